@@ -1,0 +1,31 @@
+# vorlan_layer(<target> <folder under src> [<layer it builds on>])
+#
+# Every .cpp of src/<folder> goes into the static library <target>. A source
+# named *_ssse3.cpp, *_avx2.cpp, *_avx512.cpp or *_gfni.cpp is compiled with
+# the flags of that instruction set only, so the binary still runs on any
+# x86-64 and the kernel is chosen at run time.
+function(vorlan_layer target folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+  if(NOT sources)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    if(ARGN)
+      target_link_libraries(${target} INTERFACE ${ARGN})
+    endif()
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARGN} Threads::Threads)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "_ssse3\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mssse3")
+    elseif(source MATCHES "_avx2\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx2")
+    elseif(source MATCHES "_avx512\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl")
+    elseif(source MATCHES "_gfni\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mgfni;-mavx512f;-mavx512bw;-mavx512vl;-mavx2")
+    endif()
+  endforeach()
+endfunction()

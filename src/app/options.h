@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/settings_store.h"
+
+namespace vorlan {
+
+inline constexpr std::string_view kOptionsSection = "Options";
+inline constexpr std::string_view kArchiveStatesSection = "Archive States";
+
+// One integer value of section "Options" with the default every reader uses.
+struct IntegerOption {
+    std::string_view name;
+    std::uint32_t defaultValue;
+};
+
+namespace options {
+inline constexpr IntegerOption optionsSet{"optionsSet", 0};
+inline constexpr IntegerOption checkOnLoad{"checkOnLoad", 1};
+inline constexpr IntegerOption repairAfterLoad{"repairAfterLoad", 0};
+inline constexpr IntegerOption fixAfterCheck{"fixAfterCheck", 0};
+inline constexpr IntegerOption fixBeforeRepair{"fixBeforeRepair", 0};
+inline constexpr IntegerOption rememberStates{"rememberStates", 1};
+inline constexpr IntegerOption loadAfterCreate{"loadAfterCreate", 1};
+inline constexpr IntegerOption associatePAR{"associatePAR", 1};
+inline constexpr IntegerOption memoryPercent{"memoryPercent", 10};
+inline constexpr IntegerOption downloadMonitorInterval{"downloadMonitorInterval", 10};
+inline constexpr IntegerOption disableOverlappingIO{"disableOverlappingIO", 0};
+inline constexpr IntegerOption highContrastColors{"highContrastColors", 0};
+inline constexpr IntegerOption saveWindowPos{"saveWindowPos", 1};
+inline constexpr IntegerOption windowX{"windowX", 12345};
+inline constexpr IntegerOption windowY{"windowY", 12345};
+inline constexpr IntegerOption windowW{"windowW", 12345};
+inline constexpr IntegerOption snapToDesktopEdges{"snapToDesktopEdges", 1};
+inline constexpr IntegerOption recoveryRatio{"recoveryRatio", 10};
+// String value: the last directory a file was picked from; default empty.
+inline constexpr std::string_view lastDirectory = "lastDirectory";
+} // namespace options
+
+// Reads an option fresh from the current user's store.
+std::uint32_t readOption(const IntegerOption& option);
+bool readFlag(const IntegerOption& option);  // non-zero means on
+bool writeOption(const IntegerOption& option, std::uint32_t value);
+std::string readLastDirectory();
+bool writeLastDirectory(const std::string& directory);
+
+} // namespace vorlan

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan {
+
+// A per-user store of typed values (integer, string, binary) grouped in
+// sections, kept in one INI-like file. Value names match without regard to
+// case. Nothing is cached: every read parses the file afresh and every write
+// rewrites it atomically (temporary file, fsync, rename) under an advisory
+// lock held across read-modify-write, so two running copies never lose each
+// other's values. A damaged or unreadable file reads as empty (every read
+// gives its default) and is replaced by the next write. Failed writes return
+// false; callers may ignore them.
+class SettingsStore {
+public:
+    explicit SettingsStore(std::filesystem::path file);
+
+    // $XDG_CONFIG_HOME/Hollowmere/Vorlan.ini (XDG_CONFIG_HOME defaults to
+    // ~/.config).
+    static SettingsStore forCurrentUser();
+    // The legacy store, $XDG_CONFIG_HOME/Hollowmere/Brisvane.ini.
+    static SettingsStore legacyForCurrentUser();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    std::uint32_t readInteger(std::string_view section, std::string_view name,
+                              std::uint32_t defaultValue) const;
+    bool writeInteger(std::string_view section, std::string_view name, std::uint32_t value);
+
+    std::string readString(std::string_view section, std::string_view name,
+                           std::string_view defaultValue) const;
+    bool writeString(std::string_view section, std::string_view name, std::string_view value);
+
+    // Absent (or stored with another type): no value.
+    std::optional<std::vector<std::uint8_t>> readBinary(std::string_view section,
+                                                        std::string_view name) const;
+    bool writeBinary(std::string_view section, std::string_view name,
+                     std::span<const std::uint8_t> bytes);
+
+    // Copies every non-empty value of `section` into the same section of
+    // `destination` (overwriting values of the same name, keeping the rest);
+    // returns the names copied. Nothing to copy: empty list.
+    std::vector<std::string> copySectionTo(std::string_view section,
+                                           SettingsStore& destination) const;
+    // Removes a whole section; false when it was not there.
+    bool deleteSection(std::string_view section);
+    // Removes the store's file when it holds no section any more.
+    bool removeIfEmpty();
+
+private:
+    std::filesystem::path file_;
+};
+
+// Moves the legacy store's "Archive States" and "Options" into `current` and
+// removes the legacy store. Quiet and harmless when there is nothing to move.
+void migrateLegacySettings(SettingsStore& legacy, SettingsStore& current);
+
+} // namespace vorlan

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vorlan {
+
+class UserInterface;
+
+// Reads one file front to back in 64 KiB blocks, bypassing the page cache
+// where the file system allows (O_DIRECT, else buffered reads with
+// sequential read-ahead advice). In read-ahead mode one block is fetched on a
+// helper thread while the caller works on the previous one; the synchronous
+// mode (setting disableOverlappingIO) yields exactly the same blocks.
+//
+// Calling pattern: open; startRead; loop { nextBuffer -> stop on null (error)
+// or count 0 (end); startRead -> stop on false (error); use the block }.
+// A block stays valid until the next nextBuffer. Not copyable; one thread.
+class StreamReader {
+public:
+    static constexpr std::size_t kBlockSize = 0x10000;
+    static constexpr std::uint32_t kWholeFile = 0xFFFFFFFF;
+
+    // Mode from the current user's disableOverlappingIO setting. `messages`
+    // (may be null) receives the allocation failure messages.
+    explicit StreamReader(UserInterface* messages = nullptr);
+    // Mode chosen by the caller.
+    StreamReader(bool readAhead, UserInterface* messages);
+    ~StreamReader();
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    // `start` must be a multiple of 512 (callers use multiples of 64 KiB);
+    // `limit` is an absolute offset, kWholeFile for the whole file. False for
+    // an empty, missing or unopenable file, or when already open.
+    bool open(const std::string& path, std::uint32_t start, std::uint32_t limit);
+    void close();
+    bool startRead();
+    // A 64 KiB buffer holding `count` valid bytes followed by zeros; count 0
+    // at the end (repeatable); null on a read error.
+    const std::uint8_t* nextBuffer(std::uint32_t& count);
+
+    bool isOpen() const;
+    bool readAhead() const { return readAhead_; }
+    std::uint32_t delivered() const { return delivered_; }
+    std::uint32_t startOffset() const { return startOffset_; }
+    std::uint32_t endOffset() const { return endOffset_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    bool readAhead_;
+    UserInterface* messages_;
+    std::uint32_t delivered_ = 0;
+    std::uint32_t startOffset_ = 0;
+    std::uint32_t endOffset_ = 0;
+};
+
+// Writes one output file sequentially. open creates or truncates; close
+// flushes to disk (fsync) before closing. A failed write shows "Unable to
+// write: " and the system's error text through `messages` (when given).
+class StreamWriter {
+public:
+    explicit StreamWriter(UserInterface* messages = nullptr);
+    ~StreamWriter();
+    StreamWriter(const StreamWriter&) = delete;
+    StreamWriter& operator=(const StreamWriter&) = delete;
+
+    bool open(const std::string& path);
+    bool write(const void* bytes, std::size_t count);
+    // Flushes and closes; false when the flush or close failed.
+    bool close();
+
+    bool isOpen() const { return fd_ >= 0; }
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+
+private:
+    UserInterface* messages_;
+    int fd_ = -1;
+    std::string path_;
+    std::uint64_t bytesWritten_ = 0;
+};
+
+} // namespace vorlan

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/progress.h"
+#include "par/data_file.h"
+#include "par/file_status.h"
+#include "par/md5_hasher.h"
+
+namespace vorlan {
+
+// One PAR file (index file or recovery volume) of a set. Copied by value.
+struct ParityFile {
+    std::string name;
+    std::string directory;
+    Md5Digest controlHash{};
+    Md5Digest setHash{};
+    std::uint32_t volumeNumber = 0;
+    std::uint32_t dataOffset = 0;
+    std::uint32_t dataSize = 0;
+    FileStatus status = FileStatus::Unknown;
+    std::string statusText = "Unknown";
+
+    std::string fullPath() const;
+
+    // Reads header and file list; on failure status Error, statusText the
+    // message, false.
+    bool readHeader(const std::string& directory, const std::string& name,
+                    std::string& generatorText, std::vector<DataFile>& dataFiles);
+    // Header and file list of this record for `dataFiles`; empty on failure,
+    // with the message in `error`.
+    std::vector<std::uint8_t> buildHeader(const std::vector<DataFile>& dataFiles,
+                                          std::string& error) const;
+    // buildHeader, written at the current position; false with `error` set.
+    bool writeHeader(std::FILE* file, const std::vector<DataFile>& dataFiles,
+                     std::string& error) const;
+
+    // Checks the file against its control hash; sets status and statusText.
+    bool validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
+                  ProgressCallback progress, void* progressContext);
+};
+
+// True when `directory`/`name` starts with a PAR header of the set `setHash`.
+bool probeParFile(const std::string& directory, const std::string& name,
+                  const Md5Digest& setHash);
+
+// The generator text of a header's generator word ("Vorlan v2.9.0").
+std::string generatorText(std::uint32_t generatorWord);
+
+} // namespace vorlan
