@@ -15,8 +15,8 @@ std::uint32_t getFileLength(const std::string& path);
 std::uint64_t fileLength64(const std::string& path);
 bool isDirectory(const std::string& path);
 
-// "%d bytes", "%.2fKB", "%.2fMB" or "%.2fGB".
-std::string formatSize(std::uint32_t byteCount);
+// "%d bytes", "%.2fKB", "%.2fMB" or "%.2fGB" (2^30 and above in GB).
+std::string formatSize(std::uint64_t byteCount);
 
 // Total physical memory of the machine in bytes.
 std::uint64_t totalPhysicalMemory();

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "rs/galois_field.h"
+
+namespace vorlan {
+
+// Row-major matrices of field elements.
+struct Matrix {
+    std::uint32_t rows = 0;
+    std::uint32_t columns = 0;
+    std::vector<std::uint32_t> entries;
+    std::uint32_t at(std::uint32_t row, std::uint32_t column) const {
+        return entries[static_cast<std::size_t>(row) * columns + column];
+    }
+};
+
+// rows x columns, entry [r][c] = (c + 1)^r: row r belongs to volume r + 1,
+// column c to the (c + 1)-th recoverable data file.
+Matrix buildVandermondeMatrix(const GaloisField& field, std::uint32_t columns, std::uint32_t rows);
+
+enum class RecoveryMatrixResult { Solved, InvalidFlag, Singular };
+
+// Gauss-Jordan elimination without row exchanges. presenceFlags: one byte
+// per recoverable file (1 valid, 0 to rebuild); volumeNumbers: one 1-based
+// volume per file to rebuild, in reading order. On Solved, `matrix` is m x N:
+// row t rebuilds the t-th file to rebuild from the p valid files (columns
+// 0..p-1) then the volumes (columns p..p+m-1).
+RecoveryMatrixResult buildRecoveryMatrix(const GaloisField& field,
+                                         const std::vector<std::uint8_t>& presenceFlags,
+                                         const std::vector<std::uint32_t>& volumeNumbers,
+                                         Matrix& matrix);
+
+} // namespace vorlan

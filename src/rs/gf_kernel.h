@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vorlan {
+
+// Block kernels of GF(2^8) with the polynomial 0x11D: multiply a block of
+// bytes by a coefficient and add (exclusive or) the products into one or
+// several output blocks. Every kernel gives the same bytes as the portable
+// product-table kernel; they differ only in speed. Lengths are arbitrary (no
+// alignment or multiple of the vector width required); buffers must not
+// overlap.
+struct GfKernel {
+    const char* name;  // "portable", "ssse3", "avx2", "avx512", "gfni"
+    // out[i] ^= coefficient * in[i] for i < length.
+    void (*mulAdd)(std::uint8_t* out, const std::uint8_t* in, std::size_t length,
+                   std::uint8_t coefficient);
+    // outputs[k][i] ^= coefficients[k] * in[i] for k < outputCount, i < length:
+    // one pass over `in` for many outputs.
+    void (*mulAddMulti)(std::uint8_t* const* outputs, const std::uint8_t* coefficients,
+                        std::size_t outputCount, const std::uint8_t* in, std::size_t length);
+};
+
+// The fastest kernel this CPU runs, chosen once and self-checked. The
+// environment variable VORLAN_GF_KERNEL forces one by name ("portable" for the
+// table kernel); an unknown or unsupported name falls back to "portable".
+const GfKernel& activeGfKernel();
+// Every kernel this CPU can run, the portable one first.
+std::vector<const GfKernel*> availableGfKernels();
+
+} // namespace vorlan

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "par/parity_file.h"
+#include "rs/coding_matrices.h"
+
+namespace vorlan {
+
+// Shown when every combination of the valid volumes is singular.
+extern const char* const kNoSolvableCombinationMessage;
+
+enum class VolumeSearchResult { Found, Failed, Singular };
+
+// Tries the combinations of m volumes out of `volumeNumbers` in lexicographic
+// order until the recovery matrix can be solved. On Found, `volumeNumbers`
+// and `parityList` hold exactly the chosen m volumes in matrix column order
+// and `matrix` their solution; otherwise both lists are unchanged. Singular:
+// the caller shows kNoSolvableCombinationMessage.
+VolumeSearchResult searchVolumeCombination(const GaloisField& field,
+                                           const std::vector<std::uint8_t>& presenceFlags,
+                                           std::vector<std::uint32_t>& volumeNumbers,
+                                           std::vector<ParityFile>& parityList, std::uint32_t m,
+                                           Matrix& matrix);
+
+} // namespace vorlan
