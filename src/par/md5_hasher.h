@@ -10,6 +10,9 @@ namespace vorlan {
 using Md5Digest = std::array<std::uint8_t, 16>;
 
 // Incremental MD5 (RFC 1321), bit-granular. Copyable by value.
+//
+// Whole 64-byte groups handed to updateBytes are compressed straight from the
+// caller's memory; only a partial group at either end is copied.
 class Md5Hasher {
 public:
     Md5Hasher();  // reset and started
@@ -17,12 +20,17 @@ public:
     void reset();  // not started, nothing hashed
     void start();  // reset, then started
     bool isAvailable() const { return true; }
+    bool started() const { return started_; }
+    bool finished() const { return finished_; }
+    // Message length hashed so far, in bits.
+    std::uint64_t bitCount() const { return bitCount_; }
 
     // Appends `bitCount` bits from `data`, most significant bit of each byte
     // first. False (nothing appended) before start or after finish.
     bool updateBits(const void* data, std::uint64_t bitCount);
-    // The byte-aligned path; requires the bits held to be a whole number of
-    // bytes. Always true.
+    // The byte-aligned path (it also accepts input while the bits held are
+    // not a whole number of bytes, at bit speed). False (nothing appended)
+    // before start or after finish.
     bool updateBytes(const void* data, std::size_t byteCount);
     // Appends padding and length; a second call does nothing.
     void finish();
@@ -33,6 +41,9 @@ public:
 
 private:
     void transform(const std::uint8_t* block);
+    // Appends without touching bitCount_; the public updates count.
+    void appendBytes(const std::uint8_t* data, std::size_t byteCount);
+    void appendBits(const std::uint8_t* data, std::uint64_t bitCount);
 
     bool started_ = false;
     bool finished_ = false;
