@@ -25,15 +25,22 @@ struct DataFile {
 
     std::string fullPath() const;
 
-    // Reads one file entry at the current position of `file`; on failure
-    // status Error, statusText the message, false.
+    // Reads one file entry at the current position of `file`; the record
+    // takes `parDirectory` as its directory. On success status Unknown; on
+    // failure status Error, statusText the message, false. A name that could
+    // leave the directory (empty, ".", "..", holding '/' or '\\') is refused.
     bool readEntry(std::FILE* file, const std::string& parDirectory);
+    // The entry bytes of this record; empty when the name cannot be stored
+    // (longer than 520 bytes in UTF-16LE, or not a plain file name).
     std::vector<std::uint8_t> serialiseEntry() const;
+    // serialiseEntry's bytes at the current position; false with no file, no
+    // bytes or a short write.
     bool writeEntry(std::FILE* file) const;
 
-    // Checks the file on disk by size and MD5; sets status and statusText;
+    // Checks the file on disk by size, then MD5; sets status and statusText;
     // true only for Valid. `digest` receives the MD5 when the file was hashed
-    // to its end.
+    // to its end and is untouched otherwise. Sizes are compared in 64 bits, so
+    // a file of 4 GiB or more is never taken for its low 32 bits.
     bool validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
                   ProgressCallback progress, void* progressContext);
 };

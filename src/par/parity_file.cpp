@@ -1,0 +1,242 @@
+#include "par/parity_file.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "app/file_system.h"
+#include "io/stream_reader.h"
+#include "par/hash_file.h"
+#include "par/par_format.h"
+#include "par/par_messages.h"
+
+namespace vorlan {
+namespace {
+
+namespace fmt = par_format;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle openForReading(const std::string& path) {
+    return FileHandle(std::fopen(path.c_str(), "rb"));
+}
+
+using HeaderBytes = std::array<std::uint8_t, fmt::kHeaderSize>;
+
+bool readHeaderBytes(std::FILE* file, HeaderBytes& header) {
+    return std::fread(header.data(), 1, header.size(), file) == header.size();
+}
+
+bool hasIdentifier(const HeaderBytes& header) {
+    return std::equal(fmt::kIdentifier.begin(), fmt::kIdentifier.end(),
+                      header.begin() + fmt::kIdentifierOffset);
+}
+
+Md5Digest digestAt(const HeaderBytes& header, std::size_t offset) {
+    Md5Digest digest{};
+    std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(offset), digest.size(),
+                digest.begin());
+    return digest;
+}
+
+std::uint64_t fileLengthOf(std::FILE* file) {
+    struct stat info {};
+    if (::fstat(fileno(file), &info) != 0 || info.st_size < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+} // namespace
+
+std::string ParityFile::fullPath() const { return joinPath(directory, name); }
+
+bool ParityFile::readHeader(const std::string& parDirectory, const std::string& parName,
+                            std::string& generatorTextOut, std::vector<DataFile>& dataFiles) {
+    directory = parDirectory;
+    name = parName;
+    status = FileStatus::Unknown;
+    statusText = "Unknown";
+    auto fail = [this](std::string message) {
+        status = FileStatus::Error;
+        statusText = std::move(message);
+        return false;
+    };
+
+    const FileHandle file = openForReading(fullPath());
+    if (!file) {
+        return fail("unable to open file");
+    }
+    HeaderBytes header{};
+    if (!readHeaderBytes(file.get(), header)) {
+        return fail(par_messages::kReadFailed);
+    }
+    if (!hasIdentifier(header)) {
+        return fail("identifier mismatch, possibly invalid file?");
+    }
+    const std::uint64_t volume = fmt::loadLe64(&header[fmt::kVolumeNumberOffset]);
+    const std::uint64_t fileCount = fmt::loadLe64(&header[fmt::kFileCountOffset]);
+    const std::uint64_t listOffset = fmt::loadLe64(&header[fmt::kFileListOffsetOffset]);
+    const std::uint64_t listSize = fmt::loadLe64(&header[fmt::kFileListSizeOffset]);
+    const std::uint64_t offset = fmt::loadLe64(&header[fmt::kDataOffsetOffset]);
+    const std::uint64_t size = fmt::loadLe64(&header[fmt::kDataSizeOffset]);
+    if (((volume | fileCount | listOffset | listSize | offset | size) >> 32) != 0) {
+        return fail(par_messages::kValueExceeds32Bits);
+    }
+    if (::fseeko(file.get(), static_cast<off_t>(listOffset), SEEK_SET) != 0) {
+        return fail("seek failed");
+    }
+
+    // The count comes from the file: never reserve more entries than the
+    // file's bytes could hold, so a forged count cannot exhaust memory.
+    const std::uint64_t entriesThatFit = fileLengthOf(file.get()) / fmt::kEntryFixedSize;
+    std::vector<DataFile> entries;
+    entries.reserve(static_cast<std::size_t>(std::min(fileCount, entriesThatFit)));
+    for (std::uint64_t i = 0; i < fileCount; ++i) {
+        DataFile entry;
+        if (!entry.readEntry(file.get(), parDirectory)) {
+            return fail("unable to read file entry");
+        }
+        entries.push_back(std::move(entry));
+    }
+    dataFiles = std::move(entries);
+
+    controlHash = digestAt(header, fmt::kControlHashOffset);
+    setHash = digestAt(header, fmt::kSetHashOffset);
+    volumeNumber = static_cast<std::uint32_t>(volume);
+    dataOffset = static_cast<std::uint32_t>(offset);
+    dataSize = static_cast<std::uint32_t>(size);
+    generatorTextOut = generatorText(fmt::loadLe32(&header[fmt::kGeneratorOffset]));
+    return true;
+}
+
+std::vector<std::uint8_t> ParityFile::buildHeader(const std::vector<DataFile>& dataFiles,
+                                                  std::string& error) const {
+    if (dataFiles.empty()) {
+        error = "no datafiles in archive";
+        return {};
+    }
+    std::vector<std::uint8_t> bytes(fmt::kHeaderSize);
+    std::uint32_t largestRecoverable = 0;
+    for (const DataFile& file : dataFiles) {
+        const std::vector<std::uint8_t> entry = file.serialiseEntry();
+        if (entry.empty()) {
+            error = "Unable to write file entry to PAR header";
+            return {};
+        }
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
+        if (file.recoverable) {
+            largestRecoverable = std::max(largestRecoverable, file.fileSize);
+        }
+    }
+    const std::uint64_t listSize = bytes.size() - fmt::kHeaderSize;
+
+    std::uint8_t* header = bytes.data();
+    std::copy(fmt::kIdentifier.begin(), fmt::kIdentifier.end(), header + fmt::kIdentifierOffset);
+    fmt::storeLe32(header + fmt::kVersionOffset, fmt::kVersion);
+    fmt::storeLe32(header + fmt::kGeneratorOffset, fmt::kOurGeneratorWord);
+    std::copy(controlHash.begin(), controlHash.end(), header + fmt::kControlHashOffset);
+    std::copy(setHash.begin(), setHash.end(), header + fmt::kSetHashOffset);
+    fmt::storeLe64(header + fmt::kVolumeNumberOffset, volumeNumber);
+    fmt::storeLe64(header + fmt::kFileCountOffset, dataFiles.size());
+    fmt::storeLe64(header + fmt::kFileListOffsetOffset, fmt::kFileListStart);
+    fmt::storeLe64(header + fmt::kFileListSizeOffset, listSize);
+    fmt::storeLe64(header + fmt::kDataOffsetOffset, fmt::kFileListStart + listSize);
+    fmt::storeLe64(header + fmt::kDataSizeOffset, volumeNumber != 0 ? largestRecoverable : 0);
+    return bytes;
+}
+
+bool ParityFile::writeHeader(std::FILE* file, const std::vector<DataFile>& dataFiles,
+                             std::string& error) const {
+    if (file == nullptr) {
+        error = "invalid file pointer (internal error)";
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes = buildHeader(dataFiles, error);
+    if (bytes.empty()) {
+        return false;
+    }
+    // Flushed here so that a write the disk refuses is reported now, not lost
+    // in the stream's buffer.
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fflush(file) != 0) {
+        error = "write failed";
+        return false;
+    }
+    return true;
+}
+
+bool ParityFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
+                          ProgressCallback progress, void* progressContext) {
+    const std::string path = fullPath();
+    if (!fileExists(path)) {
+        status = FileStatus::Missing;
+        statusText = "File is missing";
+        return false;
+    }
+    if (fileLength64(path) == 0) {
+        status = FileStatus::Error;
+        statusText = "Cannot get file length";
+        return false;
+    }
+    Md5Digest computed{};
+    if (!hashFile(path, computed, fileCount, fileIndex, progress, progressContext,
+                  fmt::kControlHashStart, StreamReader::kWholeFile)) {
+        status = FileStatus::Error;
+        statusText = "Unable to read the file";
+        return false;
+    }
+    digest = computed;
+    if (computed == controlHash) {
+        status = FileStatus::Valid;
+        statusText = "Valid";
+        return true;
+    }
+    status = FileStatus::Corrupt;
+    statusText = "Corrupt";
+    return false;
+}
+
+bool probeParFile(const std::string& directory, const std::string& name,
+                  const Md5Digest& setHash) {
+    const FileHandle file = openForReading(joinPath(directory, name));
+    HeaderBytes header{};
+    return file && readHeaderBytes(file.get(), header) && hasIdentifier(header) &&
+           digestAt(header, fmt::kSetHashOffset) == setHash;
+}
+
+std::string generatorText(std::uint32_t generatorWord) {
+    const char* label = "Unknown ";
+    switch (generatorWord >> 24) {
+    case fmt::kGeneratorUndefined:
+        label = "Undefined ";
+        break;
+    case fmt::kGeneratorMirror:
+        label = "Mirror ";
+        break;
+    case fmt::kGeneratorPar:
+        label = "PAR ";
+        break;
+    case fmt::kGeneratorSmartPar:
+        label = "SmartPar ";
+        break;
+    case fmt::kGeneratorNewspost:
+        label = "Newspost ";
+        break;
+    case fmt::kGeneratorVorlan:
+        label = "Vorlan ";
+        break;
+    default:
+        break;
+    }
+    return std::string(label) + "v" + std::to_string((generatorWord >> 16) & 0xFF) + "." +
+           std::to_string((generatorWord >> 8) & 0xFF) + "." +
+           std::to_string(generatorWord & 0xFF);
+}
+
+} // namespace vorlan
