@@ -1,0 +1,134 @@
+#include "app/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace vorlan {
+
+namespace {
+
+// Owns a descriptor for the length of a scope.
+class Descriptor {
+public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { close(); }
+
+    int get() const { return descriptor_; }
+    bool valid() const { return descriptor_ >= 0; }
+    // Reports the close's outcome, which for written data matters.
+    bool close() {
+        if (descriptor_ < 0) return true;
+        const bool ok = ::close(descriptor_) == 0;
+        descriptor_ = -1;
+        return ok;
+    }
+
+private:
+    int descriptor_;
+};
+
+// Removes the temporary file unless it was published.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (!published_) ::unlink(path_.c_str());
+    }
+    const std::string& path() const { return path_; }
+    void markPublished() { published_ = true; }
+
+private:
+    std::string path_;
+    bool published_ = false;
+};
+
+bool writeAll(int descriptor, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(descriptor, data.data(), data.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<FileContents> readFileContents(const std::filesystem::path& file,
+                                             std::size_t maxBytes) {
+    // O_NONBLOCK: a FIFO put where the file belongs must not hang the reader.
+    Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!descriptor.valid()) {
+        if (errno == ENOENT) return FileContents{};
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) return std::nullopt;
+    if (!S_ISREG(status.st_mode) || static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+        return FileContents{true, {}};
+    }
+    FileContents contents{true, {}};
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (got == 0) break;
+        contents.text.append(buffer, static_cast<std::size_t>(got));
+        if (contents.text.size() > maxBytes) return FileContents{true, {}};  // grew meanwhile
+    }
+    return contents;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& requested, std::string_view contents) {
+    // A file kept elsewhere and linked in (dotfile managers do this) is
+    // replaced where it lives, so that the link survives.
+    std::filesystem::path file = requested;
+    std::error_code error;
+    if (std::filesystem::is_symlink(requested, error)) {
+        file = std::filesystem::weakly_canonical(requested, error);
+        if (error) file = requested;
+    }
+    std::string pattern = file.string() + ".XXXXXX";
+    Descriptor descriptor(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!descriptor.valid()) return false;
+    TemporaryFile temporary(pattern);
+    if (::fchmod(descriptor.get(), 0600) != 0) return false;
+    if (!writeAll(descriptor.get(), contents)) return false;
+    if (::fsync(descriptor.get()) != 0) return false;
+    if (!descriptor.close()) return false;
+    if (::rename(temporary.path().c_str(), file.c_str()) != 0) return false;
+    temporary.markPublished();
+
+    // Make the rename itself durable.
+    std::filesystem::path directory = file.parent_path();
+    if (directory.empty()) directory = ".";
+    Descriptor directoryDescriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directoryDescriptor.valid()) ::fsync(directoryDescriptor.get());
+    return true;
+}
+
+bool createPrivateDirectories(const std::filesystem::path& directory) {
+    std::filesystem::path partial;
+    for (const auto& component : directory) {
+        partial /= component;
+        if (partial == partial.root_path()) continue;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat status {};
+    return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace vorlan
