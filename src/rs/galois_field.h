@@ -18,13 +18,17 @@ public:
     bool ready() const { return !logTable_.empty(); }
     std::uint32_t bitDepth() const { return bitDepth_; }
 
+    // The operations below need the tables (setUp first) and take elements in
+    // 0 .. 2^w - 1.
     std::uint32_t add(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t subtract(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t multiply(std::uint32_t a, std::uint32_t b) const;
     // Division by zero gives 0.
     std::uint32_t divide(std::uint32_t a, std::uint32_t b) const;
+    // Base 0 gives 0, also for exponent 0.
     std::uint32_t power(std::uint32_t base, std::uint32_t exponent) const;
-    // table[x] = x * factor for every byte x (w = 8 only).
+    // table[x] = x * factor for every byte x (w = 8 only; factor 0, another
+    // depth or tables not yet built give all zeros).
     void buildMultiplyTable(std::uint8_t table[256], std::uint32_t factor) const;
 
     const std::vector<std::uint32_t>& logTable() const { return logTable_; }

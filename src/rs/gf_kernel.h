@@ -27,7 +27,18 @@ struct GfKernel {
 // environment variable VORLAN_GF_KERNEL forces one by name ("portable" for the
 // table kernel); an unknown or unsupported name falls back to "portable".
 const GfKernel& activeGfKernel();
-// Every kernel this CPU can run, the portable one first.
+// Every kernel this CPU can run, the portable one first, slowest to fastest.
 std::vector<const GfKernel*> availableGfKernels();
+
+// The choice activeGfKernel() makes, for a given requested name (nullptr or
+// empty: none): the requested kernel if this CPU runs it and it passes the
+// self-check, else "portable"; without a request the fastest kernel that
+// passes the self-check.
+const GfKernel& chooseGfKernel(const char* requestedName);
+
+// Runs `kernel` on a 63-byte block (every tail width) between guard bytes
+// against the portable kernel: false when it gives other bytes or writes
+// outside the block.
+bool passesGfKernelSelfCheck(const GfKernel& kernel);
 
 } // namespace vorlan
