@@ -22,6 +22,14 @@ class StreamReader {
 public:
     static constexpr std::size_t kBlockSize = 0x10000;
     static constexpr std::uint32_t kWholeFile = 0xFFFFFFFF;
+    // Reads go through the page cache unless asked otherwise: a file that was
+    // just downloaded or written is usually still cached, and O_DIRECT would
+    // read it from the disk again (bench/md5.md has the measurements).
+    static constexpr bool kBypassCacheByDefault = false;
+    // Below this many bytes after the first block, blocks are read on the
+    // caller's thread: starting the helper thread would cost more than the
+    // overlap gains.
+    static constexpr std::uint32_t kMinReadAheadBytes = 4 * kBlockSize;
 
     // Mode from the current user's disableOverlappingIO setting. `messages`
     // (may be null) receives the allocation failure messages.
@@ -44,6 +52,10 @@ public:
 
     bool isOpen() const;
     bool readAhead() const { return readAhead_; }
+    // Whether the next open asks for O_DIRECT (default kBypassCacheByDefault).
+    void setCacheBypass(bool bypass) { bypassCache_ = bypass; }
+    // True while the open file is being read with O_DIRECT.
+    bool cacheBypassed() const;
     std::uint32_t delivered() const { return delivered_; }
     std::uint32_t startOffset() const { return startOffset_; }
     std::uint32_t endOffset() const { return endOffset_; }
@@ -52,6 +64,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool readAhead_;
+    bool bypassCache_ = kBypassCacheByDefault;
     UserInterface* messages_;
     std::uint32_t delivered_ = 0;
     std::uint32_t startOffset_ = 0;

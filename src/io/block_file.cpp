@@ -1,0 +1,105 @@
+#include "io/block_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace vorlan {
+namespace {
+
+// True when some process has the file open for writing. A read lease is
+// refused with EAGAIN exactly then; it is dropped again at once. The lease
+// break signal is set to SIGURG, whose default action is to ignore it, so a
+// writer opening the file in that instant cannot kill this process. File
+// systems or owners that do not allow leases give no answer (false).
+bool openForWritingElsewhere(int fd)
+{
+    if (::fcntl(fd, F_SETSIG, SIGURG) != 0) {
+        return false;
+    }
+    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+        return errno == EAGAIN;
+    }
+    ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    return false;
+}
+
+} // namespace
+
+bool BlockFile::open(const std::string& path, bool bypassCache)
+{
+    if (fd_.valid()) {
+        return false;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is rejected
+    // below as not a regular file.
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    bool direct = false;
+    int fd = -1;
+    if (bypassCache) {
+        fd = ::open(path.c_str(), kFlags | O_DIRECT);
+        direct = fd >= 0;
+    }
+    if (fd < 0) {
+        fd = ::open(path.c_str(), kFlags);
+    }
+    if (fd < 0) {
+        return false;
+    }
+    FileDescriptor file(fd);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+        return false;
+    }
+    if (openForWritingElsewhere(fd)) {
+        return false;
+    }
+    fd_ = std::move(file);
+    length_ = static_cast<std::uint64_t>(status.st_size);
+    direct_.store(direct, std::memory_order_relaxed);
+    if (!direct) {
+        ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return true;
+}
+
+void BlockFile::close()
+{
+    fd_.reset();
+    length_ = 0;
+    direct_.store(false, std::memory_order_relaxed);
+}
+
+void BlockFile::useCache()
+{
+    const int flags = ::fcntl(fd_.get(), F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd_.get(), F_SETFL, flags & ~O_DIRECT);
+    }
+    ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    direct_.store(false, std::memory_order_relaxed);
+}
+
+BlockReadResult BlockFile::readBlock(std::uint8_t* buffer, std::size_t size, std::uint64_t offset)
+{
+    for (;;) {
+        const ssize_t got = ::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return {got, 0};
+        }
+        const int error = errno;
+        if (error == EINTR) {
+            continue;
+        }
+        if (error == EINVAL && bypassesCache()) {
+            useCache();
+            continue;
+        }
+        return {-1, error};
+    }
+}
+
+} // namespace vorlan

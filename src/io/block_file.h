@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "io/file_descriptor.h"
+
+namespace vorlan {
+
+// The outcome of one positional read: bytes read (0 at the end of the file)
+// or, when negative, a failure with its errno value.
+struct BlockReadResult {
+    long long bytes = 0;
+    int error = 0;
+    bool failed() const { return bytes < 0; }
+};
+
+// A regular file opened for positional block reads. With cache bypass asked
+// for, it opens with O_DIRECT; a file system that refuses it (EINVAL at open or
+// at a read, e.g. for an unaligned offset after a short read) is read through
+// the page cache instead, with sequential read-ahead advice.
+//
+// readBlock may be called from one thread at a time (not necessarily the one
+// that opened the file).
+class BlockFile {
+public:
+    // Opens `path` read-only. Fails (false) for a missing file, anything that
+    // is not a regular file, an empty file, and a file that another process
+    // holds open for writing (a download still in progress).
+    bool open(const std::string& path, bool bypassCache);
+    void close();
+
+    bool isOpen() const { return fd_.valid(); }
+    std::uint64_t length() const { return length_; }
+    bool bypassesCache() const { return direct_.load(std::memory_order_relaxed); }
+
+    // Reads up to `size` bytes at `offset` into `buffer` (page-aligned, `size`
+    // a multiple of 4096). Retries on EINTR; a short read is returned as is.
+    BlockReadResult readBlock(std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+
+private:
+    void useCache();
+
+    FileDescriptor fd_;
+    std::uint64_t length_ = 0;
+    std::atomic<bool> direct_{false};
+};
+
+} // namespace vorlan
