@@ -17,7 +17,10 @@ enum class VolumeSearchResult { Found, Failed, Singular };
 // order until the recovery matrix can be solved. On Found, `volumeNumbers`
 // and `parityList` hold exactly the chosen m volumes in matrix column order
 // and `matrix` their solution; otherwise both lists are unchanged. Singular:
-// the caller shows kNoSolvableCombinationMessage.
+// the caller shows kNoSolvableCombinationMessage (also when m exceeds the
+// number of volumes: no combination can be formed). A volume number without a
+// record in `parityList` skips the combinations that use it; duplicates take
+// the first record. Failed: a bad flag or malformed input, no message.
 VolumeSearchResult searchVolumeCombination(const GaloisField& field,
                                            const std::vector<std::uint8_t>& presenceFlags,
                                            std::vector<std::uint32_t>& volumeNumbers,
