@@ -45,8 +45,10 @@ public:
                      std::span<const std::uint8_t> bytes);
 
     // Copies every non-empty value of `section` into the same section of
-    // `destination` (overwriting values of the same name, keeping the rest);
-    // returns the names copied. Nothing to copy: empty list.
+    // `destination` in one locked write (overwriting values of the same name,
+    // keeping the rest); returns the names copied. A binary value of zero
+    // bytes counts as empty; an empty string does not (it is a stored text).
+    // Nothing to copy, or the write failed: empty list.
     std::vector<std::string> copySectionTo(std::string_view section,
                                            SettingsStore& destination) const;
     // Removes a whole section; false when it was not there.
@@ -59,7 +61,9 @@ private:
 };
 
 // Moves the legacy store's "Archive States" and "Options" into `current` and
-// removes the legacy store. Quiet and harmless when there is nothing to move.
+// removes the legacy store once it holds no section. A section leaves the
+// legacy store only after its values were written to `current`. Quiet and
+// harmless when there is nothing to move.
 void migrateLegacySettings(SettingsStore& legacy, SettingsStore& current);
 
 } // namespace vorlan
