@@ -55,5 +55,8 @@ bool isBareFileName(const std::string& name);
 // rather than replacing an existing `to`, also when it appears during the
 // call. Returns 0 or the error number.
 int renameWithoutReplacing(const std::string& from, const std::string& to);
+// The same for file systems that refuse the no-replace flag: a hard link
+// claims the new name (failing if it exists), then the old name goes.
+int renameByLinking(const std::string& from, const std::string& to);
 
 } // namespace vorlan

@@ -367,21 +367,34 @@ TEST(ArchiveStateDecoding, CraftedCountsNeverReachPastTheValue) {
     EXPECT_EQ(decodeArchiveStates(header(16, 8, 16), 0xFFFFFFFF).size(), 1u);
 }
 
-TEST_F(ArchiveStateMemoryTest, GarbageStoredValueReadsAsWhatFits) {
+TEST(ArchiveStateDecoding, RandomBytesDecodeWithinTheValue) {
     std::mt19937 random(77);
-    for (int round = 0; round < 40; ++round) {
+    bool decodedAny = false;
+    for (int round = 0; round < 2000; ++round) {
         std::vector<std::uint8_t> garbage(random() % 200);
         for (auto& byte : garbage) byte = static_cast<std::uint8_t>(random());
-        ASSERT_TRUE(store.writeBinary(kArchiveStatesSection, "data", garbage));
-        ASSERT_TRUE(store.writeInteger(kArchiveStatesSection, "totalUsed",
-                                       static_cast<std::uint32_t>(random())));
-        const ArchiveStates states = readArchiveStates(store);
+        // Small counts now and then, so that some records do fit.
+        if (garbage.size() >= 16 && round % 2 == 0) {
+            for (int i = 4; i < 16; ++i) garbage[i] = i % 4 == 0 ? garbage[i] % 32 : 0;
+        }
+        const auto records = decodeArchiveStates(garbage, static_cast<std::uint32_t>(random()));
         std::size_t used = 0;
-        for (const auto& record : states.records) {
+        for (const auto& record : records) {
             used += 16 + record.key.size() + record.dataStatuses.size() + record.parityStatuses.size();
         }
         EXPECT_LE(used, garbage.size());
-        // Saving over garbage works and keeps what was readable.
+        decodedAny = decodedAny || !records.empty();
+    }
+    EXPECT_TRUE(decodedAny);
+}
+
+TEST_F(ArchiveStateMemoryTest, SavingOverAGarbageValueWorks) {
+    std::mt19937 random(78);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::uint8_t> garbage(10 + random() % 200);
+        for (auto& byte : garbage) byte = static_cast<std::uint8_t>(random());
+        ASSERT_TRUE(store.writeBinary(kArchiveStatesSection, "data", garbage));
+        ASSERT_TRUE(store.writeInteger(kArchiveStatesSection, "totalUsed", 1000));
         auto data = dataFilesWith({FileStatus::Valid});
         auto parity = parityFilesWith({FileStatus::Valid});
         ASSERT_TRUE(saveArchiveState(store, setHashNumbered(123), parity, data, 1));

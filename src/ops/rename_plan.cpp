@@ -1,0 +1,172 @@
+#include "ops/rename_plan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/file_system.h"
+#include "par/file_status.h"
+
+namespace vorlan {
+
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+// Moving a file aside retries with a new temporary name when another entry
+// takes the drawn one between the existence test and the rename.
+constexpr int kMoveAsideAttempts = 100;
+
+constexpr const char* kReassurance =
+    "Don't worry, your files are all still there, some of them may\n"
+    "just have strange names.";
+
+std::string temporaryNameFailure() {
+    return std::string("Unable to get a temporary name, cannot finish rename process.\n\n") +
+           kReassurance;
+}
+
+std::string renameFailure(int error) {
+    return std::string("Unable to rename a file, cannot finish rename process.\n") + "\n" +
+           "The error returned was: " + std::strerror(error) + "\n" + "\n" + kReassurance;
+}
+
+std::string unsafeNameFailure(const std::string& name) {
+    return "Unable to rename a file, cannot finish rename process.\n\nThe name \"" + name +
+           "\" is not a plain file name.\n\nNo file was renamed.";
+}
+
+void validatePlan(const RenamePlan& plan) {
+    if (plan.currentNames.size() != plan.properNames.size()) {
+        throw RenameError(
+            "Unable to rename a file, cannot finish rename process.\n\nThe rename plan is "
+            "inconsistent.\n\nNo file was renamed.");
+    }
+    for (const auto* names : {&plan.currentNames, &plan.properNames}) {
+        for (const std::string& name : *names) {
+            if (!isBareFileName(name)) throw RenameError(unsafeNameFailure(name));
+        }
+    }
+}
+
+// Stop and Pause stay disabled while files are half renamed, and come back
+// on every way out.
+class StopPauseDisabled {
+public:
+    explicit StopPauseDisabled(const StopPauseEnabler& enable) : enable_(enable) {
+        if (enable_) enable_(false);
+    }
+    ~StopPauseDisabled() {
+        if (enable_) enable_(true);
+    }
+    StopPauseDisabled(const StopPauseDisabled&) = delete;
+    StopPauseDisabled& operator=(const StopPauseDisabled&) = delete;
+
+private:
+    const StopPauseEnabler& enable_;
+};
+
+void report(ProgressCallback progress, void* context, const char* text) {
+    // The renames cannot be cancelled: the answer is ignored.
+    if (progress != nullptr) progress(context, text, 0.0f);
+}
+
+// Moves the file at `properName` to a fresh temporary name and returns it.
+std::string moveAside(const std::string& directory, const std::string& properName) {
+    const std::string source = joinPath(directory, properName);
+    for (int attempt = 0; attempt < kMoveAsideAttempts; ++attempt) {
+        std::string temporary = makeTemporaryName(directory, properName);
+        if (temporary.empty()) throw RenameError(temporaryNameFailure());
+        const int error = renameWithoutReplacing(source, joinPath(directory, temporary));
+        if (error == 0) return temporary;
+        if (error != EEXIST) throw RenameError(renameFailure(error));
+    }
+    throw RenameError(temporaryNameFailure());
+}
+
+} // namespace
+
+bool isBareFileName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+int renameByLinking(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(to.c_str());  // both names hold the same file: drop the new one
+        return error;
+    }
+    return 0;
+}
+
+int renameWithoutReplacing(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    // EINVAL: the file system does not know the flag; ENOSYS: the kernel.
+    if (error == EINVAL || error == ENOSYS) return renameByLinking(from, to);
+    return error;
+}
+
+std::string makeTemporaryName(const std::string& directory, const std::string& name) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        // Each draw gives 15 bits, whatever the library's RAND_MAX.
+        const unsigned high = static_cast<unsigned>(std::rand()) & 0x7FFFu;
+        const unsigned low = static_cast<unsigned>(std::rand()) & 0x7FFFu;
+        char digits[9];
+        std::snprintf(digits, sizeof digits, "%08x", (high << 16) | low);
+        std::string candidate = std::string(digits) + "_" + name;
+        if (!fileExists(joinPath(directory, candidate))) return candidate;
+    }
+    return {};
+}
+
+void applyRenamePlan(const std::string& directory, RenamePlan& plan,
+                     std::vector<DataFile>& dataFiles, const StopPauseEnabler& enableStopPause,
+                     ProgressCallback progress, void* progressContext) {
+    validatePlan(plan);
+    const StopPauseDisabled disabled(enableStopPause);
+
+    // Phase 1: every proper name is cleared, so that phase 2 never meets an
+    // occupied name. A file moved aside that the plan renames anyway is
+    // followed under its temporary name; any other keeps it. Names are
+    // compared exactly: on this file system names differing in case are
+    // different files.
+    report(progress, progressContext, "Renaming files (1 of 2)...");
+    for (const std::string& properName : plan.properNames) {
+        if (!fileExists(joinPath(directory, properName))) continue;
+        const std::string temporary = moveAside(directory, properName);
+        for (std::string& currentName : plan.currentNames) {
+            if (currentName == properName) {
+                currentName = temporary;
+                break;
+            }
+        }
+    }
+
+    // Phase 2: the renames themselves. A name taken since phase 1 makes the
+    // rename fail rather than replace that file.
+    report(progress, progressContext, "Renaming files (2 of 2)...");
+    for (std::size_t j = 0; j < plan.size(); ++j) {
+        const int error = renameWithoutReplacing(joinPath(directory, plan.currentNames[j]),
+                                                 joinPath(directory, plan.properNames[j]));
+        if (error != 0) throw RenameError(renameFailure(error));
+        // The file's whole-file fingerprint matched before it was proposed.
+        for (DataFile& file : dataFiles) {
+            if (file.name == plan.properNames[j]) {
+                file.status = FileStatus::Valid;
+                file.statusText = statusLabel(FileStatus::Valid);
+            }
+        }
+    }
+}
+
+} // namespace vorlan
