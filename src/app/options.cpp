@@ -1,8 +1,39 @@
 #include "app/options.h"
 
+#include <map>
+#include <mutex>
+
 namespace vorlan {
 
+namespace {
+
+// Process-wide by nature: a run's choices made once at start-up. Engines may
+// read options from worker threads, hence the lock.
+struct OptionOverrides {
+    std::mutex mutex;
+    std::map<std::string, std::uint32_t, std::less<>> values;
+};
+
+OptionOverrides& optionOverrides() {
+    static OptionOverrides overrides;
+    return overrides;
+}
+
+} // namespace
+
+void overrideOption(const IntegerOption& option, std::uint32_t value) {
+    auto& overrides = optionOverrides();
+    std::lock_guard lock(overrides.mutex);
+    overrides.values[std::string(option.name)] = value;
+}
+
 std::uint32_t readOption(const IntegerOption& option) {
+    {
+        auto& overrides = optionOverrides();
+        std::lock_guard lock(overrides.mutex);
+        if (auto found = overrides.values.find(option.name); found != overrides.values.end())
+            return found->second;
+    }
     return SettingsStore::forCurrentUser().readInteger(kOptionsSection, option.name,
                                                        option.defaultValue);
 }

@@ -40,7 +40,12 @@ inline constexpr IntegerOption recoveryRatio{"recoveryRatio", 10};
 inline constexpr std::string_view lastDirectory = "lastDirectory";
 } // namespace options
 
-// Reads an option fresh from the current user's store.
+// Fixes an option's value for the rest of the process: later reads return it
+// without consulting the store, and writes still go to the store. The
+// terminal front end uses it for per-run choices (--memory, --remember).
+void overrideOption(const IntegerOption& option, std::uint32_t value);
+
+// Reads an option fresh from the current user's store (or its override).
 std::uint32_t readOption(const IntegerOption& option);
 bool readFlag(const IntegerOption& option);  // non-zero means on
 bool writeOption(const IntegerOption& option, std::uint32_t value);

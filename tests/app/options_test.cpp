@@ -56,3 +56,23 @@ TEST_F(OptionsTest, WritesLandInTheOptionsSectionOfTheUsersStore) {
 
 } // namespace
 } // namespace vorlan
+
+namespace vorlan {
+namespace {
+
+TEST_F(OptionsTest, AnOverrideWinsOverTheStoreForTheRestOfTheProcess) {
+    // A name of its own, so the process-wide override cannot leak into other tests.
+    const IntegerOption option{"overriddenInThisTestOnly", 10};
+    ASSERT_TRUE(writeOption(option, 40));
+    overrideOption(option, 0);
+    EXPECT_EQ(readOption(option), 0u);
+    EXPECT_FALSE(readFlag(option));
+    // Writes still reach the store; the override keeps answering.
+    ASSERT_TRUE(writeOption(option, 55));
+    EXPECT_EQ(readOption(option), 0u);
+    EXPECT_EQ(SettingsStore(dir / "Hollowmere/Vorlan.ini").readInteger("Options", option.name, 0),
+              55u);
+}
+
+} // namespace
+} // namespace vorlan
