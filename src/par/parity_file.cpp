@@ -179,9 +179,17 @@ bool ParityFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint3
         statusText = "File is missing";
         return false;
     }
-    if (fileLength64(path) == 0) {
+    const std::uint64_t length = fileLength64(path);
+    if (length == 0) {
         status = FileStatus::Error;
         statusText = "Cannot get file length";
+        return false;
+    }
+    // Offsets are 32-bit: beyond that the hash could cover only part of the
+    // file, and a partial match must not pass for a whole one.
+    if (length > StreamReader::kWholeFile) {
+        status = FileStatus::Error;
+        statusText = "Unable to read the file";
         return false;
     }
     Md5Digest computed{};

@@ -415,5 +415,23 @@ TEST(ParityFileValidate, StatusesAndTexts) {
     }
 }
 
+// The reader's offsets are 32-bit: a PAR file past 4 GiB cannot be hashed
+// whole, so it is never called Valid on a partial hash.
+TEST(ParityFileValidate, FilesPast4GiBAreNotHashedInPart) {
+    TempDirectory dir;
+    const ParSetOnDisk set = writeParSet(dir.path(), "s", sampleFiles(), 1);
+    ParityFile record;
+    std::string generator;
+    std::vector<DataFile> dataFiles;
+    ASSERT_TRUE(record.readHeader(dir.path().string(), "s.p01", generator, dataFiles));
+    std::error_code error;
+    std::filesystem::resize_file(set.parFiles[1], (std::uintmax_t{1} << 32) + 10, error);
+    if (error) GTEST_SKIP() << "no sparse 4 GiB file here: " << error.message();
+    Md5Digest digest{};
+    EXPECT_FALSE(record.validate(digest, 1, 0, nullptr, nullptr));
+    EXPECT_EQ(record.status, FileStatus::Error);
+    EXPECT_EQ(record.statusText, "Unable to read the file");
+}
+
 } // namespace
 } // namespace vorlan
