@@ -1,14 +1,18 @@
 #include "par/parity_set.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <filesystem>
 
+#include "io/stream_reader.h"
+#include "par/hash_file.h"
 #include "support/par_fixture.h"
 #include "support/temp_directory.h"
 
@@ -101,6 +105,46 @@ TEST_F(ParitySetTest, LoadsByBareNameFromTheCurrentDirectory) {
     EXPECT_EQ(std::filesystem::canonical(set.directory), std::filesystem::canonical(dir.path()));
     EXPECT_EQ(parityList(), (Names{"set.par:Unknown", "set.p01:Valid"}));
     EXPECT_EQ(set.dataFiles[0].directory, set.directory);
+}
+
+// Opens per file name in `directory` while `action` runs, seen through inotify.
+// Closes are watched too: the queue merges identical consecutive events.
+std::map<std::string, int> countOpens(const std::filesystem::path& directory,
+                                      const std::function<void()>& action) {
+    std::map<std::string, int> opens;
+    const int watcher = ::inotify_init1(IN_NONBLOCK);
+    if (watcher < 0 || ::inotify_add_watch(watcher, directory.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        ADD_FAILURE() << "inotify unavailable";
+        return opens;
+    }
+    action();
+    alignas(inotify_event) char buffer[65536];
+    for (;;) {
+        const ssize_t length = ::read(watcher, buffer, sizeof buffer);
+        if (length <= 0) break;
+        for (ssize_t at = 0; at < length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && (event->mask & IN_OPEN) != 0) ++opens[event->name];
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watcher);
+    return opens;
+}
+
+// Loading reads the chosen file for its header and for its control hash, and
+// every other PAR file for the probe and its header, nothing more.
+TEST_F(ParitySetTest, LoadReadsEachFileOnlyAsOftenAsNeeded) {
+    writeParSet(dir.path(), "set", sampleFiles(), 3);
+    Md5Digest digest{};
+    const int hashOpens = countOpens(dir.path(), [&] {
+        hashFile(path("set.p02"), digest, 1, 0, nullptr, nullptr, 32, StreamReader::kWholeFile);
+    })["set.p02"];
+    ASSERT_GT(hashOpens, 0);
+    std::string error;
+    const auto opens = countOpens(dir.path(), [&] { ASSERT_TRUE(set.load(path("set.p02"), error)); });
+    EXPECT_EQ(opens, (std::map<std::string, int>{
+                         {"set.par", 2}, {"set.p01", 2}, {"set.p02", 1 + hashOpens}, {"set.p03", 2}}));
 }
 
 TEST_F(ParitySetTest, FindsVolumesWithUpperCaseNames) {
