@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/progress.h"
+#include "app/user_interface.h"
+#include "par/data_file.h"
+#include "par/parity_file.h"
+#include "par/parity_set.h"
+#include "rs/chunk_size.h"
+
+namespace vorlan {
+
+// Rebuilds the damaged recoverable data files of a checked set from its
+// valid recoverable data files and as many valid recovery volumes as there
+// are files to rebuild.
+//
+// parityFiles: the set's PAR files in ascending volume number (not changed).
+// dataFiles: the set's data files in set order; every recoverable one must
+// have been checked (status other than Unknown). A recoverable file that is
+// not Valid is rebuilt. singleIndex: the index in dataFiles of the one file
+// to rebuild, or -1 for every damaged recoverable file.
+//
+// Each rebuilt file is written to a new temporary file beside it and moved
+// over the damaged file only after every pass has succeeded, so a failure or
+// a cancel leaves every file on disk exactly as it was. Output paths are the
+// record's directory joined with its name.
+//
+// Returns true when the files were rebuilt; their statuses are then Unknown
+// and the caller checks them again. On failure the message is shown through
+// `ui` with MessageIcon::Error as "Unable to restore data files: \n\n" and
+// the reason (nothing when the reason is empty; the volume search's long
+// explanation when every combination of volumes is singular) and the result
+// is false. `progress` may be null (no progress, no cancel); it is only ever
+// called from the calling thread.
+bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
+                      std::vector<DataFile>& dataFiles, std::uint32_t bitDepth,
+                      ProgressCallback progress, void* progressContext, int singleIndex,
+                      UserInterface& ui, const EngineTuning& tuning = {});
+
+// The same on a loaded set.
+bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,
+                      int singleIndex, UserInterface& ui, const EngineTuning& tuning = {});
+
+} // namespace vorlan

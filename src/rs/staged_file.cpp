@@ -1,0 +1,190 @@
+#include "rs/staged_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <utility>
+
+#include "app/file_system.h"
+
+namespace vorlan {
+
+namespace {
+
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr const char* kMarker = ".vorlan-tmp-";
+constexpr std::size_t kSuffixLength = 6;
+
+// Cuts `name` to at most `limit` bytes without splitting a UTF-8 sequence.
+std::string utf8Prefix(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+std::string randomSuffix(std::mt19937_64& random) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(kSuffixLength, 'x');
+    for (char& c : suffix) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    return suffix;
+}
+
+bool writeFully(int fd, const void* bytes, std::size_t count, std::uint64_t offset) {
+    const auto* cursor = static_cast<const std::uint8_t*>(bytes);
+    while (count != 0) {
+        const ssize_t written = ::pwrite(fd, cursor, count, static_cast<off_t>(offset));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        cursor += written;
+        count -= static_cast<std::size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+StagedFile::~StagedFile() { discard(); }
+
+StagedFile::StagedFile(StagedFile&& other) noexcept { *this = std::move(other); }
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    if (this == &other) return *this;
+    discard();
+    fd_ = std::exchange(other.fd_, -1);
+    committed_ = other.committed_;
+    temporaryPath_ = std::move(other.temporaryPath_);
+    other.temporaryPath_.clear();
+    targetPath_ = std::move(other.targetPath_);
+    size_ = other.size_;
+    return *this;
+}
+
+bool StagedFile::create(const std::string& directory, const std::string& name) {
+    discard();
+    committed_ = false;
+    size_ = 0;
+    targetPath_ = joinPath(directory, name);
+    const std::size_t room = kMaxNameBytes - 1 - std::string(kMarker).size() - kSuffixLength;
+    const std::string stem = "." + utf8Prefix(name, room) + kMarker;
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = joinPath(directory, stem + randomSuffix(random));
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd_ >= 0) {
+            temporaryPath_ = std::move(candidate);
+            // A file that replaces another keeps the permissions it had.
+            struct stat existing {};
+            if (::stat(targetPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+                ::fchmod(fd_, existing.st_mode & 07777);
+            }
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool StagedFile::append(const void* bytes, std::size_t count) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!writeFully(fd_, bytes, count, size_)) return false;
+    size_ += count;
+    return true;
+}
+
+bool StagedFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t count) {
+    if (fd_ >= 0) return writeFully(fd_, bytes, count, offset);
+    if (temporaryPath_.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    const int fd = ::open(temporaryPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const bool written = writeFully(fd, bytes, count, offset);
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written) errno = error;
+    return written && closed;
+}
+
+bool StagedFile::close() {
+    if (fd_ < 0) return !temporaryPath_.empty();
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return closed;
+}
+
+bool StagedFile::finish() {
+    if (fd_ < 0 && !temporaryPath_.empty()) {
+        fd_ = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd_ < 0) {
+        if (temporaryPath_.empty()) errno = EBADF;
+        return false;
+    }
+    const bool synced = ::fsync(fd_) == 0;
+    const int syncError = errno;
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    if (!synced) errno = syncError;
+    return synced && closed;
+}
+
+bool StagedFile::commit() {
+    if (fd_ >= 0 && !finish()) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    if (temporaryPath_.empty() || committed_) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+        const int error = errno;
+        discard();
+        errno = error;
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+void StagedFile::discard() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!committed_ && !temporaryPath_.empty()) {
+        const int error = errno;
+        ::unlink(temporaryPath_.c_str());
+        errno = error;
+    }
+    temporaryPath_.clear();
+}
+
+void syncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace vorlan
