@@ -1,0 +1,110 @@
+// Load, Check and Check all.
+
+#include <exception>
+#include <new>
+#include <optional>
+
+#include "app/options.h"
+#include "ops/set_controller.h"
+
+namespace vorlan {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void SetController::loadCommand() {
+    std::string path;
+    if (commandLineFile_.empty()) {
+        std::optional<std::string> chosen = view_.chooseParFile(readLastDirectory());
+        if (!chosen) return;
+        path = std::move(*chosen);
+    } else {
+        path = std::move(commandLineFile_);
+        commandLineFile_.clear();
+    }
+    writeLastDirectory(directoryOf(path));
+
+    setBusy(true);
+    view_.setStopEnabled(false);
+    view_.setPauseEnabled(false);
+    view_.setProgressText("Loading...");
+
+    std::string error;
+    const bool loaded = paritySet_.load(path, error);
+    view_.refreshMaps();
+    if (!loaded) {
+        if (!error.empty()) view_.showMessage(error, MessageIcon::Error);
+        view_.showMessage("Unable to load file", MessageIcon::Error);
+        setBusy(false);
+        return;
+    }
+    view_.setParFileText(fileNameOf(path) + " (created by " + paritySet_.generatorText + ")");
+    restoreArchiveState();
+    scanMissingFiles();
+
+    if (readFlag(options::repairAfterLoad)) {
+        if (!readFlag(options::fixBeforeRepair)) {
+            quietMode_ = true;
+            checkCommand();
+            quietMode_ = false;
+        }
+        if (hasInvalidRecoverable()) repairCommand();
+    } else if (readFlag(options::checkOnLoad)) {
+        checkCommand();
+    }
+    setBusy(false);
+}
+
+void SetController::checkCommand() {
+    if (readFlag(options::fixAfterCheck)) {
+        fixNamesCommand();
+        return;
+    }
+    if (paritySet_.dataFiles.empty()) {
+        view_.showMessage("No files to check", MessageIcon::Information);
+        return;
+    }
+    setBusy(true);
+    bool allValid = false;
+    try {
+        allValid = checkSet();
+    } catch (const std::bad_alloc&) {
+        endWithMessage("Out of memory");
+        return;
+    } catch (const std::exception& failure) {
+        endWithMessage(failure.what());
+        return;
+    }
+    const bool stopped = reporter_.stopRequested();
+    setBusy(false);
+    if (stopped) {
+        view_.showMessage("Operation cancelled", MessageIcon::Information);
+    } else if (!quietMode_) {
+        view_.playSound(allValid ? CompletionSound::Information : CompletionSound::Warning);
+    }
+}
+
+void SetController::checkAllCommand() {
+    for (DataFile& file : paritySet_.dataFiles) {
+        file.status = FileStatus::Unknown;
+        file.statusText = "Unknown";
+    }
+    for (ParityFile& file : paritySet_.parityFiles) {
+        file.status = FileStatus::Unknown;
+        file.statusText = "Unknown";
+    }
+    view_.refreshMaps();
+    checkCommand();
+}
+
+} // namespace vorlan

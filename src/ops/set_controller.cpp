@@ -1,0 +1,125 @@
+#include "ops/set_controller.h"
+
+#include <new>
+#include <utility>
+
+#include "app/options.h"
+
+namespace vorlan {
+
+SetController::SetController(ControllerView& view, std::string commandLineFile)
+    : view_(view), reporter_(view), commandLineFile_(std::move(commandLineFile)) {}
+
+StatusCounts SetController::countStatuses() const {
+    StatusCounts counts;
+    for (const DataFile& file : paritySet_.dataFiles) {
+        switch (file.status) {
+        case FileStatus::Valid: ++counts.valid; break;
+        case FileStatus::Corrupt: ++counts.corrupt; break;
+        case FileStatus::Missing: ++counts.missing; break;
+        case FileStatus::Misnamed: ++counts.misnamed; break;
+        case FileStatus::Error: ++counts.error; break;
+        default: ++counts.unknown; break;
+        }
+        if (file.recoverable) {
+            ++counts.recoverable;
+            if (file.status == FileStatus::Valid) ++counts.validRecoverable;
+        }
+    }
+    if (counts.recoverable != counts.validRecoverable) {
+        std::uint32_t validVolumes = 0;
+        for (const ParityFile& parity : paritySet_.parityFiles) {
+            if (parity.volumeNumber != 0 && parity.status == FileStatus::Valid) ++validVolumes;
+        }
+        const std::uint32_t missing = counts.recoverable - counts.validRecoverable;
+        counts.need = missing > validVolumes ? missing - validVolumes : 0;
+    }
+    return counts;
+}
+
+CommandButtonStates SetController::commandButtonStates(bool enable) const {
+    const bool idle = enable && !busy_;
+    const bool hasFiles = !paritySet_.dataFiles.empty();
+    const StatusCounts counts = countStatuses();
+    CommandButtonStates states;
+    states.load = states.create = states.prefs = states.close = idle;
+    states.check = states.checkAll = states.fixNames = idle && hasFiles;
+    states.downloadMonitor = idle && counts.need > 0;
+    states.repair = idle && hasFiles && counts.need == 0 &&
+                    counts.validRecoverable < counts.recoverable;
+    return states;
+}
+
+void SetController::updateCommandButtons(bool enable) {
+    view_.setCommandButtons(commandButtonStates(enable));
+}
+
+void SetController::setBusy(bool busy) {
+    // A request left from an earlier operation must not reach this one, not
+    // even through the report that clears the band.
+    reporter_.clearFlags();
+    if (busy) {
+        reporter_.report("", 0.0f);
+        view_.setStopEnabled(true);
+        view_.setPauseEnabled(true);
+    } else {
+        view_.setStopEnabled(false);
+        view_.setPauseEnabled(false);
+    }
+    busy_ = busy;
+    reporter_.clearFlags();
+    view_.setPauseChecked(false);
+    view_.setBusyLayout(busy);
+    updateCommandButtons(true);
+}
+
+void SetController::endWithMessage(const std::string& message) {
+    setBusy(false);
+    if (!message.empty()) view_.showMessage(message, MessageIcon::Warning);
+}
+
+void SetController::stopCommand() {
+    reporter_.requestStop();
+    view_.setStopEnabled(false);
+    if (monitorActive_ && view_.cancelMonitorTimer()) {
+        view_.startMonitorTimer(std::chrono::milliseconds(0));
+    }
+}
+
+void SetController::pauseCommand(bool checked) { reporter_.setPaused(checked); }
+
+void SetController::prefsCommand() {
+    view_.runPreferences();
+    if (readFlag(options::associatePAR)) view_.associateFileTypes();
+    view_.refreshMaps();
+    updateCommandButtons(true);
+}
+
+void SetController::dropFiles(const std::vector<std::string>& paths) {
+    if (busy_) {
+        view_.showMessage("Please stop the current process before trying to load a new file",
+                          MessageIcon::Warning);
+        return;
+    }
+    if (paths.empty() || paths.front().empty()) return;
+    commandLineFile_ = paths.front();
+    loadCommand();
+}
+
+bool SetController::closeCommand() {
+    if (busy_) {
+        view_.showMessage("Please cancel your current operation before attempting to close",
+                          MessageIcon::Warning);
+        return false;
+    }
+    reporter_.requestStop();
+    if (readFlag(options::saveWindowPos)) {
+        const WindowPlacement placement = view_.windowPlacement();
+        writeOption(options::windowX, static_cast<std::uint32_t>(placement.x));
+        writeOption(options::windowY, static_cast<std::uint32_t>(placement.y));
+        writeOption(options::windowW, static_cast<std::uint32_t>(placement.width));
+    }
+    return true;
+}
+
+} // namespace vorlan

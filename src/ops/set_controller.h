@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/progress.h"
+#include "ops/controller_view.h"
+#include "ops/file_menu.h"
+#include "par/parity_set.h"
+
+namespace vorlan {
+
+// Data file counts by status, and the recovery volumes still needed.
+struct StatusCounts {
+    std::uint32_t valid = 0;
+    std::uint32_t corrupt = 0;
+    std::uint32_t misnamed = 0;
+    std::uint32_t missing = 0;
+    std::uint32_t unknown = 0;  // Unknown and any value outside 1..5
+    std::uint32_t error = 0;
+    std::uint32_t recoverable = 0;
+    std::uint32_t validRecoverable = 0;
+    std::uint32_t need = 0;
+};
+
+// The main window without its widgets: it owns the loaded set and the
+// window's flags, and carries every command on the set. It speaks to the
+// person only through its ControllerView, on the view's thread. Commands run
+// to their end inline; Stop and Pause reach them through the progress
+// reporter while the view dispatches events. The busy state is the only guard
+// against a second command starting inside the first: front ends disable the
+// command buttons as told and refuse drops and closing while busy through the
+// handlers below.
+//
+// Every file the controller writes, renames or deletes lies in the loaded
+// set's directory (or, for Create, the chosen output directory) and is named
+// by one plain path component.
+class SetController {
+public:
+    // `commandLineFile`: the PAR file to load at start (empty: none).
+    explicit SetController(ControllerView& view, std::string commandLineFile = {});
+    SetController(const SetController&) = delete;
+    SetController& operator=(const SetController&) = delete;
+
+    // What the front end reads to paint the window.
+    const ParitySet& paritySet() const { return paritySet_; }
+    bool busy() const { return busy_; }
+    bool monitorActive() const { return monitorActive_; }
+    bool quietMode() const { return quietMode_; }
+    float monitorUsableFraction() const { return monitorUsableFraction_; }
+    float monitorReceivedFraction() const { return monitorReceivedFraction_; }
+    const std::string& commandLineFile() const { return commandLineFile_; }
+    ProgressReporter& progress() { return reporter_; }
+    StatusCounts countStatuses() const;
+    // The enabling rules of the command buttons for `enable` (and not busy).
+    CommandButtonStates commandButtonStates(bool enable) const;
+
+    // Button and window handlers.
+    void loadCommand();
+    void checkCommand();
+    void checkAllCommand();
+    void repairCommand();
+    void createCommand();
+    void fixNamesCommand();
+    void startMonitorCommand();
+    void stopCommand();
+    void pauseCommand(bool checked);
+    void prefsCommand();
+    // Files dropped on the window; only the first is loaded.
+    void dropFiles(const std::vector<std::string>& paths);
+    // The Close button and the window's close request. False (after telling
+    // the person) while an operation runs; true when the window may close,
+    // with its placement stored when the settings ask for it.
+    bool closeCommand();
+    // The monitor timer fired.
+    void monitorTick();
+    // Runs once, shortly after the window first shows.
+    void runStartupActions();
+
+    // The context menu of data file or parity file `index` (remembered for
+    // runFileMenuCommand); empty when there is no such file.
+    std::vector<FileMenuItem> openFileMenu(FileMap map, std::size_t index);
+    void runFileMenuCommand(FileMenuCommand command);
+
+    // Window operations shared by the commands.
+    void setBusy(bool busy);
+    void updateCommandButtons(bool enable);
+    // The check pass; true when every file it validated ended Valid.
+    bool checkSet();
+    void scanMissingFiles();
+    bool checkDataFile(std::size_t index, std::uint32_t total, std::uint32_t done);
+    bool checkParityFile(std::size_t index, std::uint32_t total, std::uint32_t done);
+    bool hasInvalidRecoverable() const;
+    bool rescanParityFiles();
+    // Rebuilds data file `index`, or every damaged recoverable file for -1.
+    bool recoverDataFiles(int index);
+    bool saveArchiveState();
+    bool restoreArchiveState();
+
+private:
+    void endMonitor();
+    bool runMonitorTick(bool& repairRequested);
+    void fixNamesSteps();
+    void createSteps(const CreateRequest& request);
+    void checkSingleFile(FileMap map, std::size_t index);
+    void repairSingleFile(std::size_t index);
+    void deleteSingleFile(FileMap map, std::size_t index);
+    void copyFileName(const std::string& name);
+    // Shows a command's failure after leaving the busy state; an empty text
+    // ends silently.
+    void endWithMessage(const std::string& message);
+
+    ControllerView& view_;
+    ProgressReporter reporter_;
+    ParitySet paritySet_;
+    std::string commandLineFile_;
+    bool busy_ = false;
+    bool quietMode_ = false;
+    bool monitorActive_ = false;
+    float monitorUsableFraction_ = 0.0f;
+    float monitorReceivedFraction_ = 0.0f;
+    FileMap menuFileMap_ = FileMap::Data;
+    std::size_t menuFileIndex_ = 0;
+};
+
+} // namespace vorlan

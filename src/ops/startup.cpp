@@ -1,0 +1,39 @@
+// The start-up actions: the first-run visit to the preferences, the offer to
+// restore the file association, and the load of the command-line file.
+
+#include "app/options.h"
+#include "ops/set_controller.h"
+
+namespace vorlan {
+namespace {
+
+constexpr const char* kFirstRun =
+    "Since you haven't set your preferences yet, you will\n"
+    "be taken to the preferences dialog. This will only\n"
+    "happen the first time you execute the software.\n"
+    "\n"
+    "You may also visit the preferences dialog by clicking\n"
+    "the [Prefs] button.";
+
+constexpr const char* kAssociationOffer =
+    "Your preferences have been set to associate PAR files with Vorlan,\n"
+    "yet this is currently not the case.\n"
+    "\n"
+    "Would you like to associate PAR files with Vorlan now?\n";
+
+} // namespace
+
+void SetController::runStartupActions() {
+    if (readOption(options::optionsSet) == 0) {
+        view_.showMessage(kFirstRun, MessageIcon::Information);
+        view_.runPreferences();
+        writeOption(options::optionsSet, 1);
+    }
+    if (readFlag(options::associatePAR) && !view_.isAssociated()) {
+        if (!view_.askYesNo(kAssociationOffer, MessageIcon::Question)) return;
+        view_.associateFileTypes();
+    }
+    if (!commandLineFile_.empty()) loadCommand();
+}
+
+} // namespace vorlan
