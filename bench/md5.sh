@@ -15,16 +15,23 @@ trap 'rm -f "$out"' EXIT
 "$build/bench/md5_bench" --benchmark_out="$out" --benchmark_out_format=json "$@"
 python3 - "$out" <<'PY'
 import json, sys
-runs = {b["name"].split("/")[0] if not b["name"].startswith("BM_Reader") else b["name"]: b
-        for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") != "aggregate"}
+# With repetitions, the best run of each benchmark counts: on a shared
+# machine the slower ones measure the neighbours.
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") == "aggregate":
+        continue
+    name = b["name"].split("/")[0] if not b["name"].startswith("BM_Reader") else b.get("label", b["name"])
+    if name not in runs or b["bytes_per_second"] > runs[name]:
+        runs[name] = b["bytes_per_second"]
 def speed(name):
-    return runs[name]["bytes_per_second"] / 1e6 if name in runs else None
+    return runs[name] / 1e6 if name in runs else None
 hasher, openssl, hashfile = speed("BM_Md5Hasher"), speed("BM_OpenSslMd5"), speed("BM_HashFileCached")
 if hasher and openssl:
     print(f"Md5Hasher / OpenSSL MD5:            {hasher:7.0f} / {openssl:7.0f} MB/s = {hasher / openssl:.1%}")
 if hasher and hashfile:
     print(f"hashFile (cached file) / Md5Hasher: {hashfile:7.0f} / {hasher:7.0f} MB/s = {hashfile / hasher:.1%}")
-for name, run in runs.items():
-    if name.startswith("BM_Reader"):
-        print(f"{run.get('label', name):40s} {run['bytes_per_second'] / 1e6:7.0f} MB/s")
+for name, value in runs.items():
+    if not name.startswith("BM_"):
+        print(f"reader {name:36s} {value / 1e6:7.0f} MB/s")
 PY

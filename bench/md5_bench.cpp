@@ -120,7 +120,7 @@ void BM_Md5Hasher(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
-BENCHMARK(BM_Md5Hasher)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Md5Hasher)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // The hasher fed the way hashFile feeds it: 64 KiB at a time.
 void BM_Md5HasherBlocks(benchmark::State& state)
@@ -135,7 +135,7 @@ void BM_Md5HasherBlocks(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
-BENCHMARK(BM_Md5HasherBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Md5HasherBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 #ifdef VORLAN_HAVE_OPENSSL
 void BM_OpenSslMd5(benchmark::State& state)
@@ -153,7 +153,7 @@ void BM_OpenSslMd5(benchmark::State& state)
     EVP_MD_CTX_free(context);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
-BENCHMARK(BM_OpenSslMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_OpenSslMd5)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 #endif
 
 // hashFile as the checks call it (mode from the settings: read-ahead).
