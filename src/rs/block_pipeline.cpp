@@ -1,6 +1,7 @@
 #include "rs/block_pipeline.h"
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -10,16 +11,16 @@ namespace vorlan {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 void freeAligned(std::uint8_t* memory) { std::free(memory); }
 
-std::uint64_t elapsedNanoseconds(Clock::time_point since) {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - since).count());
-}
-
 } // namespace
+
+std::uint64_t threadCpuNanoseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(now.tv_nsec);
+}
 
 BlockPipeline::BlockPipeline(std::size_t slotCount)
     : slots_(slotCount),
@@ -40,10 +41,8 @@ BlockPipeline::~BlockPipeline() {
 }
 
 BlockPipeline::Slot& BlockPipeline::acquire() {
-    const auto waitStart = Clock::now();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return submitted_ - completed_ < slots_.size(); });
-    callerWait_ += elapsedNanoseconds(waitStart);
     Slot& slot = slots_[submitted_ % slots_.size()];
     slot.length = 0;
     slot.outputs.clear();
@@ -67,10 +66,8 @@ void BlockPipeline::submit() {
 }
 
 void BlockPipeline::drain() {
-    const auto waitStart = Clock::now();
     std::unique_lock lock(mutex_);
     done_.wait(lock, [this] { return completed_ == submitted_; });
-    callerWait_ += elapsedNanoseconds(waitStart);
 }
 
 std::size_t BlockPipeline::backlog() {
@@ -88,7 +85,6 @@ void BlockPipeline::run() {
             if (stopping_) return;  // the caller has given up on what is queued
             slot = &slots_[completed_ % slots_.size()];
         }
-        const auto workStart = Clock::now();
         if (!slot->outputs.empty() && slot->length != 0) {
             kernel.mulAddMulti(slot->outputs.data(), slot->coefficients.data(),
                                slot->outputs.size(), slot->data, slot->length);
@@ -99,7 +95,7 @@ void BlockPipeline::run() {
             slot->prefixHasher->updateBytes(
                 slot->data, static_cast<std::size_t>(wanted < slot->length ? wanted : slot->length));
         }
-        helperBusy_ += elapsedNanoseconds(workStart);
+        helperCpu_.store(threadCpuNanoseconds());
         {
             std::lock_guard lock(mutex_);
             ++completed_;

@@ -56,11 +56,10 @@ public:
     void drain();
     // Slots submitted and not yet done.
     std::size_t backlog();
-    // Time the helper has spent working, and time the caller has spent
-    // waiting in acquire() and drain(), in nanoseconds since construction:
-    // what an engine needs to share work between the two threads evenly.
-    std::uint64_t helperBusyNanoseconds() const { return helperBusy_.load(); }
-    std::uint64_t callerWaitNanoseconds() const { return callerWait_; }
+    // Processor time the helper thread has used so far, in nanoseconds: what
+    // an engine compares with its own thread's (threadCpuNanoseconds) to
+    // share work between the two evenly, whatever else runs on the machine.
+    std::uint64_t helperCpuNanoseconds() const { return helperCpu_.load(); }
 
 private:
     void run();
@@ -72,12 +71,14 @@ private:
     std::condition_variable done_;
     std::size_t submitted_ = 0;
     std::size_t completed_ = 0;
-    std::atomic<std::uint64_t> helperBusy_{0};
-    std::uint64_t callerWait_ = 0;
+    std::atomic<std::uint64_t> helperCpu_{0};
     bool acquired_ = false;
     bool stopping_ = false;
     std::thread helper_;
 };
+
+// Processor time used by the calling thread, in nanoseconds.
+std::uint64_t threadCpuNanoseconds();
 
 // Gathers the consecutive blocks of one source into pipeline slots. A new
 // slot is opened when the current one cannot take the next block; `open`

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -29,8 +30,6 @@ constexpr const char* kWritingText = "Writing parity data...";
 constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers...";
 constexpr std::uint64_t kPrefixBytes = 16384;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
-
-using Clock = std::chrono::steady_clock;
 
 // Whether two paths name the same file: by device and inode when both
 // exist, else by their normalised absolute form.
@@ -63,6 +62,10 @@ struct RenamedProgress {
         return false;
     }
 };
+
+bool continueUnlessStopped(void* stop, const std::string&, float) {
+    return !static_cast<std::atomic<bool>*>(stop)->load();
+}
 
 class Creation {
 public:
@@ -185,17 +188,14 @@ private:
     // thread has been less busy, so the two cores share the hashing too.
     void runPasses() {
         BlockPipeline pipeline;
-        const auto start = Clock::now();
+        const std::uint64_t callerStart = threadCpuNanoseconds();
         for (std::uint64_t base = 0; base < largestFile_; base += chunk_) {
             const bool parityPass = base < largestRecoverable_;
             if (parityPass) buffers_.clear();
             std::size_t r = 0;
             for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
-                const std::uint64_t elapsed = static_cast<std::uint64_t>(
-                    std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start)
-                        .count());
-                const std::uint64_t callerBusy = elapsed - std::min(elapsed, pipeline.callerWaitNanoseconds());
-                const bool hashOnHelper = pipeline.helperBusyNanoseconds() < callerBusy;
+                const bool hashOnHelper =
+                    pipeline.helperCpuNanoseconds() < threadCpuNanoseconds() - callerStart;
                 readDataFile(pipeline, f, r, base, hashOnHelper);
                 if (dataFiles_[f].recoverable) ++r;
             }
@@ -313,31 +313,60 @@ private:
 
     // The set hash goes into every header; then each file's control hash
     // (the MD5 of everything from offset 32, which the control-hash field
-    // itself lies before) is taken from the file and written last.
+    // itself lies before) is taken from the file and written last. The files
+    // are hashed two at a time: the calling thread reports progress for its
+    // own, a helper hashes the others and stops when the caller stops.
     void completeHeaders() {
         buffers_.allocate(0, 0);
-        for (StagedFile& output : outputs_) {
-            if (!output.close()) {
+        for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
+            if (!outputs_[j].close()) {
                 showWriteError(ui_, errno);
                 fail("Unable to write PAR file header");
             }
-        }
-        for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
-            ParityFile& parity = parityFiles_[j];
-            parity.setHash = setHashOut_;
+            parityFiles_[j].setHash = setHashOut_;
             rewriteHeader(j);
-            Md5Digest controlHash{};
-            RenamedProgress renamed{progress_.callback(), progress_.context(),
-                                    "Validating  --  " + parity.name};
-            const bool hashed =
-                hashFile(outputs_[j].temporaryPath(), controlHash,
-                         static_cast<std::uint32_t>(parityFiles_.size()),
-                         static_cast<std::uint32_t>(j),
-                         renamed.callback == nullptr ? nullptr : &RenamedProgress::forward,
-                         &renamed, 32, StreamReader::kWholeFile);
-            if (renamed.cancelled) fail("Operation cancelled");
-            if (!hashed) fail("Unable to fingerprint PAR file");
-            parity.controlHash = controlHash;
+        }
+        std::vector<Md5Digest> digests(parityFiles_.size());
+        std::vector<char> hashed(parityFiles_.size(), 0);
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        bool cancelled = false;
+        const auto hashSome = [&](bool onCaller) {
+            for (;;) {
+                const std::size_t j = next++;
+                if (j >= parityFiles_.size() || stop.load()) return;
+                RenamedProgress renamed{progress_.callback(), progress_.context(),
+                                        "Validating  --  " + parityFiles_[j].name};
+                const bool report = onCaller && renamed.callback != nullptr;
+                hashed[j] = hashFile(outputs_[j].temporaryPath(), digests[j],
+                                     static_cast<std::uint32_t>(parityFiles_.size()),
+                                     static_cast<std::uint32_t>(j),
+                                     report ? &RenamedProgress::forward : &continueUnlessStopped,
+                                     report ? static_cast<void*>(&renamed) : &stop, 32,
+                                     StreamReader::kWholeFile);
+                if (renamed.cancelled) cancelled = true;
+                if (!hashed[j]) stop.store(true);
+            }
+        };
+        std::thread helper([&] {
+            try {
+                hashSome(false);
+            } catch (const std::bad_alloc&) {
+                stop.store(true);  // its file stays unhashed: reported below
+            }
+        });
+        try {
+            hashSome(true);
+        } catch (...) {
+            stop.store(true);
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (cancelled) fail("Operation cancelled");
+        for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
+            if (!hashed[j]) fail("Unable to fingerprint PAR file");
+            parityFiles_[j].controlHash = digests[j];
             rewriteHeader(j);
         }
     }

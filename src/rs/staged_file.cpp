@@ -78,7 +78,9 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
     size_ = 0;
     targetPath_ = joinPath(directory, name);
     const std::size_t room = kMaxNameBytes - 1 - std::string(kMarker).size() - kSuffixLength;
-    const std::string stem = "." + utf8Prefix(name, room) + kMarker;
+    std::string stem(1, '.');
+    stem.append(utf8Prefix(name, room));
+    stem.append(kMarker);
     std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = joinPath(directory, stem + randomSuffix(random));
