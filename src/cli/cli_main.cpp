@@ -1,0 +1,101 @@
+#include "cli/cli_main.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "app/options.h"
+#include "cli/commands.h"
+#include "cli/usage_text.h"
+
+namespace vorlan::cli {
+namespace {
+
+// The run's choices. A terminal run does only what it was asked: Load does
+// not check or repair on its own, Check does not turn into Fix names, and
+// Create does not load the new set into a window.
+void applyRunOptions(const CliOptions& options) {
+    overrideOption(options::rememberStates, options.remember ? 1 : 0);
+    overrideOption(options::checkOnLoad, 0);
+    overrideOption(options::repairAfterLoad, 0);
+    overrideOption(options::fixAfterCheck, 0);
+    overrideOption(options::fixBeforeRepair, options.fixNames ? 1 : 0);
+    overrideOption(options::loadAfterCreate, 0);
+    if (options.memoryPercent) overrideOption(options::memoryPercent, *options.memoryPercent);
+    if (options.intervalSeconds) {
+        overrideOption(options::downloadMonitorInterval, *options.intervalSeconds);
+    }
+}
+
+ExitCode runSubcommand(const CliOptions& options, const TerminalIo& io) {
+    switch (options.command) {
+    case Subcommand::Info: return runInfo(options, io);
+    case Subcommand::Check: return runCheck(options, io);
+    case Subcommand::Repair: return runRepair(options, io);
+    case Subcommand::Create: return runCreate(options, io);
+    case Subcommand::FixNames: return runFixNames(options, io);
+    case Subcommand::Monitor: return runMonitor(options, io);
+    case Subcommand::None: break;
+    }
+    return ExitCode::Usage;
+}
+
+} // namespace
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+    if (absolute.empty()) absolute = path;
+    return absolute.lexically_normal().string();
+}
+
+std::optional<std::string> unreadableFileReason(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+    if (S_ISDIR(info.st_mode)) return "is a directory";
+    if (!S_ISREG(info.st_mode)) return "not a regular file";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    ::close(fd);
+    return std::nullopt;
+}
+
+void printError(const TerminalIo& io, const std::string& text) {
+    io.err << "vorlan-cli: " << text << '\n' << std::flush;
+}
+
+void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport& report,
+                bool header) {
+    if (options.json) {
+        writeJsonReport(io.out, report);
+    } else if (!options.quiet) {
+        if (header) printSetHeader(io.out, report);
+        printFileLines(io.out, report);
+    }
+    io.out << std::flush;
+}
+
+int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
+    const ParseResult parsed = parseCommandLine(arguments);
+    if (!parsed.options) {
+        printError(io, parsed.error + " (see vorlan-cli --help)");
+        return toInt(ExitCode::Usage);
+    }
+    const CliOptions& options = *parsed.options;
+    if (options.help) {
+        io.out << usageText(options.command) << std::flush;
+        return toInt(ExitCode::Ok);
+    }
+    if (options.version) {
+        io.out << versionText() << '\n' << std::flush;
+        return toInt(ExitCode::Ok);
+    }
+    applyRunOptions(options);
+    return toInt(runSubcommand(options, io));
+}
+
+} // namespace vorlan::cli

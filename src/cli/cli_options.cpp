@@ -1,0 +1,247 @@
+#include "cli/cli_options.h"
+
+#include <array>
+#include <charconv>
+#include <initializer_list>
+
+namespace vorlan::cli {
+namespace {
+
+enum class OptionId {
+    Help, Version, Quiet, Json, Yes, Memory, Remember,
+    FixNames,
+    VolumeCount, Ratio, OutputDirectory, BaseName, NonRecoverable,
+    Interval, AcceptRepair,
+};
+
+struct OptionSpec {
+    OptionId id;
+    std::string_view longName;  // without "--"; empty when there is none
+    char shortName;             // 0 when there is none
+    bool takesValue;
+    Subcommand only;            // None: every subcommand
+};
+
+constexpr std::array kOptionSpecs = {
+    OptionSpec{OptionId::Help, "help", 'h', false, Subcommand::None},
+    OptionSpec{OptionId::Version, "version", 0, false, Subcommand::None},
+    OptionSpec{OptionId::Quiet, "quiet", 'q', false, Subcommand::None},
+    OptionSpec{OptionId::Json, "json", 0, false, Subcommand::None},
+    OptionSpec{OptionId::Yes, "yes", 'y', false, Subcommand::None},
+    OptionSpec{OptionId::Memory, "memory", 0, true, Subcommand::None},
+    OptionSpec{OptionId::Remember, "remember", 0, false, Subcommand::None},
+    OptionSpec{OptionId::FixNames, "fix-names", 0, false, Subcommand::Repair},
+    OptionSpec{OptionId::VolumeCount, "", 'n', true, Subcommand::Create},
+    OptionSpec{OptionId::Ratio, "", 'r', true, Subcommand::Create},
+    OptionSpec{OptionId::OutputDirectory, "", 'o', true, Subcommand::Create},
+    OptionSpec{OptionId::BaseName, "", 'b', true, Subcommand::Create},
+    OptionSpec{OptionId::NonRecoverable, "", 'N', true, Subcommand::Create},
+    OptionSpec{OptionId::Interval, "interval", 0, true, Subcommand::Monitor},
+    OptionSpec{OptionId::AcceptRepair, "repair", 0, false, Subcommand::Monitor},
+};
+
+struct SubcommandName {
+    Subcommand command;
+    std::string_view name;
+};
+
+constexpr std::array kSubcommandNames = {
+    SubcommandName{Subcommand::Info, "info"},
+    SubcommandName{Subcommand::Check, "check"},
+    SubcommandName{Subcommand::Repair, "repair"},
+    SubcommandName{Subcommand::Create, "create"},
+    SubcommandName{Subcommand::FixNames, "fix-names"},
+    SubcommandName{Subcommand::Monitor, "monitor"},
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// A whole decimal number from `low` to `high`; no sign, no spaces.
+std::uint32_t parseNumber(std::string_view text, std::string_view optionName, std::uint32_t low,
+                          std::uint32_t high) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value);
+    if (text.empty() || failure != std::errc() || stop != end || value < low || value > high) {
+        throw UsageError{std::string(optionName) + " needs a whole number from " +
+                         std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+                         std::string(text) + "'"};
+    }
+    return value;
+}
+
+std::string displayName(const OptionSpec& spec) {
+    if (!spec.longName.empty()) return "--" + std::string(spec.longName);
+    return std::string("-") + spec.shortName;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    CliOptions run() {
+        bool optionsEnded = false;
+        for (index_ = 0; index_ < arguments_.size(); ++index_) {
+            const std::string& argument = arguments_[index_];
+            if (!optionsEnded && argument == "--") {
+                optionsEnded = true;
+            } else if (!optionsEnded && argument.size() > 2 && argument.starts_with("--")) {
+                longOption(std::string_view(argument).substr(2));
+            } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+                shortOptions(std::string_view(argument).substr(1));
+            } else if (options_.command == Subcommand::None) {
+                options_.command = subcommandNamed(argument);
+            } else {
+                options_.operands.push_back(argument);
+            }
+        }
+        checkCombination();
+        return options_;
+    }
+
+private:
+    Subcommand subcommandNamed(const std::string& name) const {
+        for (const SubcommandName& entry : kSubcommandNames) {
+            if (entry.name == name) return entry.command;
+        }
+        throw UsageError{"unknown command '" + name + "'"};
+    }
+
+    void longOption(std::string_view text) {
+        const std::size_t equals = text.find('=');
+        const std::string_view name = text.substr(0, equals);
+        for (const OptionSpec& spec : kOptionSpecs) {
+            if (spec.longName.empty() || spec.longName != name) continue;
+            if (equals != std::string_view::npos) {
+                if (!spec.takesValue) {
+                    throw UsageError{displayName(spec) + " does not take a value"};
+                }
+                apply(spec, std::string(text.substr(equals + 1)));
+            } else {
+                apply(spec, spec.takesValue ? nextValue(spec) : std::string());
+            }
+            return;
+        }
+        throw UsageError{"unknown option '--" + std::string(name) + "'"};
+    }
+
+    void shortOptions(std::string_view letters) {
+        for (std::size_t i = 0; i < letters.size(); ++i) {
+            const OptionSpec* spec = shortSpec(letters[i]);
+            if (spec == nullptr) {
+                throw UsageError{std::string("unknown option '-") + letters[i] + "'"};
+            }
+            if (!spec->takesValue) {
+                apply(*spec, {});
+                continue;
+            }
+            const std::string_view attached = letters.substr(i + 1);
+            apply(*spec, attached.empty() ? nextValue(*spec) : std::string(attached));
+            return;
+        }
+    }
+
+    static const OptionSpec* shortSpec(char letter) {
+        for (const OptionSpec& spec : kOptionSpecs) {
+            if (spec.shortName != 0 && spec.shortName == letter) return &spec;
+        }
+        return nullptr;
+    }
+
+    std::string nextValue(const OptionSpec& spec) {
+        if (index_ + 1 >= arguments_.size()) {
+            throw UsageError{displayName(spec) + " needs a value"};
+        }
+        return arguments_[++index_];
+    }
+
+    // Subcommand-specific options are checked once the subcommand is known,
+    // since they may be typed before it.
+    void apply(const OptionSpec& spec, const std::string& value) {
+        if (spec.only != Subcommand::None) restricted_.push_back(&spec);
+        switch (spec.id) {
+        case OptionId::Help: options_.help = true; break;
+        case OptionId::Version: options_.version = true; break;
+        case OptionId::Quiet: options_.quiet = true; break;
+        case OptionId::Json: options_.json = true; break;
+        case OptionId::Yes: options_.yes = true; break;
+        case OptionId::Remember: options_.remember = true; break;
+        case OptionId::Memory:
+            options_.memoryPercent = parseNumber(value, "--memory", 1, 100);
+            break;
+        case OptionId::FixNames: options_.fixNames = true; break;
+        case OptionId::VolumeCount:
+            options_.volumeCount = parseNumber(value, "-n", 0, 255);
+            break;
+        case OptionId::Ratio:
+            options_.recoveryRatio = parseNumber(value, "-r", 0, 100);
+            break;
+        case OptionId::OutputDirectory:
+            options_.outputDirectory = nonEmpty(spec, value);
+            break;
+        case OptionId::BaseName: options_.baseName = nonEmpty(spec, value); break;
+        case OptionId::NonRecoverable:
+            options_.nonRecoverableFiles.push_back(nonEmpty(spec, value));
+            break;
+        case OptionId::Interval:
+            options_.intervalSeconds = parseNumber(value, "--interval", 1, 86400);
+            break;
+        case OptionId::AcceptRepair: options_.acceptRepairOffer = true; break;
+        }
+    }
+
+    static std::string nonEmpty(const OptionSpec& spec, const std::string& value) {
+        if (value.empty()) throw UsageError{displayName(spec) + " needs a non-empty value"};
+        return value;
+    }
+
+    void checkCombination() const {
+        if (options_.version || (options_.help && options_.command == Subcommand::None)) return;
+        if (options_.command == Subcommand::None) throw UsageError{"no command given"};
+        for (const OptionSpec* spec : restricted_) {
+            if (spec->only != options_.command) {
+                throw UsageError{displayName(*spec) + " is not an option of '" +
+                                 std::string(subcommandName(options_.command)) + "'"};
+            }
+        }
+        if (options_.help) return;
+        if (options_.volumeCount && options_.recoveryRatio) {
+            throw UsageError{"-n and -r cannot be used together"};
+        }
+        const std::string name(subcommandName(options_.command));
+        if (options_.command == Subcommand::Create) {
+            if (options_.operands.empty() && options_.nonRecoverableFiles.empty()) {
+                throw UsageError{"create needs at least one FILE"};
+            }
+        } else if (options_.operands.size() != 1) {
+            throw UsageError{name + (options_.operands.empty() ? " needs a PARFILE"
+                                                               : " takes exactly one PARFILE")};
+        }
+    }
+
+    const std::vector<std::string>& arguments_;
+    std::size_t index_ = 0;
+    CliOptions options_;
+    std::vector<const OptionSpec*> restricted_;
+};
+
+} // namespace
+
+std::string_view subcommandName(Subcommand command) {
+    for (const SubcommandName& entry : kSubcommandNames) {
+        if (entry.command == command) return entry.name;
+    }
+    return {};
+}
+
+ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
+    try {
+        return ParseResult{Parser(arguments).run(), {}};
+    } catch (const UsageError& error) {
+        return ParseResult{std::nullopt, error.message};
+    }
+}
+
+} // namespace vorlan::cli

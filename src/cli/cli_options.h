@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorlan::cli {
+
+enum class Subcommand { None, Info, Check, Repair, Create, FixNames, Monitor };
+
+// The name typed for `command` ("info", "fix-names" ...); empty for None.
+std::string_view subcommandName(Subcommand command);
+
+// Everything one run was asked to do, as typed. Numbers are range-checked by
+// the parser; what they mean for the set is decided by the subcommand.
+struct CliOptions {
+    Subcommand command = Subcommand::None;
+    bool help = false;
+    bool version = false;
+    bool quiet = false;
+    bool json = false;
+    bool yes = false;
+    bool remember = false;
+    std::optional<std::uint32_t> memoryPercent;
+
+    // repair
+    bool fixNames = false;
+
+    // create
+    std::optional<std::uint32_t> volumeCount;    // -n
+    std::optional<std::uint32_t> recoveryRatio;  // -r, percent
+    std::optional<std::string> outputDirectory;  // -o
+    std::optional<std::string> baseName;         // -b
+    std::vector<std::string> nonRecoverableFiles;  // -N, in the order given
+
+    // monitor
+    std::optional<std::uint32_t> intervalSeconds;
+    bool acceptRepairOffer = false;
+
+    // PARFILE, or the FILEs of create.
+    std::vector<std::string> operands;
+};
+
+// Either the options or a one-line reason why the command line is unusable.
+struct ParseResult {
+    std::optional<CliOptions> options;
+    std::string error;
+};
+
+// Parses the arguments after the program name. Options may come before or
+// after the subcommand's operands; "--" ends the options. Long options take
+// their value as "--name VALUE" or "--name=VALUE", short ones as "-n 3" or
+// "-n3"; flags without a value may be grouped ("-qy"). With --help or
+// --version the operands are not checked.
+ParseResult parseCommandLine(const std::vector<std::string>& arguments);
+
+} // namespace vorlan::cli

@@ -1,0 +1,135 @@
+// create: the Create dialog's answers come from the command line; the
+// controller's Create builds the records and has the engine write the set.
+
+#include <cstdint>
+
+#include "app/file_system.h"
+#include "app/options.h"
+#include "app/settings_store.h"
+#include "cli/commands.h"
+#include "cli/create_request.h"
+#include "cli/interrupt.h"
+#include "ops/archive_state_memory.h"
+#include "par/md5_hasher.h"
+#include "par/parity_set.h"
+
+namespace vorlan::cli {
+namespace {
+
+constexpr const char* kJustCreated = "Just created";
+
+std::vector<std::string> absolutePaths(const std::vector<std::string>& paths) {
+    std::vector<std::string> absolute;
+    for (const std::string& path : paths) absolute.push_back(absolutePath(path));
+    return absolute;
+}
+
+// The new set as Create left it: every file Valid, "Just created". The data
+// file list and the set hash are read back from the index file's header, so
+// the report shows what was written.
+SetReport reportOfCreatedSet(const CreateRequest& request, std::vector<std::string>& problems) {
+    SetReport report;
+    report.directory = request.outputDirectory;
+    report.baseName = request.baseFileName;
+    std::vector<std::string> created;
+    for (std::uint32_t volume = 0; volume <= request.volumeCount; ++volume) {
+        ParityFile parity;
+        parity.volumeNumber = volume;
+        parity.directory = request.outputDirectory;
+        parity.name = volumeFileName(request.baseFileName, volume);
+        parity.status = FileStatus::Valid;
+        parity.statusText = kJustCreated;
+        created.push_back(parity.fullPath());
+        report.parityFiles.push_back(std::move(parity));
+    }
+    report.parFile = created.front();
+    report.created = std::move(created);
+
+    ParityFile header;
+    std::string generator;
+    if (header.readHeader(request.outputDirectory, report.parityFiles.front().name, generator,
+                          report.dataFiles)) {
+        report.generator = generator;
+        report.setHash = digestToHex(header.setHash);
+        for (DataFile& file : report.dataFiles) {
+            file.status = FileStatus::Valid;
+            file.statusText = kJustCreated;
+        }
+        for (ParityFile& parity : report.parityFiles) parity.setHash = header.setHash;
+    } else {
+        problems.push_back(header.statusText);
+    }
+    report.counts = countStatuses(report.dataFiles, report.parityFiles);
+    return report;
+}
+
+} // namespace
+
+ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
+    CreateChoices choices;
+    choices.recoverableFiles = absolutePaths(options.operands);
+    choices.nonRecoverableFiles = absolutePaths(options.nonRecoverableFiles);
+    choices.volumeCount = options.volumeCount;
+    choices.recoveryRatio = options.recoveryRatio.value_or(readOption(options::recoveryRatio));
+    if (options.outputDirectory) choices.outputDirectory = absolutePath(*options.outputDirectory);
+    choices.baseName = options.baseName;
+
+    TerminalView view(io, ViewChoices{options.quiet, options.yes});
+    SetController controller(view);
+    view.attach(controller);
+
+    const auto failed = [&](ExitCode code) {
+        SetReport report;
+        report.messages = view.messages();
+        report.exitCode = code;
+        emitReport(options, io, report, false);
+        return code;
+    };
+
+    std::uint64_t workBytes = 0;
+    for (const auto* list : {&choices.recoverableFiles, &choices.nonRecoverableFiles}) {
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string& path = (*list)[i];
+            if (const std::optional<std::string> reason = unreadableFileReason(path)) {
+                const std::string& typed = list == &choices.recoverableFiles
+                                               ? options.operands[i]
+                                               : options.nonRecoverableFiles[i];
+                const std::string line = "cannot read '" + typed + "': " + *reason;
+                printError(io, line);
+                view.recordMessage("vorlan-cli: " + line);
+                return failed(ExitCode::CreateFailed);
+            }
+            workBytes += fileLength64(path);
+        }
+    }
+
+    std::optional<CreateRequest> request = prepareCreateRequest(choices, view);
+    if (!request) return failed(ExitCode::CreateFailed);
+    const CreateRequest accepted = *request;
+    view.setWorkBytes(workBytes);
+    view.setCreateRequest(std::move(request));
+    controller.createCommand();
+
+    if (interruptRequested()) return failed(ExitCode::Interrupted);
+    // With loadAfterCreate off for the run, Create ends with the information
+    // sound exactly when every PAR file was written.
+    if (view.lastSound() != CompletionSound::Information) return failed(ExitCode::CreateFailed);
+
+    std::vector<std::string> problems;
+    SetReport report = reportOfCreatedSet(accepted, problems);
+    for (const std::string& problem : problems) {
+        printError(io, "cannot read back '" + report.parFile + "': " + problem);
+    }
+    if (options.remember && report.setHash) {
+        Md5Digest setHash{};
+        setHash = report.parityFiles.front().setHash;
+        SettingsStore store = SettingsStore::forCurrentUser();
+        saveArchiveState(store, setHash, report.parityFiles, report.dataFiles);
+    }
+    report.messages = view.messages();
+    report.exitCode = problems.empty() ? ExitCode::Ok : ExitCode::CreateFailed;
+    emitReport(options, io, report, false);
+    return report.exitCode;
+}
+
+} // namespace vorlan::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace vorlan::cli {
+
+// The process exit status, the same for every subcommand where it applies.
+enum class ExitCode : int {
+    Ok = 0,             // every data file Valid; for create, the set was written
+    Repairable = 1,     // damaged, and the volumes present can rebuild it
+    Unrepairable = 2,   // too few volumes, singular, or a non-recoverable file damaged
+    Usage = 3,          // the command line could not be understood
+    LoadFailed = 4,     // the PAR file cannot be loaded
+    RepairFailed = 5,
+    CreateFailed = 6,   // also: an output could not be written
+    Interrupted = 130,  // Ctrl-C; the operation was stopped as Stop does
+};
+
+inline int toInt(ExitCode code) { return static_cast<int>(code); }
+
+} // namespace vorlan::cli

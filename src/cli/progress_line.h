@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorlan::cli {
+
+// The one-line progress display of a terminal: a bar, the percentage, the
+// step and, once it can be estimated, the rate and the time left. A run of
+// the bar starts again when the percentage falls or the step changes (each
+// pass of an operation counts from 0 to 100 on its own).
+class ProgressLine {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `workBytes`: bytes one run of the bar stands for, used for the rate;
+    // 0 shows percentages per second instead.
+    void setWorkBytes(std::uint64_t workBytes) { workBytes_ = workBytes; }
+
+    // `text` as the progress reporter shows it ("42% - Validating ..."),
+    // `position` the bar's 0..100.
+    std::string render(const std::string& text, int position, Clock::time_point now);
+
+private:
+    std::uint64_t workBytes_ = 0;
+    std::string step_;
+    int startPosition_ = 0;
+    int lastPosition_ = 0;
+    std::optional<Clock::time_point> startTime_;
+};
+
+// "0:42", "12:05", "1:02:03".
+std::string formatDuration(std::chrono::seconds duration);
+
+} // namespace vorlan::cli

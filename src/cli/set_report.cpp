@@ -1,0 +1,189 @@
+#include "cli/set_report.h"
+
+#include <cstdio>
+
+#include "app/file_system.h"
+#include "cli/json_writer.h"
+#include "cli/summary_line.h"
+#include "par/file_status.h"
+#include "par/md5_hasher.h"
+
+namespace vorlan::cli {
+namespace {
+
+constexpr int kLabelWidth = 10;
+
+std::string paddedLabel(FileStatus status) {
+    std::string label = statusLabel(status);
+    if (label.size() < kLabelWidth) label.append(kLabelWidth - label.size(), ' ');
+    return label;
+}
+
+} // namespace
+
+StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
+                           const std::vector<ParityFile>& parityFiles) {
+    StatusCounts counts;
+    for (const DataFile& file : dataFiles) {
+        switch (file.status) {
+        case FileStatus::Valid: ++counts.valid; break;
+        case FileStatus::Corrupt: ++counts.corrupt; break;
+        case FileStatus::Missing: ++counts.missing; break;
+        case FileStatus::Misnamed: ++counts.misnamed; break;
+        case FileStatus::Error: ++counts.error; break;
+        default: ++counts.unknown; break;
+        }
+        if (file.recoverable) {
+            ++counts.recoverable;
+            if (file.status == FileStatus::Valid) ++counts.validRecoverable;
+        }
+    }
+    std::uint32_t validVolumes = 0;
+    for (const ParityFile& parity : parityFiles) {
+        if (parity.volumeNumber != 0 && parity.status == FileStatus::Valid) ++validVolumes;
+    }
+    const std::uint32_t damaged = counts.recoverable - counts.validRecoverable;
+    counts.need = damaged > validVolumes ? damaged - validVolumes : 0;
+    return counts;
+}
+
+ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts& counts) {
+    bool allValid = true;
+    for (const DataFile& file : dataFiles) {
+        if (file.status == FileStatus::Valid) continue;
+        allValid = false;
+        if (!file.recoverable) return ExitCode::Unrepairable;
+    }
+    if (allValid) return ExitCode::Ok;
+    return counts.need > 0 ? ExitCode::Unrepairable : ExitCode::Repairable;
+}
+
+const char* resultName(ExitCode code) {
+    switch (code) {
+    case ExitCode::Ok: return "ok";
+    case ExitCode::Repairable: return "repairable";
+    case ExitCode::Unrepairable: return "unrepairable";
+    case ExitCode::Interrupted: return "cancelled";
+    case ExitCode::Usage:
+    case ExitCode::LoadFailed:
+    case ExitCode::RepairFailed:
+    case ExitCode::CreateFailed: break;
+    }
+    return "failed";
+}
+
+SetReport reportOfSet(const std::string& parFile, const SetController& controller) {
+    const ParitySet& set = controller.paritySet();
+    SetReport report;
+    report.parFile = parFile;
+    if (set.parityFiles.empty()) return report;
+    report.directory = set.directory;
+    report.baseName = set.baseName;
+    report.generator = set.generatorText;
+    report.setHash = digestToHex(set.setHash);
+    report.dataFiles = set.dataFiles;
+    report.parityFiles = set.parityFiles;
+    report.counts = controller.countStatuses();
+    return report;
+}
+
+void printSetHeader(std::ostream& out, const SetReport& report) {
+    out << "PAR file:    " << report.parFile << '\n';
+    out << "Created by:  " << report.generator.value_or("") << '\n';
+    out << "Set hash:    " << report.setHash.value_or("") << '\n';
+    out << "PAR files:   " << report.parityFiles.size() << '\n';
+    out << "Data files:  " << report.dataFiles.size() << " ("
+        << report.dataFiles.size() - report.counts.recoverable << " not recoverable)\n";
+}
+
+void printFileLines(std::ostream& out, const SetReport& report) {
+    if (!report.dataFiles.empty()) out << "Data files:\n";
+    for (const DataFile& file : report.dataFiles) {
+        out << "  " << paddedLabel(file.status) << file.name << " -- [" << formatSize(file.fileSize)
+            << "] -- (" << file.statusText << ")";
+        if (!file.recoverable) out << " -- not recoverable";
+        out << '\n';
+    }
+    if (!report.parityFiles.empty()) out << "PAR files:\n";
+    for (const ParityFile& file : report.parityFiles) {
+        out << "  " << paddedLabel(file.status) << file.name << " -- (" << file.statusText
+            << ") -- volume #" << file.volumeNumber << '\n';
+    }
+    const std::string summary =
+        summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts);
+    if (!summary.empty()) out << summary << '\n';
+}
+
+void writeJsonReport(std::ostream& out, const SetReport& report) {
+    JsonWriter json(out);
+    const auto optionalText = [&json](const std::optional<std::string>& text) {
+        if (text) {
+            json.value(*text);
+        } else {
+            json.null();
+        }
+    };
+    json.beginObject();
+    json.key("parFile");
+    json.value(report.parFile);
+    json.key("directory");
+    json.value(report.directory);
+    json.key("baseName");
+    json.value(report.baseName);
+    json.key("generator");
+    optionalText(report.generator);
+    json.key("setHash");
+    optionalText(report.setHash);
+    json.key("dataFiles");
+    json.beginArray();
+    for (const DataFile& file : report.dataFiles) {
+        json.beginObject();
+        json.key("name");
+        json.value(file.name);
+        json.key("size");
+        json.number(file.fileSize);
+        json.key("recoverable");
+        json.boolean(file.recoverable);
+        json.key("status");
+        json.value(statusLabel(file.status));
+        json.key("statusText");
+        json.value(file.statusText);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("parityFiles");
+    json.beginArray();
+    for (const ParityFile& file : report.parityFiles) {
+        json.beginObject();
+        json.key("name");
+        json.value(file.name);
+        json.key("volume");
+        json.number(file.volumeNumber);
+        json.key("status");
+        json.value(statusLabel(file.status));
+        json.key("statusText");
+        json.value(file.statusText);
+        json.endObject();
+    }
+    json.endArray();
+    json.key("need");
+    json.number(report.counts.need);
+    json.key("summary");
+    json.value(summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts));
+    json.key("messages");
+    json.beginArray();
+    for (const std::string& message : report.messages) json.value(message);
+    json.endArray();
+    json.key("result");
+    json.value(resultName(report.exitCode));
+    if (report.created) {
+        json.key("created");
+        json.beginArray();
+        for (const std::string& path : *report.created) json.value(path);
+        json.endArray();
+    }
+    json.endObject();
+    out << '\n';
+}
+
+} // namespace vorlan::cli

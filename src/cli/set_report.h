@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/exit_codes.h"
+#include "ops/set_controller.h"
+#include "par/data_file.h"
+#include "par/parity_file.h"
+
+namespace vorlan::cli {
+
+// How the data files of a checked set stand, as the exit code tells it.
+// Every data file Valid: Ok. A non-recoverable file that is not Valid, or
+// fewer valid recovery volumes than damaged recoverable files: Unrepairable.
+// Otherwise Repairable.
+ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts& counts);
+
+// The StatusCounts of a list of records, as the controller counts a loaded
+// set.
+StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
+                           const std::vector<ParityFile>& parityFiles);
+
+// "ok", "repairable", "unrepairable", "failed" or "cancelled".
+const char* resultName(ExitCode code);
+
+// What a run prints: the set as it ended, the messages shown on the way and
+// the outcome. Fields a failed load could not fill stay empty.
+struct SetReport {
+    std::string parFile;
+    std::string directory;
+    std::string baseName;
+    std::optional<std::string> generator;
+    std::optional<std::string> setHash;  // 32 lowercase hex digits
+    std::vector<DataFile> dataFiles;
+    std::vector<ParityFile> parityFiles;
+    StatusCounts counts;
+    std::vector<std::string> messages;
+    ExitCode exitCode = ExitCode::Ok;
+    std::optional<std::vector<std::string>> created;  // create only
+};
+
+// The report of a controller's loaded set (empty when nothing is loaded).
+SetReport reportOfSet(const std::string& parFile, const SetController& controller);
+
+// The header of `info`: PAR file, generator, set hash and the list counts.
+void printSetHeader(std::ostream& out, const SetReport& report);
+// One line per data file and per PAR file (label, name, status text), then
+// the summary line.
+void printFileLines(std::ostream& out, const SetReport& report);
+// The one JSON document of --json, with a final line break.
+void writeJsonReport(std::ostream& out, const SetReport& report);
+
+} // namespace vorlan::cli

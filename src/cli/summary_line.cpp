@@ -1,0 +1,20 @@
+#include "cli/summary_line.h"
+
+#include <cstdio>
+
+namespace vorlan::cli {
+
+std::string summaryLine(std::size_t dataFileCount, std::size_t parityFileCount,
+                        const StatusCounts& counts) {
+    if (dataFileCount == 0 || parityFileCount == 0) return {};
+    const auto total = static_cast<unsigned long long>(dataFileCount);
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "Total: %llu (%llu NR)    Valid: %u    Corrupt: %u    Misnamed: %u    "
+                  "Missing: %u    ???: %u    Err: %u    Need: %u",
+                  total, total - counts.recoverable, counts.valid, counts.corrupt, counts.misnamed,
+                  counts.missing, counts.unknown, counts.error, counts.need);
+    return line;
+}
+
+} // namespace vorlan::cli

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/progress_line.h"
+#include "ops/controller_view.h"
+#include "ops/set_controller.h"
+
+namespace vorlan::cli {
+
+// Where a run reads and writes. `readAnswer` reads one line typed by the
+// person (no value at end of input or on Ctrl-C); null when standard input
+// is not a terminal, so every question is answered No.
+struct TerminalIo {
+    std::ostream& out;
+    std::ostream& err;
+    std::function<std::optional<std::string>()> readAnswer;
+    bool errorIsTerminal = false;  // the progress bar is drawn only then
+};
+
+struct ViewChoices {
+    bool quiet = false;     // only messages with the Error icon are printed
+    bool answerYes = false; // every question is answered Yes
+};
+
+// The controller's view for a terminal. Message boxes go to standard error
+// and are kept, in order, for the JSON document; questions are asked on the
+// terminal; sounds are recorded, not played; the window's maps, buttons and
+// fields have nothing to show here. Ctrl-C becomes the controller's Stop.
+class TerminalView final : public ControllerView {
+public:
+    TerminalView(TerminalIo io, ViewChoices choices);
+
+    // The controller that Ctrl-C stops and the monitor timer drives; it must
+    // outlive the view's use.
+    void attach(SetController& controller) { controller_ = &controller; }
+
+    const std::vector<std::string>& messages() const { return messages_; }
+    std::optional<CompletionSound> lastSound() const { return lastSound_; }
+    // Questions answered Yes so far (the cancel confirmation of Ctrl-C aside).
+    int yesAnswers() const { return yesAnswers_; }
+
+    // Held messages are kept but not printed until released; the load of a
+    // set holds them so that a failure can be told on one line.
+    void holdMessages(bool hold) { holding_ = hold; }
+    // Adds a message of the front end itself (already printed by the caller).
+    void recordMessage(const std::string& text) { messages_.push_back(text); }
+
+    // What runCreateDialog hands to the controller.
+    void setCreateRequest(std::optional<CreateRequest> request) {
+        createRequest_ = std::move(request);
+    }
+    void setWorkBytes(std::uint64_t bytes) { progressLine_.setWorkBytes(bytes); }
+    // Runs the monitor's timer until the controller stops monitoring.
+    void runMonitorLoop();
+    // Removes the progress bar from the terminal.
+    void clearProgress();
+
+    // UserInterface
+    void showMessage(const std::string& text, MessageIcon icon) override;
+    bool askYesNo(const std::string& text, MessageIcon icon) override;
+    void setProgressRange(int, int) override {}
+    void setProgressPosition(int position) override;
+    void setProgressText(const std::string& text) override;
+    void setStopEnabled(bool) override {}
+    void setPauseChecked(bool) override {}
+    void dispatchEvents(int maxEvents) override;
+    void sleepFor(std::chrono::milliseconds duration) override;
+
+    // ControllerView
+    void playSound(CompletionSound sound) override { lastSound_ = sound; }
+    void setPauseEnabled(bool) override {}
+    void setCommandButtons(const CommandButtonStates&) override {}
+    void setBusyLayout(bool busy) override;
+    void setParFileText(const std::string&) override {}
+    void refreshMaps() override {}
+    void setMonitorBarVisible(bool visible) override;
+    void showMonitorProgress(float usableFraction, float receivedFraction) override;
+    void startMonitorTimer(std::chrono::milliseconds delay) override;
+    bool cancelMonitorTimer() override;
+    std::optional<std::string> chooseParFile(const std::string&) override { return std::nullopt; }
+    std::optional<CreateRequest> runCreateDialog() override;
+    bool confirmRenames(const std::vector<std::string>& currentNames,
+                        const std::vector<std::string>& newNames) override;
+    void runPreferences() override {}
+    bool isAssociated() override { return true; }
+    void associateFileTypes() override {}
+    bool setClipboardText(const std::string&) override { return false; }
+    WindowPlacement windowPlacement() override { return {}; }
+
+private:
+    bool ask(const std::string& question);
+    void drawProgress(bool force);
+    bool showsProgress() const { return io_.errorIsTerminal && !choices_.quiet; }
+
+    TerminalIo io_;
+    ViewChoices choices_;
+    SetController* controller_ = nullptr;
+    std::vector<std::string> messages_;
+    std::optional<CompletionSound> lastSound_;
+    int yesAnswers_ = 0;
+    bool holding_ = false;
+    std::optional<CreateRequest> createRequest_;
+
+    ProgressLine progressLine_;
+    std::string progressText_;
+    int progressPosition_ = 0;
+    bool progressShown_ = false;
+    ProgressLine::Clock::time_point lastDrawn_{};
+
+    bool timerArmed_ = false;
+    std::chrono::steady_clock::time_point timerDeadline_{};
+};
+
+} // namespace vorlan::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "cli/cli_options.h"
+
+namespace vorlan::cli {
+
+// The text of --help: the whole program for Subcommand::None, otherwise that
+// subcommand with its own options. Ends with a line break.
+std::string usageText(Subcommand command);
+
+// The line --version prints, without a line break.
+std::string versionText();
+
+} // namespace vorlan::cli
