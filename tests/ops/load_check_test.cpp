@@ -1,0 +1,249 @@
+#include <filesystem>
+#include <string>
+
+#include "controller_fixture.h"
+
+namespace vorlan::testing {
+namespace {
+
+const char* const kCancelled = "Operation cancelled";
+
+class LoadCheckTest : public ControllerTest {};
+
+TEST_F(LoadCheckTest, LoadShowsTheFileAndChecksByDefault) {
+    writeSet(threeFiles(), 2);
+    load();
+    EXPECT_EQ(view_.initialDirectories, std::vector<std::string>{""});
+    EXPECT_EQ(readLastDirectory(), dir());
+    EXPECT_EQ(view_.parFileText.rfind("set.par (created by ", 0), 0u) << view_.parFileText;
+    EXPECT_TRUE(allDataValid());
+    EXPECT_EQ(parityFile("set.p02").status, FileStatus::Valid);
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_FALSE(controller_.busy());
+    EXPECT_EQ(view_.busyLayouts.back(), false);
+    EXPECT_TRUE(view_.buttons.check);
+    EXPECT_FALSE(view_.buttons.repair);
+}
+
+TEST_F(LoadCheckTest, CancelledDialogChangesNothing) {
+    view_.parFileChoices.push_back(std::nullopt);
+    controller_.loadCommand();
+    EXPECT_TRUE(view_.busyLayouts.empty());
+    EXPECT_EQ(view_.parFileText, "No file loaded");
+}
+
+TEST_F(LoadCheckTest, FailedLoadShowsBothMessagesAndKeepsTheField) {
+    writeBytes(setDir_ / "broken.par", Bytes(50, 7));
+    load("broken.par");
+    ASSERT_EQ(view_.messages.size(), 2u);
+    EXPECT_EQ(view_.messages[0].text.rfind("An error has occurred while trying to read the PAR file:", 0),
+              0u);
+    EXPECT_EQ(view_.messages[1].text, "Unable to load file");
+    EXPECT_EQ(view_.parFileText, "No file loaded");
+    EXPECT_TRUE(controller_.paritySet().dataFiles.empty());
+    EXPECT_FALSE(controller_.busy());
+    // The directory is remembered even when the load fails.
+    EXPECT_EQ(readLastDirectory(), dir());
+}
+
+TEST_F(LoadCheckTest, RemembersValidFilesAcrossLoads) {
+    writeSet(threeFiles(), 1);
+    load();
+    view_.clearRecords();
+    // Second load: everything comes back Valid from memory, nothing is read.
+    load();
+    EXPECT_TRUE(allDataValid());
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+    for (const std::string& text : view_.progressTexts) {
+        EXPECT_EQ(text.find("Validating"), std::string::npos) << text;
+    }
+    // A remembered file that vanished is Missing after the next load.
+    std::filesystem::remove(setDir_ / "beta.bin");
+    view_.clearRecords();
+    load();
+    EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Missing);
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Warning});
+}
+
+// The follow-ups of Load, by setting.
+struct FollowUpCase {
+    const char* name;
+    std::uint32_t checkOnLoad, repairAfterLoad, fixBeforeRepair;
+    bool corruptBeta;
+    std::vector<CompletionSound> sounds;
+    std::vector<std::string> messagePrefixes;
+    FileStatus betaAfter;
+};
+
+class LoadFollowUpTest : public LoadCheckTest,
+                         public ::testing::WithParamInterface<FollowUpCase> {};
+
+TEST_P(LoadFollowUpTest, RunsWhatTheSettingsAsk) {
+    const FollowUpCase& c = GetParam();
+    writeSet(threeFiles(), 2);
+    const Bytes beta = readBytes(setDir_ / "beta.bin");
+    if (c.corruptBeta) {
+        Bytes damaged = beta;
+        damaged[10] ^= 0xFF;
+        writeBytes(setDir_ / "beta.bin", damaged);
+    }
+    setOption(options::checkOnLoad, c.checkOnLoad);
+    setOption(options::repairAfterLoad, c.repairAfterLoad);
+    setOption(options::fixBeforeRepair, c.fixBeforeRepair);
+    load();
+    EXPECT_EQ(view_.sounds, c.sounds);
+    ASSERT_EQ(view_.messages.size(), c.messagePrefixes.size()) << ::testing::PrintToString(view_.messageTexts());
+    for (std::size_t i = 0; i < c.messagePrefixes.size(); ++i) {
+        EXPECT_NE(view_.messages[i].text.find(c.messagePrefixes[i]), std::string::npos)
+            << view_.messages[i].text;
+    }
+    EXPECT_EQ(dataFile("beta.bin").status, c.betaAfter);
+    if (c.betaAfter == FileStatus::Valid) {
+        EXPECT_EQ(readBytes(setDir_ / "beta.bin"), beta);
+    }
+    EXPECT_TRUE(view_.renameConfirmations.empty());
+    EXPECT_FALSE(controller_.busy());
+    EXPECT_FALSE(controller_.quietMode());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LoadFollowUpTest,
+    ::testing::Values(
+        FollowUpCase{"NoCheck", 0, 0, 0, false, {}, {}, FileStatus::Unknown},
+        FollowUpCase{"CheckFindsCorrupt", 1, 0, 0, true, {CompletionSound::Warning}, {},
+                     FileStatus::Corrupt},
+        // Check runs silently and Repair is not started when all is well.
+        FollowUpCase{"RepairNotNeeded", 1, 1, 0, false, {}, {}, FileStatus::Valid},
+        FollowUpCase{"RepairAfterSilentCheck", 0, 1, 0, true, {CompletionSound::Information},
+                     {}, FileStatus::Valid},
+        // Fix names checks first (quietly); the engine then has nothing to do
+        // and says so: Repair runs because every file was Unknown right after
+        // loading.
+        FollowUpCase{"FixBeforeRepairAllValid", 1, 1, 1, false, {},
+                     {"There are no files to recover"}, FileStatus::Valid},
+        FollowUpCase{"FixBeforeRepairRepairs", 1, 1, 1, true, {CompletionSound::Information},
+                     {}, FileStatus::Valid}),
+    [](const ::testing::TestParamInfo<FollowUpCase>& param) { return param.param.name; });
+
+TEST_F(LoadCheckTest, FixAfterCheckRunsFixNamesInPlaceOfCheck) {
+    writeSet(threeFiles(), 1);
+    std::filesystem::rename(setDir_ / "alpha.bin", setDir_ / "download.tmp");
+    setOption(options::fixAfterCheck, 1);
+    view_.renameAnswers.push_back(false);
+    load();
+    ASSERT_EQ(view_.renameConfirmations.size(), 1u);
+    EXPECT_EQ(view_.renameConfirmations[0].currentNames, std::vector<std::string>{"download.tmp"});
+    EXPECT_EQ(view_.renameConfirmations[0].newNames, std::vector<std::string>{"alpha.bin"});
+    EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{kCancelled});
+    EXPECT_TRUE(std::filesystem::exists(setDir_ / "download.tmp"));
+}
+
+TEST_F(LoadCheckTest, CheckWithoutDataFilesSaysSo) {
+    controller_.checkCommand();
+    EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{"No files to check"});
+    EXPECT_TRUE(view_.busyLayouts.empty());
+}
+
+// Stop while beta.bin is validated: beta is Unknown with the cancel text,
+// gamma keeps its old status, and Check says it was cancelled.
+TEST_F(LoadCheckTest, StopDuringTheCheckPass) {
+    writeSet(threeFiles(), 1);
+    setOption(options::checkOnLoad, 0);
+    load();
+    bool pressed = false;
+    view_.onProgressText = [&](const std::string& text) {
+        if (!pressed && text.find("beta.bin") != std::string::npos) {
+            pressed = true;
+            controller_.stopCommand();
+        }
+    };
+    view_.yesNoAnswers.push_back(true);
+    controller_.checkCommand();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(view_.questions, std::vector<std::string>{"Are you sure you wish to cancel?"});
+    EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{kCancelled});
+    EXPECT_TRUE(view_.sounds.empty());
+    EXPECT_EQ(dataFile("alpha.bin").status, FileStatus::Valid);
+    EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Unknown);
+    EXPECT_EQ(dataFile("beta.bin").statusText, "Unknown - user cancelled during validation");
+    EXPECT_EQ(dataFile("gamma.bin").statusText, "Unknown");
+    EXPECT_FALSE(controller_.busy());
+    EXPECT_FALSE(controller_.progress().stopRequested());
+}
+
+TEST_F(LoadCheckTest, DeclinedStopLetsTheCheckFinish) {
+    writeSet(threeFiles(), 1);
+    setOption(options::checkOnLoad, 0);
+    load();
+    bool pressed = false;
+    view_.onProgressText = [&](const std::string& text) {
+        if (!pressed && text.find("beta.bin") != std::string::npos) {
+            pressed = true;
+            controller_.stopCommand();
+        }
+    };
+    view_.yesNoAnswers.push_back(false);
+    controller_.checkCommand();
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_TRUE(allDataValid());
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+}
+
+TEST_F(LoadCheckTest, CheckAllValidatesTheLoadedParFileAgain) {
+    writeSet(threeFiles(), 1);
+    load();
+    // Damage the index file after loading: Check trusts its Valid state,
+    // Check all reads it again.
+    Bytes index = readBytes(setDir_ / "set.par");
+    index[0x10] ^= 0xFF;  // its control hash
+    writeBytes(setDir_ / "set.par", index);
+    view_.clearRecords();
+    controller_.checkCommand();
+    EXPECT_EQ(parityFile("set.par").status, FileStatus::Valid);
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+    view_.clearRecords();
+    controller_.checkAllCommand();
+    EXPECT_NE(parityFile("set.par").status, FileStatus::Valid);
+    EXPECT_TRUE(allDataValid());
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Warning});
+}
+
+TEST_F(LoadCheckTest, DropLoadsTheFirstFileAndIsRefusedWhileBusy) {
+    writeSet(threeFiles(), 1);
+    controller_.dropFiles({pathOf("set.par"), pathOf("alpha.bin"), pathOf("beta.bin")});
+    EXPECT_TRUE(allDataValid());
+    EXPECT_EQ(view_.parFileText.rfind("set.par", 0), 0u);
+
+    // A drop arriving while Check all runs is refused and changes nothing.
+    bool dropped = false;
+    view_.onProgressText = [&](const std::string&) {
+        if (dropped || !controller_.busy()) return;
+        dropped = true;
+        controller_.dropFiles({pathOf("other.par")});
+    };
+    view_.clearRecords();
+    controller_.checkAllCommand();
+    EXPECT_EQ(view_.messageTexts(),
+              std::vector<std::string>{
+                  "Please stop the current process before trying to load a new file"});
+    EXPECT_TRUE(controller_.commandLineFile().empty());
+    EXPECT_TRUE(allDataValid());
+}
+
+TEST_F(LoadCheckTest, RelativeCommandLinePathLeavesLastDirectoryEmpty) {
+    writeSet(threeFiles(), 1);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(setDir_.path());
+    ScriptedView view;
+    SetController controller(view, "set.par");
+    controller.loadCommand();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(readLastDirectory(), "");
+    EXPECT_TRUE(controller.commandLineFile().empty());
+    EXPECT_EQ(controller.paritySet().directory, std::filesystem::canonical(setDir_.path()).string());
+    EXPECT_EQ(view.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+}
+
+} // namespace
+} // namespace vorlan::testing
