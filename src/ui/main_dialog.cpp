@@ -1,0 +1,390 @@
+#include "ui/main_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDeadlineTimer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QThread>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "app/options.h"
+#include "ui/edge_snapping.h"
+#include "ui/file_map_widget.h"
+#include "ui/legend_swatch.h"
+#include "ui/message_boxes.h"
+#include "ui/monitor_bar.h"
+#include "ui/par_file_chooser.h"
+#include "ui/rename_confirmation_dialog.h"
+#include "ui/status_texts.h"
+
+namespace vorlan {
+namespace {
+
+// The value of a window coordinate that was never stored.
+constexpr std::uint32_t kNoPosition = 12345;
+// Slices of a pause's sleep, so the window stays responsive meanwhile.
+constexpr std::chrono::milliseconds kSleepSlice(10);
+
+const char* const kShiftReset =
+    "You were holding down the SHIFT key, so Vorlan\nhas reset your window position for you.";
+
+QString toQString(const std::string& text) { return QString::fromStdString(text); }
+
+void setEditText(QLineEdit* edit, const std::string& text) {
+    edit->setText(toQString(text));
+    edit->setCursorPosition(0);
+}
+
+} // namespace
+
+MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      units_(font()),
+      controller_(*this, std::move(commandLineFile)) {
+    setWindowTitle(QStringLiteral("Vorlan"));
+    setObjectName(QStringLiteral("mainDialog"));
+    buildControls();
+    setToolTips();
+    dataMap_->setParitySet(&controller_.paritySet());
+    parityMap_->setParitySet(&controller_.paritySet());
+    connectControls();
+    restorePlacement();
+    setAcceptDrops(true);
+    parFileEdit_->setText(QStringLiteral("No file loaded"));
+    updateMinimumWidth();
+    layoutForWidth(width());
+    controller_.setBusy(false);
+}
+
+MainDialog::~MainDialog() = default;
+
+void MainDialog::connectControls() {
+    connect(loadButton_, &QPushButton::clicked, this, [this] { controller_.loadCommand(); });
+    connect(createButton_, &QPushButton::clicked, this, [this] { controller_.createCommand(); });
+    connect(checkButton_, &QPushButton::clicked, this, [this] { controller_.checkCommand(); });
+    connect(checkAllButton_, &QPushButton::clicked, this,
+            [this] { controller_.checkAllCommand(); });
+    connect(fixNamesButton_, &QPushButton::clicked, this,
+            [this] { controller_.fixNamesCommand(); });
+    connect(repairButton_, &QPushButton::clicked, this, [this] { controller_.repairCommand(); });
+    connect(monitorButton_, &QPushButton::clicked, this,
+            [this] { controller_.startMonitorCommand(); });
+    connect(prefsButton_, &QPushButton::clicked, this, [this] { controller_.prefsCommand(); });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
+    connect(stopButton_, &QPushButton::clicked, this, [this] { controller_.stopCommand(); });
+    connect(pauseButton_, &QPushButton::clicked, this,
+            [this](bool checked) { controller_.pauseCommand(checked); });
+    connect(helpButton_, &QPushButton::clicked, this, &MainDialog::helpRequested);
+    connect(aboutButton_, &QPushButton::clicked, this, &MainDialog::aboutRequested);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, &MainDialog::helpRequested);
+
+    for (FileMapWidget* map : {dataMap_, parityMap_}) {
+        connect(map, &FileMapWidget::fileHovered, this,
+                [this, map](std::size_t index) { showHoverText(map->map(), index); });
+        connect(map, &FileMapWidget::fileMenuRequested, this,
+                [this, map](std::size_t index, const QPoint& position) {
+                    showFileMenu(map->map(), index, position);
+                });
+    }
+
+    monitorTimer_.setSingleShot(true);
+    connect(&monitorTimer_, &QTimer::timeout, this, [this] { controller_.monitorTick(); });
+}
+
+void MainDialog::restorePlacement() {
+    if (!readFlag(options::saveWindowPos)) return;
+    std::uint32_t x = readOption(options::windowX);
+    std::uint32_t y = readOption(options::windowY);
+    std::uint32_t w = readOption(options::windowW);
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) {
+        showMessageBox(nullptr, kShiftReset, MessageIcon::Information);
+        x = y = w = kNoPosition;
+    }
+    if (x == kNoPosition || y == kNoPosition) return;
+    // Stored as unsigned 32-bit; a window left of or above the origin comes
+    // back negative.
+    move(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+    if (w != kNoPosition) {
+        const int outerWidth = static_cast<std::int32_t>(w);
+        const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
+        resize(std::max(minimumWidth(), outerWidth - frameWidth), height());
+    }
+}
+
+std::optional<std::size_t> MainDialog::hitTestDataMap(const QPoint& point) const {
+    return dataMap_->fileAt(dataMap_->mapFrom(this, point));
+}
+
+std::optional<std::size_t> MainDialog::hitTestParityMap(const QPoint& point) const {
+    return parityMap_->fileAt(parityMap_->mapFrom(this, point));
+}
+
+// --- UserInterface ---------------------------------------------------------
+
+void MainDialog::showMessage(const std::string& text, MessageIcon icon) {
+    showMessageBox(this, text, icon);
+}
+
+bool MainDialog::askYesNo(const std::string& text, MessageIcon icon) {
+    return askYesNoBox(this, text, icon);
+}
+
+void MainDialog::setProgressRange(int low, int high) { progressBar_->setRange(low, high); }
+
+void MainDialog::setProgressPosition(int position) {
+    // A bar takes no position outside its range; the nearest end stands in.
+    progressBar_->setValue(std::clamp(position, progressBar_->minimum(), progressBar_->maximum()));
+}
+
+void MainDialog::setProgressText(const std::string& text) {
+    progressText_->setText(toQString(text));
+}
+
+void MainDialog::setStopEnabled(bool enabled) { stopButton_->setEnabled(enabled); }
+
+void MainDialog::setPauseChecked(bool checked) { pauseButton_->setChecked(checked); }
+
+void MainDialog::dispatchEvents(int) {
+    // Qt dispatches what is pending as one batch; the batch is bounded by
+    // what arrived before the call.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void MainDialog::sleepFor(std::chrono::milliseconds duration) {
+    QDeadlineTimer deadline(duration);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const auto remaining = std::chrono::milliseconds(deadline.remainingTime());
+        QThread::msleep(static_cast<unsigned long>(std::min(remaining, kSleepSlice).count()));
+    }
+}
+
+// --- ControllerView ----------------------------------------------------------
+
+void MainDialog::playSound(CompletionSound sound) {
+    QApplication::beep();
+    emit soundPlayed(sound);
+}
+
+void MainDialog::setPauseEnabled(bool enabled) { pauseButton_->setEnabled(enabled); }
+
+void MainDialog::setCommandButtons(const CommandButtonStates& states) {
+    loadButton_->setEnabled(states.load);
+    createButton_->setEnabled(states.create);
+    prefsButton_->setEnabled(states.prefs);
+    closeButton_->setEnabled(states.close);
+    checkButton_->setEnabled(states.check);
+    checkAllButton_->setEnabled(states.checkAll);
+    fixNamesButton_->setEnabled(states.fixNames);
+    monitorButton_->setEnabled(states.downloadMonitor);
+    repairButton_->setEnabled(states.repair);
+}
+
+void MainDialog::setBusyLayout(bool busy) {
+    progressText_->setEnabled(busy);
+    progressBar_->setEnabled(busy);
+    setFixedHeight(busy ? busyHeight_ : idleHeight_);
+    update();
+    refreshMaps();
+}
+
+void MainDialog::setParFileText(const std::string& text) { setEditText(parFileEdit_, text); }
+
+void MainDialog::refreshMaps() {
+    dataMap_->update();
+    parityMap_->update();
+    for (LegendSwatch* swatch : swatches_) swatch->update();
+    const ParitySet& set = controller_.paritySet();
+    setEditText(summaryEdit_, summaryText(controller_.countStatuses(), set.dataFiles.size(),
+                                          set.parityFiles.size()));
+    dataHoverEdit_->clear();
+    parityHoverEdit_->clear();
+    controller_.updateCommandButtons(true);
+    showHoverUnderCursor();
+}
+
+void MainDialog::setMonitorBarVisible(bool visible) {
+    progressBar_->setVisible(!visible);
+    monitorBar_->setVisible(visible);
+}
+
+void MainDialog::showMonitorProgress(float usableFraction, float receivedFraction) {
+    monitorBar_->setFractions(usableFraction, receivedFraction);
+}
+
+void MainDialog::startMonitorTimer(std::chrono::milliseconds delay) {
+    monitorTimer_.start(delay);
+}
+
+bool MainDialog::cancelMonitorTimer() {
+    const bool pending = monitorTimer_.isActive();
+    monitorTimer_.stop();
+    return pending;
+}
+
+std::optional<std::string> MainDialog::chooseParFile(const std::string& initialDirectory) {
+    return chooseParFileWithDialog(this, initialDirectory);
+}
+
+// The Create parity archive dialog is not part of this window yet: Create
+// ends as if the person had cancelled it.
+std::optional<CreateRequest> MainDialog::runCreateDialog() { return std::nullopt; }
+
+bool MainDialog::confirmRenames(const std::vector<std::string>& currentNames,
+                                const std::vector<std::string>& newNames) {
+    RenameConfirmationDialog dialog(currentNames, newNames, this);
+    connect(&dialog, &RenameConfirmationDialog::helpRequested, this, &MainDialog::helpRequested);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// The preferences dialog is not part of this window yet: Prefs opens nothing
+// and the settings stay as they are.
+void MainDialog::runPreferences() {}
+
+// Desktop file associations are not part of this window yet: it reports
+// itself associated (so no offer is made) and registers nothing.
+bool MainDialog::isAssociated() { return true; }
+
+void MainDialog::associateFileTypes() {}
+
+bool MainDialog::setClipboardText(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) return false;
+    clipboard->setText(toQString(text));
+    return true;
+}
+
+WindowPlacement MainDialog::windowPlacement() {
+    const QRect frame = isMinimized() && lastNormalFrame_.isValid() ? lastNormalFrame_
+                                                                     : frameGeometry();
+    return {frame.x(), frame.y(), frame.width()};
+}
+
+// --- Window events -------------------------------------------------------------
+
+void MainDialog::reject() { close(); }
+
+void MainDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    updateMinimumWidth();
+    if (!startupDone_) {
+        startupDone_ = true;
+        QTimer::singleShot(0, this, [this] { controller_.runStartupActions(); });
+    }
+}
+
+void MainDialog::closeEvent(QCloseEvent* event) {
+    if (!controller_.closeCommand()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(QDialog::Accepted);
+}
+
+void MainDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!isMinimized()) lastNormalFrame_ = frameGeometry();
+    layoutForWidth(width());
+    update();
+    refreshMaps();
+}
+
+void MainDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (isMinimized() || !isVisible()) return;
+    if (readFlag(options::snapToDesktopEdges)) {
+        if (QScreen* screen = this->screen()) {
+            const QRect frame = frameGeometry();
+            const QPoint snapped = snapToEdges(frame, screen->availableGeometry());
+            if (snapped != frame.topLeft()) {
+                move(snapped);
+                return;
+            }
+        }
+    }
+    lastNormalFrame_ = frameGeometry();
+}
+
+void MainDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainDialog::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+    }
+    event->acceptProposedAction();
+    if (paths.empty()) return;
+    // Loaded once the drag has finished, not inside the drop.
+    QTimer::singleShot(0, this, [this, paths] { controller_.dropFiles(paths); });
+}
+
+// --- Maps -------------------------------------------------------------------------
+
+void MainDialog::showHoverText(FileMap map, std::size_t index) {
+    const ParitySet& set = controller_.paritySet();
+    if (map == FileMap::Data) {
+        if (index < set.dataFiles.size()) {
+            setEditText(dataHoverEdit_, dataFileHoverText(set.dataFiles[index]));
+        }
+    } else if (index < set.parityFiles.size()) {
+        setEditText(parityHoverEdit_, parityFileHoverText(set.parityFiles[index]));
+    }
+}
+
+// After a repaint the line of a maplet under a still cursor comes back at once.
+void MainDialog::showHoverUnderCursor() {
+    const QPoint cursor = QCursor::pos();
+    for (FileMapWidget* map : {dataMap_, parityMap_}) {
+        if (const auto index = map->fileAt(map->mapFromGlobal(cursor))) {
+            showHoverText(map->map(), *index);
+            return;
+        }
+    }
+}
+
+void MainDialog::showFileMenu(FileMap map, std::size_t index, const QPoint& globalPosition) {
+    const std::vector<FileMenuItem> items = controller_.openFileMenu(map, index);
+    if (items.empty()) return;
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("fileMenu"));
+    for (const FileMenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+            continue;
+        }
+        // The text is the file's name for the first item: no accelerators.
+        QString text = toQString(item.text);
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = menu.addAction(text);
+        action->setEnabled(item.enabled);
+        if (item.command) action->setData(static_cast<int>(*item.command));
+    }
+    raise();
+    activateWindow();
+    const QPoint centred(globalPosition.x() - menu.sizeHint().width() / 2, globalPosition.y());
+    QAction* chosen = menu.exec(centred);
+    if (chosen == nullptr || !chosen->data().isValid()) return;
+    controller_.runFileMenuCommand(static_cast<FileMenuCommand>(chosen->data().toInt()));
+}
+
+} // namespace vorlan

@@ -1,0 +1,168 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ops/controller_view.h"
+#include "ops/set_controller.h"
+#include "ui/dialog_units.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vorlan {
+
+class FileMapWidget;
+class LegendSwatch;
+class MonitorBar;
+
+// The application's window: the loaded set's file maps and legend, the
+// command buttons and the progress band that long operations use. It is the
+// set controller's view: every command and rule lives in the controller, and
+// this class only shows what it is told, forwards clicks, and paints. Laid
+// out in dialog units of its font; the height is fixed (taller by the
+// progress band while busy) and the width only has a lower limit.
+//
+// Long operations run inside the handlers that start them and dispatch
+// events through dispatchEvents, so Pause, Stop, hover texts, context menus
+// and close requests are handled while they run; closing is refused then.
+class MainDialog : public QDialog, public ControllerView {
+    Q_OBJECT
+
+public:
+    // `commandLineFile`: the PAR file to load once the window shows (empty:
+    // none). Restores the stored window position unless SHIFT is held.
+    explicit MainDialog(std::string commandLineFile = {}, QWidget* parent = nullptr);
+    ~MainDialog() override;
+
+    SetController& controller() { return controller_; }
+
+    // Heights of the client area without and with the progress band.
+    int idleHeight() const { return idleHeight_; }
+    int busyHeight() const { return busyHeight_; }
+
+    // The file under `point` (window client coordinates) on either map.
+    std::optional<std::size_t> hitTestDataMap(const QPoint& point) const;
+    std::optional<std::size_t> hitTestParityMap(const QPoint& point) const;
+
+    // UserInterface
+    void showMessage(const std::string& text, MessageIcon icon) override;
+    bool askYesNo(const std::string& text, MessageIcon icon) override;
+    void setProgressRange(int low, int high) override;
+    void setProgressPosition(int position) override;
+    void setProgressText(const std::string& text) override;
+    void setStopEnabled(bool enabled) override;
+    void setPauseChecked(bool checked) override;
+    void dispatchEvents(int maxEvents) override;
+    void sleepFor(std::chrono::milliseconds duration) override;
+
+    // ControllerView
+    void playSound(CompletionSound sound) override;
+    void setPauseEnabled(bool enabled) override;
+    void setCommandButtons(const CommandButtonStates& states) override;
+    void setBusyLayout(bool busy) override;
+    void setParFileText(const std::string& text) override;
+    void refreshMaps() override;
+    void setMonitorBarVisible(bool visible) override;
+    void showMonitorProgress(float usableFraction, float receivedFraction) override;
+    void startMonitorTimer(std::chrono::milliseconds delay) override;
+    bool cancelMonitorTimer() override;
+    std::optional<std::string> chooseParFile(const std::string& initialDirectory) override;
+    std::optional<CreateRequest> runCreateDialog() override;
+    bool confirmRenames(const std::vector<std::string>& currentNames,
+                        const std::vector<std::string>& newNames) override;
+    void runPreferences() override;
+    bool isAssociated() override;
+    void associateFileTypes() override;
+    bool setClipboardText(const std::string& text) override;
+    WindowPlacement windowPlacement() override;
+
+public slots:
+    // Escape: the same way out as closing the window.
+    void reject() override;
+
+signals:
+    // A completion sound played; the two kinds stay apart for whoever
+    // listens (the beep itself is the same).
+    void soundPlayed(vorlan::CompletionSound sound);
+    // Help (button or F1) and About were pressed; the windows that answer
+    // them connect here.
+    void helpRequested();
+    void aboutRequested();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // main_dialog_layout.cpp: the controls at their template places, their
+    // tooltips, and the placement rules that follow the width.
+    void buildControls();
+    void setToolTips();
+    void layoutForWidth(int clientWidth);
+    void updateMinimumWidth();
+
+    void connectControls();
+    void restorePlacement();
+    void showHoverText(FileMap map, std::size_t index);
+    void showHoverUnderCursor();
+    void showFileMenu(FileMap map, std::size_t index, const QPoint& globalPosition);
+
+    DialogUnits units_;
+    int idleHeight_ = 0;
+    int busyHeight_ = 0;
+
+    QLabel* parFileLabel_ = nullptr;
+    QLineEdit* parFileEdit_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    QLineEdit* summaryEdit_ = nullptr;
+    QFrame* legendFrame_ = nullptr;
+    QLabel* legendText_ = nullptr;
+    std::vector<LegendSwatch*> swatches_;  // Valid, Unknown, Missing, Corrupt, Error, Misnamed
+    std::vector<QLabel*> swatchLabels_;    // in the same order
+    QLabel* dataHeading_ = nullptr;
+    QLineEdit* dataHoverEdit_ = nullptr;
+    FileMapWidget* dataMap_ = nullptr;
+    QLabel* parityHeading_ = nullptr;
+    QLineEdit* parityHoverEdit_ = nullptr;
+    FileMapWidget* parityMap_ = nullptr;
+    QPushButton* loadButton_ = nullptr;
+    QPushButton* createButton_ = nullptr;
+    QPushButton* checkButton_ = nullptr;
+    QPushButton* checkAllButton_ = nullptr;
+    QPushButton* fixNamesButton_ = nullptr;
+    QPushButton* repairButton_ = nullptr;
+    QPushButton* helpButton_ = nullptr;
+    QPushButton* aboutButton_ = nullptr;
+    QPushButton* monitorButton_ = nullptr;
+    QPushButton* prefsButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QFrame* separator_ = nullptr;
+    QLabel* progressText_ = nullptr;
+    QProgressBar* progressBar_ = nullptr;
+    MonitorBar* monitorBar_ = nullptr;
+    QPushButton* pauseButton_ = nullptr;
+    QPushButton* stopButton_ = nullptr;
+
+    QTimer monitorTimer_;
+    bool startupDone_ = false;
+    QRect lastNormalFrame_;
+
+    // Last: it talks to the widgets above from its first call on.
+    SetController controller_;
+};
+
+} // namespace vorlan

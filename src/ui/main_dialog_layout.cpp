@@ -1,0 +1,237 @@
+// The main window's controls at their template places (dialog units), their
+// tooltips, and the rules that move them when the width changes.
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+
+#include "ui/file_map_widget.h"
+#include "ui/legend_swatch.h"
+#include "ui/main_dialog.h"
+#include "ui/monitor_bar.h"
+
+namespace vorlan {
+namespace {
+
+// The template, in dialog units.
+constexpr int kTemplateWidth = 365;
+constexpr int kTemplateHeight = 244;
+constexpr int kSeparatorTop = 214;
+// The least outer width, in design pixels.
+constexpr int kMinimumWidth = 550;
+// Right margin of the width rules, in design pixels.
+constexpr int kRightMargin = 11;
+
+struct SwatchRow {
+    FileStatus status;
+    const char* label;
+    int x;
+    int y;
+    const char* objectName;
+};
+
+// Left column, then right column, each top to bottom.
+constexpr std::array<SwatchRow, 6> kSwatchRows{{
+    {FileStatus::Valid, "Valid", 250, 41, "validSwatch"},
+    {FileStatus::Unknown, "Unknown", 250, 52, "unknownSwatch"},
+    {FileStatus::Missing, "Missing", 250, 64, "missingSwatch"},
+    {FileStatus::Corrupt, "Corrupt", 305, 41, "corruptSwatch"},
+    {FileStatus::Error, "Error", 305, 52, "errorSwatch"},
+    {FileStatus::Misnamed, "Misnamed", 305, 64, "misnamedSwatch"},
+}};
+
+QPushButton* makeButton(QWidget* parent, const QString& text, const char* objectName,
+                        const QRect& geometry) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* makeReadOnlyEdit(QWidget* parent, const char* objectName, const QRect& geometry) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QString::fromLatin1(objectName));
+    edit->setReadOnly(true);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry,
+                  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(alignment);
+    return label;
+}
+
+void setRight(QWidget* widget, int right) {
+    QRect geometry = widget->geometry();
+    geometry.setRight(right - 1);
+    widget->setGeometry(geometry);
+}
+
+void setLeftAndWidth(QWidget* widget, int left, int width) {
+    QRect geometry = widget->geometry();
+    widget->setGeometry(left, geometry.y(), width, geometry.height());
+}
+
+} // namespace
+
+void MainDialog::buildControls() {
+    const DialogUnits& u = units_;
+    parFileLabel_ = makeLabel(this, QStringLiteral("PAR file:"), u.rect(7, 7, 29, 12),
+                              Qt::AlignRight | Qt::AlignVCenter);
+    parFileEdit_ = makeReadOnlyEdit(this, "parFileEdit", u.rect(39, 7, 319, 12));
+    statusLabel_ = makeLabel(this, QStringLiteral("Status:"), u.rect(7, 22, 29, 12),
+                             Qt::AlignRight | Qt::AlignVCenter);
+    summaryEdit_ = makeReadOnlyEdit(this, "summaryEdit", u.rect(39, 22, 319, 12));
+
+    legendFrame_ = new QFrame(this);
+    legendFrame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    legendFrame_->setGeometry(u.rect(7, 36, 351, 41));
+    legendText_ = makeLabel(this,
+                            QStringLiteral("Use this legend to identify the state of your data "
+                                           "and parity files in the maps below. Hover your mouse "
+                                           "over a maplet for information on a file or "
+                                           "right-click for actions."),
+                            u.rect(13, 43, 192, 26), Qt::AlignLeft | Qt::AlignTop);
+    legendText_->setWordWrap(true);
+    for (const SwatchRow& row : kSwatchRows) {
+        auto* swatch = new LegendSwatch(row.status, this);
+        swatch->setObjectName(QString::fromLatin1(row.objectName));
+        swatch->setGeometry(u.rect(row.x, row.y, 10, 10));
+        swatches_.push_back(swatch);
+        swatchLabels_.push_back(
+            makeLabel(this, QString::fromLatin1(row.label), u.rect(row.x + 14, row.y, 37, 10)));
+    }
+
+    dataHeading_ = makeLabel(this, QStringLiteral("Data files"), u.rect(7, 81, 351, 12));
+    dataHoverEdit_ = makeReadOnlyEdit(this, "dataHoverEdit", u.rect(7, 95, 351, 12));
+    dataMap_ = new FileMapWidget(FileMap::Data, this);
+    dataMap_->setObjectName(QStringLiteral("dataMap"));
+    dataMap_->setGeometry(u.rect(7, 111, 351, 12));
+    parityHeading_ = makeLabel(this, QStringLiteral("Parity files"), u.rect(7, 127, 351, 12));
+    parityHoverEdit_ = makeReadOnlyEdit(this, "parityHoverEdit", u.rect(7, 140, 351, 12));
+    parityMap_ = new FileMapWidget(FileMap::Parity, this);
+    parityMap_->setObjectName(QStringLiteral("parityMap"));
+    parityMap_->setGeometry(u.rect(7, 156, 351, 12));
+
+    loadButton_ = makeButton(this, QStringLiteral("Load"), "loadButton", u.rect(7, 176, 44, 12));
+    createButton_ =
+        makeButton(this, QStringLiteral("Create"), "createButton", u.rect(7, 192, 44, 12));
+    checkButton_ =
+        makeButton(this, QStringLiteral("Check"), "checkButton", u.rect(53, 176, 44, 12));
+    checkAllButton_ =
+        makeButton(this, QStringLiteral("Check all"), "checkAllButton", u.rect(53, 192, 44, 12));
+    fixNamesButton_ =
+        makeButton(this, QStringLiteral("Fix names"), "fixNamesButton", u.rect(99, 176, 44, 12));
+    repairButton_ =
+        makeButton(this, QStringLiteral("Repair"), "repairButton", u.rect(99, 192, 44, 12));
+    helpButton_ = makeButton(this, QStringLiteral("Help"), "helpButton", u.rect(145, 176, 44, 12));
+    aboutButton_ =
+        makeButton(this, QStringLiteral("About"), "aboutButton", u.rect(145, 192, 44, 12));
+    monitorButton_ = makeButton(this, QStringLiteral("Download\nMonitor"), "monitorButton",
+                                u.rect(191, 176, 41, 28));
+    prefsButton_ =
+        makeButton(this, QStringLiteral("Prefs"), "prefsButton", u.rect(318, 176, 40, 12));
+    closeButton_ =
+        makeButton(this, QStringLiteral("Close"), "closeButton", u.rect(318, 192, 40, 12));
+    closeButton_->setDefault(true);
+
+    separator_ = new QFrame(this);
+    separator_->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    separator_->setGeometry(u.x(7), u.y(kSeparatorTop), u.x(351), 2);
+    progressText_ = makeLabel(this, QStringLiteral("Operation progression:"),
+                              u.rect(7, 217, 303, 8));
+    progressText_->setObjectName(QStringLiteral("progressText"));
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("progressBar"));
+    progressBar_->setTextVisible(false);
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    progressBar_->setGeometry(u.rect(7, 229, 283, 8));
+    monitorBar_ = new MonitorBar(this);
+    monitorBar_->setObjectName(QStringLiteral("monitorBar"));
+    monitorBar_->setGeometry(progressBar_->geometry());
+    monitorBar_->hide();
+    pauseButton_ =
+        makeButton(this, QStringLiteral("Pause"), "pauseButton", u.rect(295, 225, 30, 12));
+    pauseButton_->setCheckable(true);
+    stopButton_ = makeButton(this, QStringLiteral("Stop"), "stopButton", u.rect(328, 225, 30, 12));
+
+    busyHeight_ = u.y(kTemplateHeight);
+    idleHeight_ = u.y(kSeparatorTop);
+    resize(u.x(kTemplateWidth), idleHeight_);
+}
+
+void MainDialog::setToolTips() {
+    parFileEdit_->setToolTip(QStringLiteral("Shows the currently loaded parity archive"));
+    loadButton_->setToolTip(QStringLiteral("Load a new parity archive"));
+    createButton_->setToolTip(
+        QStringLiteral("Create a new parity archive from a set of data files"));
+    checkButton_->setToolTip(QStringLiteral(
+        "Validate all files (does not re-validate valid files -- use \"Check all\")"));
+    checkAllButton_->setToolTip(
+        QStringLiteral("Resets the status of all files to unknown and re-validates everything"));
+    repairButton_->setToolTip(QStringLiteral("Repairs invalid data files"));
+    fixNamesButton_->setToolTip(QStringLiteral("Scans the entire directory for any data or parity "
+                                               "files with the wrong names and corrects them"));
+    helpButton_->setToolTip(QStringLiteral("Got questions?"));
+    closeButton_->setToolTip(QStringLiteral("Exit the application"));
+    aboutButton_->setToolTip(QStringLiteral("Information about Vorlan"));
+    prefsButton_->setToolTip(QStringLiteral("Set defaults and other options for the software"));
+    dataHoverEdit_->setToolTip(QStringLiteral(
+        "Hover your mouse over the data file map and you'll see information displayed here"));
+    parityHoverEdit_->setToolTip(QStringLiteral(
+        "Hover your mouse over the parity file map and you'll see information displayed here"));
+    summaryEdit_->setToolTip(QStringLiteral("Shows the current status of the archive"));
+    monitorButton_->setToolTip(QStringLiteral("Track the progress of a download on this dataset"));
+}
+
+// The controls that follow the right edge keep their tops and heights; the
+// distances below are the layout's design pixels, scaled to the font.
+void MainDialog::layoutForWidth(int clientWidth) {
+    if (clientWidth <= 0) return;
+    const DialogUnits& u = units_;
+    const int right = clientWidth - u.scalePixels(kRightMargin);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             parFileEdit_, summaryEdit_, dataHoverEdit_, parityHoverEdit_, dataMap_, parityMap_,
+             legendFrame_, separator_}) {
+        setRight(widget, right);
+    }
+    for (std::size_t i = 0; i < swatches_.size(); ++i) {
+        const bool leftColumn = i < 3;
+        setLeftAndWidth(swatchLabels_[i], right - u.scalePixels(leftColumn ? 151 : 66),
+                        u.scalePixels(58));
+        setLeftAndWidth(swatches_[i], right - u.scalePixels(leftColumn ? 172 : 87),
+                        u.scalePixels(15));
+    }
+    // The legend text wraps in the room left of the swatches, down to the
+    // frame's bottom: fonts wider than the template's need more than its
+    // three lines.
+    const QRect text = u.rect(13, 43, 192, 32);
+    legendText_->setGeometry(text.x(), text.y(),
+                             std::max(text.width(), swatches_.front()->x() - u.x(4) - text.x()),
+                             text.height());
+    setLeftAndWidth(prefsButton_, right - u.scalePixels(77), u.scalePixels(75));
+    setLeftAndWidth(closeButton_, right - u.scalePixels(77), u.scalePixels(75));
+    setLeftAndWidth(pauseButton_, right - u.scalePixels(94), u.scalePixels(45));
+    setLeftAndWidth(stopButton_, right - u.scalePixels(45), u.scalePixels(45));
+    setRight(progressBar_, right - u.scalePixels(101));
+    monitorBar_->setGeometry(progressBar_->geometry());
+}
+
+// The limit is on the outer width; the frame the window system adds is known
+// only once the window shows.
+void MainDialog::updateMinimumWidth() {
+    const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
+    setMinimumWidth(std::max(1, units_.scalePixels(kMinimumWidth) - frameWidth));
+}
+
+} // namespace vorlan

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+
+#include "par/file_status.h"
+
+namespace vorlan {
+
+// The two colour schemes of the maps and the legend.
+enum class ColorScheme { Normal, HighContrast };
+
+// The scheme the settings ask for now (highContrastColors); read afresh at
+// every call, so a change made in the preferences shows at the next paint.
+ColorScheme currentColorScheme();
+
+// The colour of `status` in `scheme`; any value outside the known statuses
+// is drawn as Error.
+QColor statusColor(FileStatus status, ColorScheme scheme);
+
+// Each of red, green and blue halved (truncated): the border of the index
+// file's maplet.
+QColor halfIntensity(const QColor& color);
+
+} // namespace vorlan

@@ -1,0 +1,257 @@
+// The painted parts of the window: file maps in both colour schemes, the
+// index file's border, the legend swatches, the monitor bar, the maps' hit
+// test and the edge snapping of the window.
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+#include <optional>
+
+#include "app/options.h"
+#include "ui/edge_snapping.h"
+#include "ui/file_map_widget.h"
+#include "ui/legend_swatch.h"
+#include "ui/map_geometry.h"
+#include "ui/monitor_bar.h"
+#include "ui_test_support.h"
+
+using namespace vorlan;
+using vorlan::testing::PrivateSettings;
+
+namespace {
+
+constexpr int kMapHeight = 24;
+
+QRgb rgb(int r, int g, int b) { return qRgb(r, g, b); }
+
+DataFile dataFileWith(FileStatus status) {
+    DataFile file;
+    file.name = "f";
+    file.status = status;
+    return file;
+}
+
+ParityFile parityFileWith(std::uint32_t volume, FileStatus status) {
+    ParityFile file;
+    file.name = "p";
+    file.volumeNumber = volume;
+    file.status = status;
+    return file;
+}
+
+QImage grabImage(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+} // namespace
+
+class MapsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { settings_.emplace(); }
+    void cleanup() { settings_.reset(); }
+
+    void mapletColoursFollowStatusAndScheme_data();
+    void mapletColoursFollowStatusAndScheme();
+    void indexFileHasHalfIntensityBorderOnceKnown();
+    void mapletsAreRaisedBlocksOnFloatSteps();
+    void emptyMapIsOneRaisedPanel();
+    void legendSwatchesFrameTheirColour();
+    void hitTestAtMapletEdges_data();
+    void hitTestAtMapletEdges();
+    void monitorBarDrawsBothShares();
+    void snappingPullsNearEdgesFlush_data();
+    void snappingPullsNearEdgesFlush();
+
+private:
+    std::optional<PrivateSettings> settings_;
+};
+
+// Seven maplets, one per status value (the last outside the known ones),
+// each wide enough to have a clear centre.
+void MapsTest::mapletColoursFollowStatusAndScheme_data() {
+    QTest::addColumn<bool>("highContrast");
+    QTest::addColumn<QList<QRgb>>("expected");
+    QTest::newRow("normal") << false
+                            << QList<QRgb>{rgb(224, 223, 227), rgb(0, 128, 0), rgb(128, 0, 0),
+                                           rgb(228, 228, 0), rgb(45, 203, 184), rgb(255, 0, 0),
+                                           rgb(255, 0, 0)};
+    QTest::newRow("high contrast")
+        << true
+        << QList<QRgb>{rgb(224, 223, 227), rgb(195, 233, 175), rgb(128, 0, 0), rgb(227, 227, 51),
+                       rgb(143, 184, 202), rgb(189, 0, 0), rgb(189, 0, 0)};
+}
+
+void MapsTest::mapletColoursFollowStatusAndScheme() {
+    QFETCH(bool, highContrast);
+    QFETCH(QList<QRgb>, expected);
+    ParitySet set;
+    for (std::uint32_t value : {0u, 1u, 2u, 3u, 4u, 5u, 9u}) {
+        set.dataFiles.push_back(dataFileWith(static_cast<FileStatus>(value)));
+    }
+    FileMapWidget map(FileMap::Data);
+    map.setParitySet(&set);
+    map.resize(7 * 30, kMapHeight);
+    // The scheme is read at paint time: paint once in the other scheme first.
+    writeOption(options::highContrastColors, highContrast ? 0 : 1);
+    (void)grabImage(map);
+    writeOption(options::highContrastColors, highContrast ? 1 : 0);
+    const QImage image = grabImage(map);
+    for (int i = 0; i < 7; ++i) {
+        QCOMPARE(image.pixel(i * 30 + 15, kMapHeight / 2), QColor(expected[i]).rgb());
+    }
+}
+
+void MapsTest::indexFileHasHalfIntensityBorderOnceKnown() {
+    ParitySet set;
+    set.parityFiles = {parityFileWith(0, FileStatus::Corrupt), parityFileWith(1, FileStatus::Corrupt)};
+    FileMapWidget map(FileMap::Parity);
+    map.setParitySet(&set);
+    map.resize(200, kMapHeight);
+    QImage image = grabImage(map);
+    // Inside the two edge pixels: four pixels of half intensity, then the colour.
+    for (int inset : {2, 5}) {
+        QCOMPARE(image.pixel(50, inset), QColor(64, 0, 0).rgb());
+        QCOMPARE(image.pixel(inset, kMapHeight / 2), QColor(64, 0, 0).rgb());
+    }
+    QCOMPARE(image.pixel(6, 6), QColor(128, 0, 0).rgb());
+    QCOMPARE(image.pixel(50, kMapHeight / 2), QColor(128, 0, 0).rgb());
+    // A volume has no border.
+    QCOMPARE(image.pixel(150, 2), QColor(128, 0, 0).rgb());
+
+    set.parityFiles[0].status = FileStatus::Unknown;
+    image = grabImage(map);
+    QCOMPARE(image.pixel(50, 2), QColor(224, 223, 227).rgb());
+    QCOMPARE(image.pixel(50, kMapHeight / 2), QColor(224, 223, 227).rgb());
+}
+
+// 100 pixels for three files: the float steps put the edges at 33 and 66.
+void MapsTest::mapletsAreRaisedBlocksOnFloatSteps() {
+    ParitySet set;
+    for (int i = 0; i < 3; ++i) set.dataFiles.push_back(dataFileWith(FileStatus::Valid));
+    FileMapWidget map(FileMap::Data);
+    map.setParitySet(&set);
+    map.resize(100, kMapHeight);
+    const QImage image = grabImage(map);
+    const QPalette& palette = map.palette();
+    const int bottom = kMapHeight - 1;
+    for (int left : {0, 33, 66}) {
+        QCOMPARE(image.pixel(left, 0), QColor(palette.color(QPalette::Light)).rgb());
+        QCOMPARE(image.pixel(left + 1, 1), QColor(palette.color(QPalette::Midlight)).rgb());
+        QCOMPARE(image.pixel(left + 2, 2), QColor(0, 128, 0).rgb());
+    }
+    for (int right : {32, 65, 99}) {
+        QCOMPARE(image.pixel(right, bottom), QColor(palette.color(QPalette::Shadow)).rgb());
+        QCOMPARE(image.pixel(right - 1, bottom - 1), QColor(palette.color(QPalette::Dark)).rgb());
+    }
+    QCOMPARE(mapletEdges(0, 100, 3), (std::vector<int>{0, 33, 66, 100}));
+    // More files than pixels: every file still gets an edge, some share one.
+    const std::vector<int> crowded = mapletEdges(7, 17, 25);
+    QCOMPARE(crowded.size(), std::size_t{26});
+    QCOMPARE(crowded.front(), 7);
+    QVERIFY(crowded.back() >= 16 && crowded.back() <= 17);
+}
+
+void MapsTest::emptyMapIsOneRaisedPanel() {
+    FileMapWidget map(FileMap::Parity);
+    map.resize(100, kMapHeight);
+    const QImage image = grabImage(map);
+    QCOMPARE(image.pixel(0, 0), QColor(map.palette().color(QPalette::Light)).rgb());
+    QCOMPARE(image.pixel(99, kMapHeight - 1), QColor(map.palette().color(QPalette::Shadow)).rgb());
+    QCOMPARE(image.pixel(50, kMapHeight / 2), QColor(map.palette().color(QPalette::Button)).rgb());
+}
+
+void MapsTest::legendSwatchesFrameTheirColour() {
+    LegendSwatch swatch(FileStatus::Misnamed);
+    swatch.resize(15, 15);
+    QImage image = grabImage(swatch);
+    QCOMPARE(image.pixel(0, 0), QColor(Qt::black).rgb());
+    QCOMPARE(image.pixel(14, 14), QColor(Qt::black).rgb());
+    QCOMPARE(image.pixel(1, 1), QColor(45, 203, 184).rgb());
+    writeOption(options::highContrastColors, 1);
+    image = grabImage(swatch);
+    QCOMPARE(image.pixel(7, 7), QColor(143, 184, 202).rgb());
+}
+
+void MapsTest::hitTestAtMapletEdges_data() {
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("expected");  // -1: no file
+    QTest::newRow("left edge") << QPoint(0, 0) << 0;
+    QTest::newRow("last pixel of the first third") << QPoint(33, 5) << 0;
+    QTest::newRow("first pixel of the second") << QPoint(34, 5) << 1;
+    QTest::newRow("last pixel of the second") << QPoint(66, 5) << 1;
+    QTest::newRow("first pixel of the third") << QPoint(67, 5) << 2;
+    QTest::newRow("right-most pixel") << QPoint(99, kMapHeight - 1) << 2;
+    QTest::newRow("past the right edge") << QPoint(100, 5) << -1;
+    QTest::newRow("left of the map") << QPoint(-1, 5) << -1;
+    QTest::newRow("below the map") << QPoint(50, kMapHeight) << -1;
+}
+
+void MapsTest::hitTestAtMapletEdges() {
+    QFETCH(QPoint, point);
+    QFETCH(int, expected);
+    ParitySet set;
+    for (int i = 0; i < 3; ++i) set.dataFiles.push_back(dataFileWith(FileStatus::Valid));
+    FileMapWidget map(FileMap::Data);
+    map.setParitySet(&set);
+    map.resize(100, kMapHeight);
+    const std::optional<std::size_t> hit = map.fileAt(point);
+    QCOMPARE(hit ? static_cast<int>(*hit) : -1, expected);
+
+    set.dataFiles.clear();
+    QVERIFY(!map.fileAt(QPoint(50, 5)));
+}
+
+// A bar of 106 x 20 pixels leaves an inner area 101 pixels wide from x = 2.
+void MapsTest::monitorBarDrawsBothShares() {
+    MonitorBar bar;
+    bar.resize(106, 20);
+    const QColor dark(72, 79, 132);
+    const QColor light(110, 120, 201);
+    const QColor face = bar.palette().color(QPalette::Button);
+    struct Case {
+        float usable;
+        float received;
+        std::vector<std::pair<int, QColor>> pixels;
+    };
+    const std::vector<Case> cases = {
+        {0.25f, 0.5f, {{2, dark}, {26, dark}, {27, light}, {51, light}, {52, face}, {101, face}}},
+        // The light part is never shorter than the dark one.
+        {0.5f, 0.1f, {{51, dark}, {52, face}}},
+        // Shares are capped at the whole bar; nothing below zero.
+        {2.0f, 3.0f, {{2, dark}, {102, dark}}},
+        {-1.0f, 0.0f, {{2, face}}},
+    };
+    for (const Case& c : cases) {
+        bar.setFractions(c.usable, c.received);
+        const QImage image = grabImage(bar);
+        for (const auto& [x, colour] : c.pixels) {
+            QCOMPARE(image.pixel(x, 10), QColor(colour).rgb());
+        }
+    }
+}
+
+void MapsTest::snappingPullsNearEdgesFlush_data() {
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QPoint>("expected");
+    // Reference: 0,0 .. 1000 x 700.
+    QTest::newRow("9 from the top") << QRect(300, 9, 500, 300) << QPoint(300, 0);
+    QTest::newRow("10 from the top") << QRect(300, 10, 500, 300) << QPoint(300, 10);
+    QTest::newRow("9 above the top") << QRect(300, -9, 500, 300) << QPoint(300, 0);
+    QTest::newRow("9 from the left") << QRect(9, 100, 500, 300) << QPoint(0, 100);
+    QTest::newRow("9 from the bottom") << QRect(300, 391, 500, 300) << QPoint(300, 400);
+    QTest::newRow("9 from the right") << QRect(491, 100, 500, 300) << QPoint(500, 100);
+    QTest::newRow("10 from the right") << QRect(490, 100, 500, 300) << QPoint(490, 100);
+    // As tall as the area: the bottom snap comes after the top one and wins.
+    QTest::newRow("as tall as the area") << QRect(0, 5, 500, 700) << QPoint(0, 0);
+    QTest::newRow("bottom wins over top") << QRect(0, 5, 500, 695) << QPoint(0, 5);
+}
+
+void MapsTest::snappingPullsNearEdgesFlush() {
+    QFETCH(QRect, window);
+    QFETCH(QPoint, expected);
+    QCOMPARE(snapToEdges(window, QRect(0, 0, 1000, 700)), expected);
+}
+
+QTEST_MAIN(MapsTest)
+#include "maps_test.moc"
