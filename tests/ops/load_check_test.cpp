@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -229,6 +230,53 @@ TEST_F(LoadCheckTest, DropLoadsTheFirstFileAndIsRefusedWhileBusy) {
                   "Please stop the current process before trying to load a new file"});
     EXPECT_TRUE(controller_.commandLineFile().empty());
     EXPECT_TRUE(allDataValid());
+}
+
+// A PAR file whose list names a path outside its directory is refused as a
+// whole: no command can then write, rename or delete through that name.
+TEST_F(LoadCheckTest, SetNamingAPathOutsideItsDirectoryIsRefused) {
+    std::filesystem::create_directory(setDir_ / "inner");
+    const Bytes victim = contentBytes(700, 11);
+    writeBytes(setDir_ / "outside.bin", victim);
+    {
+        std::vector<DataFile> dataFiles(1);
+        dataFiles[0].name = "abcoutside.bin";
+        dataFiles[0].directory = dir() + "/inner";
+        dataFiles[0].fileSize = 700;
+        writeBytes(setDir_ / "inner" / "abcoutside.bin", contentBytes(700, 12));
+        std::vector<ParityFile> parityFiles(2);
+        for (std::uint32_t volume = 0; volume < 2; ++volume) {
+            parityFiles[volume].volumeNumber = volume;
+            parityFiles[volume].directory = dir() + "/inner";
+            parityFiles[volume].name = volumeFileName("set", volume);
+        }
+        Md5Digest setHash{};
+        ASSERT_TRUE(createParity(setHash, parityFiles, dataFiles, nullptr, nullptr, view_));
+    }
+    std::filesystem::remove(setDir_ / "inner" / "abcoutside.bin");
+    // Rename the entry to "../outside.bin" (same length in UTF-16) and make
+    // the file's control hash match again, as a hostile poster would.
+    for (const char* name : {"set.par", "set.p01"}) {
+        const auto path = setDir_ / "inner" / name;
+        Bytes bytes = readBytes(path);
+        const Bytes from{'a', 0, 'b', 0, 'c', 0};
+        const Bytes to{'.', 0, '.', 0, '/', 0};
+        auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+        ASSERT_NE(at, bytes.end());
+        std::copy(to.begin(), to.end(), at);
+        Md5Hasher hasher;
+        hasher.updateBytes(bytes.data() + 0x20, bytes.size() - 0x20);
+        std::copy_n(hasher.digest(), 16, bytes.begin() + 0x10);
+        writeBytes(path, bytes);
+    }
+    view_.clearRecords();
+    view_.parFileChoices.push_back(dir() + "/inner/set.p01");
+    controller_.loadCommand();
+    ASSERT_EQ(view_.messages.size(), 2u);
+    EXPECT_EQ(view_.messages[1].text, "Unable to load file");
+    EXPECT_TRUE(controller_.paritySet().dataFiles.empty());
+    EXPECT_FALSE(view_.buttons.repair);
+    EXPECT_EQ(readBytes(setDir_ / "outside.bin"), victim);
 }
 
 TEST_F(LoadCheckTest, RelativeCommandLinePathLeavesLastDirectoryEmpty) {
