@@ -29,11 +29,11 @@ std::string reasonOf(const std::string& message) {
 // One run on the set of the PARFILE operand.
 class SetRun {
 public:
-    SetRun(const CliOptions& options, const TerminalIo& io, bool answerYes)
+    SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choices)
         : options_(options),
           io_(io),
           parFile_(absolutePath(options.operands.front())),
-          view_(io, ViewChoices{options.quiet, answerYes}),
+          view_(io, std::move(choices)),
           controller_(view_, parFile_) {
         view_.attach(controller_);
     }
@@ -132,20 +132,20 @@ bool anyDataFileDamaged(const ParitySet& set) {
 } // namespace
 
 ExitCode runInfo(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, options.yes);
+    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
     if (!run.load()) return ExitCode::LoadFailed;
     return run.finish(ExitCode::Ok, true);
 }
 
 ExitCode runCheck(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, options.yes);
+    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
     if (!run.load()) return ExitCode::LoadFailed;
     run.check();
     return run.finishChecked();
 }
 
 ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, options.yes);
+    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
     if (!run.load()) return ExitCode::LoadFailed;
     run.check();
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
@@ -172,7 +172,7 @@ ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
 }
 
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, options.yes);
+    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
     if (!run.load()) return ExitCode::LoadFailed;
     if (options.remember) {
         run.controller().fixNamesCommand();
@@ -188,7 +188,9 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
 
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
     // The only question the monitor asks is its offer to repair.
-    SetRun run(options, io, options.yes || options.acceptRepairOffer);
+    SetRun run(options, io,
+               ViewChoices{options.quiet, options.yes || options.acceptRepairOffer,
+                           options.acceptRepairOffer ? "--repair" : "--yes"});
     if (!run.load()) return ExitCode::LoadFailed;
     run.controller().startMonitorCommand();
     run.view().runMonitorLoop();

@@ -52,12 +52,15 @@ bool TerminalView::askYesNo(const std::string& text, MessageIcon) {
 bool TerminalView::ask(const std::string& question) {
     clearProgress();
     const bool print = !choices_.quiet;
-    const std::string prompt = asLines(question) + "[y/N] ";
+    // A question that ends its own last line gets the choices on a line of
+    // their own.
+    const std::string prompt =
+        question + (!question.empty() && question.back() == '\n' ? "[y/N] " : " [y/N] ");
     bool yes = false;
     if (interruptRequested()) {
         if (print) io_.err << prompt << "n (interrupted)\n";
     } else if (choices_.answerYes) {
-        if (print) io_.err << prompt << "y (--yes)\n";
+        if (print) io_.err << prompt << "y (" << choices_.answerYesBecause << ")\n";
         yes = true;
     } else if (!io_.readAnswer) {
         if (print) io_.err << prompt << "n (standard input is not a terminal; --yes answers Yes)\n";

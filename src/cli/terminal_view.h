@@ -27,6 +27,7 @@ struct TerminalIo {
 struct ViewChoices {
     bool quiet = false;     // only messages with the Error icon are printed
     bool answerYes = false; // every question is answered Yes
+    std::string answerYesBecause = "--yes";  // shown beside such an answer
 };
 
 // The controller's view for a terminal. Message boxes go to standard error

@@ -1,0 +1,149 @@
+// Option parsing and the runs that end before any set is touched: usage
+// errors, --help and --version, all in-process.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/cli_main.h"
+#include "cli/cli_options.h"
+
+namespace vorlan::cli {
+namespace {
+
+struct RejectedCase {
+    std::vector<std::string> arguments;
+    std::string errorPart;
+};
+
+TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
+    const std::vector<RejectedCase> cases = {
+        {{}, "no command"},
+        {{"verify", "x.par"}, "unknown command 'verify'"},
+        {{"check", "--bogus", "x.par"}, "unknown option '--bogus'"},
+        {{"check", "-Z", "x.par"}, "unknown option '-Z'"},
+        {{"check"}, "check needs a PARFILE"},
+        {{"check", "a.par", "b.par"}, "takes exactly one PARFILE"},
+        {{"create"}, "create needs at least one FILE"},
+        {{"create", "a", "-n"}, "-n needs a value"},
+        {{"check", "x.par", "--memory"}, "--memory needs a value"},
+        {{"create", "-n", "2", "-r", "10", "a"}, "-n and -r cannot be used together"},
+        {{"create", "-r10", "-n2", "a"}, "-n and -r cannot be used together"},
+        {{"create", "-n", "-1", "a"}, "-n needs a whole number"},
+        {{"create", "-n", "two", "a"}, "-n needs a whole number"},
+        {{"create", "-n", "256", "a"}, "-n needs a whole number from 0 to 255"},
+        {{"create", "-r", "101", "a"}, "-r needs a whole number from 0 to 100"},
+        {{"create", "-r", "", "a"}, "-r needs a whole number"},
+        {{"create", "-r", "10%", "a"}, "-r needs a whole number"},
+        {{"check", "--memory", "0", "x.par"}, "--memory needs a whole number from 1 to 100"},
+        {{"check", "--memory=99999999999", "x.par"}, "--memory needs a whole number"},
+        {{"monitor", "--interval", "0", "x.par"}, "--interval needs a whole number"},
+        {{"check", "--json=yes", "x.par"}, "--json does not take a value"},
+        {{"check", "--fix-names", "x.par"}, "--fix-names is not an option of 'check'"},
+        {{"--repair", "check", "x.par"}, "--repair is not an option of 'check'"},
+        {{"repair", "-n", "3", "x.par"}, "-n is not an option of 'repair'"},
+        {{"create", "-o", "", "a"}, "-o needs a non-empty value"},
+    };
+    for (const RejectedCase& c : cases) {
+        const ParseResult result = parseCommandLine(c.arguments);
+        EXPECT_FALSE(result.options) << ::testing::PrintToString(c.arguments);
+        EXPECT_NE(result.error.find(c.errorPart), std::string::npos)
+            << ::testing::PrintToString(c.arguments) << " gave: " << result.error;
+    }
+}
+
+TEST(CliOptionsTest, ReadsEveryOptionInItsForms) {
+    const ParseResult create = parseCommandLine(
+        {"-q", "create", "a.rar", "-r25", "--json", "-N", "x.nfo", "-Nn2.nfo", "-o", "out",
+         "-b", "name", "-yq", "--memory=40", "--remember", "--", "-dash.rar"});
+    ASSERT_TRUE(create.options) << create.error;
+    const CliOptions& c = *create.options;
+    EXPECT_EQ(c.command, Subcommand::Create);
+    EXPECT_TRUE(c.quiet && c.json && c.yes && c.remember);
+    EXPECT_EQ(c.recoveryRatio, 25u);
+    EXPECT_FALSE(c.volumeCount);
+    EXPECT_EQ(c.memoryPercent, 40u);
+    EXPECT_EQ(c.outputDirectory, "out");
+    EXPECT_EQ(c.baseName, "name");
+    EXPECT_EQ(c.nonRecoverableFiles, (std::vector<std::string>{"x.nfo", "n2.nfo"}));
+    EXPECT_EQ(c.operands, (std::vector<std::string>{"a.rar", "-dash.rar"}));
+
+    const ParseResult monitor = parseCommandLine({"monitor", "--interval", "30", "--repair", "s.par"});
+    ASSERT_TRUE(monitor.options) << monitor.error;
+    EXPECT_EQ(monitor.options->intervalSeconds, 30u);
+    EXPECT_TRUE(monitor.options->acceptRepairOffer);
+
+    const ParseResult repair = parseCommandLine({"repair", "s.p03", "--fix-names"});
+    ASSERT_TRUE(repair.options) << repair.error;
+    EXPECT_TRUE(repair.options->fixNames);
+    EXPECT_EQ(repair.options->operands, std::vector<std::string>{"s.p03"});
+
+    const ParseResult zero = parseCommandLine({"create", "-n", "0", "a"});
+    ASSERT_TRUE(zero.options) << zero.error;
+    EXPECT_EQ(zero.options->volumeCount, 0u);
+}
+
+struct InProcessRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+InProcessRun runInProcess(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = runCli(arguments, TerminalIo{out, err, nullptr, false});
+    return {code, out.str(), err.str()};
+}
+
+TEST(CliOptionsTest, UsageErrorsExitThreeWithOneLineOnStandardError) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"check", "--bogus", "x.par"}, {"frobnicate"}, {"create", "-n", "1", "-r", "1", "a"},
+             {"--json", "check"}}) {
+        const InProcessRun run = runInProcess(arguments);
+        EXPECT_EQ(run.exitCode, 3) << ::testing::PrintToString(arguments);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_TRUE(run.err.starts_with("vorlan-cli: ")) << run.err;
+    }
+}
+
+TEST(CliOptionsTest, HelpForTheProgramAndForEachSubcommand) {
+    const InProcessRun overview = runInProcess({"--help"});
+    EXPECT_EQ(overview.exitCode, 0);
+    EXPECT_TRUE(overview.err.empty());
+    for (const char* name : {"info", "check", "repair", "create", "fix-names", "monitor"}) {
+        EXPECT_NE(overview.out.find(std::string("  ") + name + " "), std::string::npos) << name;
+    }
+    EXPECT_NE(overview.out.find("130  interrupted"), std::string::npos);
+
+    const std::vector<std::pair<std::string, std::string>> perCommand = {
+        {"info", "vorlan-cli info [options] PARFILE"},
+        {"check", "vorlan-cli check [options] PARFILE"},
+        {"repair", "--fix-names"},
+        {"create", "-N FILE"},
+        {"fix-names", "vorlan-cli fix-names [options] PARFILE"},
+        {"monitor", "--interval SECONDS"},
+    };
+    for (const auto& [name, part] : perCommand) {
+        // -h works after the operands as well, and needs none.
+        for (const auto& arguments : std::vector<std::vector<std::string>>{
+                 {name, "--help"}, {name, "x", "-h"}}) {
+            const InProcessRun run = runInProcess(arguments);
+            EXPECT_EQ(run.exitCode, 0) << name;
+            EXPECT_NE(run.out.find(part), std::string::npos) << name << ": " << run.out;
+            EXPECT_NE(run.out.find("Exit codes:"), std::string::npos) << name;
+        }
+    }
+    EXPECT_EQ(runInProcess({"check", "--help"}).out.find("--interval"), std::string::npos);
+}
+
+TEST(CliOptionsTest, VersionNamesTheGenerator) {
+    const InProcessRun run = runInProcess({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "vorlan-cli (Vorlan v2.9.0)\n");
+}
+
+} // namespace
+} // namespace vorlan::cli
