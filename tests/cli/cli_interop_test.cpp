@@ -1,0 +1,96 @@
+// vorlan-cli beside the PAR 1 tools installed on the machine, run as black
+// boxes: sets created here are verified and repaired there, and sets they
+// create are checked and repaired here.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "cli/cli_fixture.h"
+
+namespace vorlan::testing {
+namespace {
+
+const char* const kPar2 = "/usr/bin/par2";
+const char* const kParchive = "/usr/bin/parchive";
+
+class CliInteropTest : public CliTest {
+protected:
+    void SetUp() override {
+        if (::access(kPar2, X_OK) != 0 || ::access(kParchive, X_OK) != 0) {
+            GTEST_SKIP() << "par2 or parchive is not installed";
+        }
+    }
+
+    // Runs a tool in the set's directory; its output goes to a log file kept
+    // out of the directory listing the tools search.
+    int tool(const std::string& command) const {
+        const std::string line = "cd '" + setDir().string() + "' && " + command + " > '" +
+                                 (root_.path() / "logs" / "tool.log").string() + "' 2>&1";
+        const int status = std::system(line.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string toolLog() const {
+        const Bytes bytes = readFileBytes(root_.path() / "logs" / "tool.log");
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    static std::vector<SampleFile> sample() {
+        return {{"one.rar", patternBytes(310000, 1)},  {"two.rar", patternBytes(65536, 2)},
+                {"three.rar", patternBytes(70001, 3)}, {"four.rar", patternBytes(200003, 4)},
+                {"five.rar", patternBytes(131071, 5)}};
+    }
+};
+
+TEST_F(CliInteropTest, TheOtherToolsVerifyAndRepairASetCreatedHere) {
+    const auto files = sample();
+    writeSample(files);
+    const CliResult created =
+        run({"create", "-q", "-n", "3", "-b", "ours", "one.rar", "two.rar", "three.rar",
+             "four.rar", "five.rar"});
+    ASSERT_EQ(created.exitCode, 0) << describe(created);
+
+    EXPECT_EQ(tool(std::string(kPar2) + " v ours.par"), 0) << toolLog();
+    EXPECT_EQ(tool(std::string(kParchive) + " c ours.par"), 0) << toolLog();
+
+    std::filesystem::remove(pathOf("one.rar"));
+    flipByte(pathOf("four.rar"), 100);
+    EXPECT_EQ(tool(std::string(kPar2) + " r ours.p02"), 0) << toolLog();
+    expectContents(files);
+
+    std::filesystem::remove(pathOf("two.rar"));
+    std::filesystem::remove(pathOf("five.rar"));
+    EXPECT_EQ(tool(std::string(kParchive) + " r ours.par"), 0) << toolLog();
+    expectContents(files);
+    EXPECT_EQ(run({"check", "-q", "ours.par"}).exitCode, 0);
+}
+
+TEST_F(CliInteropTest, ASetTheOtherToolCreatedIsCheckedAndRepairedHere) {
+    const auto files = sample();
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kParchive) +
+                   " a -n3 theirs.par one.rar two.rar three.rar four.rar five.rar"),
+              0)
+        << toolLog();
+
+    const CliResult intact = run({"check", "--json", "theirs.p01"});
+    EXPECT_EQ(intact.exitCode, 0) << describe(intact);
+    const JsonValue document = parseJson(intact);
+    EXPECT_EQ(document["dataFiles"].items.size(), files.size());
+    EXPECT_EQ(document["parityFiles"].items.size(), 4u);
+    EXPECT_FALSE(document["generator"].text.empty());
+
+    std::filesystem::remove(pathOf("three.rar"));
+    flipByte(pathOf("one.rar"), 300000);
+    truncateFile(pathOf("five.rar"), 100);
+    EXPECT_EQ(run({"check", "-q", "theirs.par"}).exitCode, 1);
+    const CliResult repaired = run({"repair", "theirs.par"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    expectContents(files);
+    EXPECT_EQ(tool(std::string(kPar2) + " v theirs.par"), 0) << toolLog();
+}
+
+} // namespace
+} // namespace vorlan::testing
