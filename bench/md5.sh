@@ -15,23 +15,26 @@ trap 'rm -f "$out"' EXIT
 "$build/bench/md5_bench" --benchmark_out="$out" --benchmark_out_format=json "$@"
 python3 - "$out" <<'PY'
 import json, sys
-# With repetitions, the best run of each benchmark counts: on a shared
-# machine the slower ones measure the neighbours.
-runs = {}
+# Two speeds per benchmark: by wall-clock time, and by the CPU time of the
+# calling thread (what the caller pays; the read-ahead helper runs beside it).
+# With repetitions the best run counts: on a shared machine the slower ones
+# measure the neighbours.
+real, cpu = {}, {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("run_type") == "aggregate":
         continue
-    name = b["name"].split("/")[0] if not b["name"].startswith("BM_Reader") else b.get("label", b["name"])
-    if name not in runs or b["bytes_per_second"] > runs[name]:
-        runs[name] = b["bytes_per_second"]
-def speed(name):
-    return runs[name] / 1e6 if name in runs else None
-hasher, openssl, hashfile = speed("BM_Md5Hasher"), speed("BM_OpenSslMd5"), speed("BM_HashFileCached")
-if hasher and openssl:
-    print(f"Md5Hasher / OpenSSL MD5:            {hasher:7.0f} / {openssl:7.0f} MB/s = {hasher / openssl:.1%}")
-if hasher and hashfile:
-    print(f"hashFile (cached file) / Md5Hasher: {hashfile:7.0f} / {hasher:7.0f} MB/s = {hashfile / hasher:.1%}")
-for name, value in runs.items():
+    name = b.get("label") or b["name"].split("/")[0]
+    by_real = b["bytes_per_second"]
+    by_cpu = by_real * b["real_time"] / b["cpu_time"]
+    real[name] = max(real.get(name, 0), by_real)
+    cpu[name] = max(cpu.get(name, 0), by_cpu)
+def line(title, a, b):
+    if a in real and b in real:
+        print(f"{title:36s} wall {real[a] / 1e6:5.0f} / {real[b] / 1e6:5.0f} MB/s = {real[a] / real[b]:6.1%}"
+              f"   caller CPU {cpu[a] / 1e6:5.0f} / {cpu[b] / 1e6:5.0f} MB/s = {cpu[a] / cpu[b]:6.1%}")
+line("Md5Hasher / OpenSSL MD5", "BM_Md5Hasher", "BM_OpenSslMd5")
+line("hashFile (cached file) / Md5Hasher", "BM_HashFileCached", "BM_Md5Hasher")
+for name in real:
     if not name.startswith("BM_"):
-        print(f"reader {name:36s} {value / 1e6:7.0f} MB/s")
+        print(f"reader {name:29s} wall {real[name] / 1e6:5.0f} MB/s   caller CPU {cpu[name] / 1e6:5.0f} MB/s")
 PY

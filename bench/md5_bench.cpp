@@ -224,6 +224,38 @@ BENCHMARK(BM_Reader)
     ->Iterations(3)
     ->UseRealTime();
 
+// Small cached files, to place the size below which the helper thread is not
+// started (StreamReader::kMinReadAheadBytes): (file size, readAhead).
+void BM_SmallFile(benchmark::State& state)
+{
+    const BenchFile& file = benchFile();
+    file.loadIntoCache();
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const bool readAhead = state.range(1) != 0;
+    state.SetLabel(std::to_string(size / 1024) + " KiB" + (readAhead ? " read-ahead" : " sync"));
+    for (auto _ : state) {
+        StreamReader reader(readAhead, nullptr);
+        Md5Hasher hasher;
+        if (!reader.open(file.path(), 0, size) || !reader.startRead()) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        for (;;) {
+            std::uint32_t count = 0;
+            const std::uint8_t* block = reader.nextBuffer(count);
+            if (block == nullptr || count == 0 || !reader.startRead()) {
+                break;
+            }
+            hasher.updateBytes(block, count);
+        }
+        benchmark::DoNotOptimize(hasher.digest());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_SmallFile)
+    ->ArgsProduct({{2 << 16, 4 << 16, 5 << 16, 6 << 16, 16 << 16}, {1, 0}})
+    ->UseRealTime();
+
 } // namespace
 } // namespace vorlan
 
