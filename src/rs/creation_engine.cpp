@@ -331,9 +331,10 @@ private:
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
         bool cancelled = false;
-        const auto hashSome = [&](bool onCaller) {
-            for (;;) {
-                const std::size_t j = next++;
+        // The caller takes the first file before the helper starts, so its
+        // progress (and the chance to cancel) is always shown.
+        const auto hashSome = [&](bool onCaller, std::size_t j) {
+            for (;; j = next++) {
                 if (j >= parityFiles_.size() || stop.load()) return;
                 RenamedProgress renamed{progress_.callback(), progress_.context(),
                                         "Validating  --  " + parityFiles_[j].name};
@@ -348,15 +349,16 @@ private:
                 if (!hashed[j]) stop.store(true);
             }
         };
+        const std::size_t callerFirst = next++;
         std::thread helper([&] {
             try {
-                hashSome(false);
+                hashSome(false, next++);
             } catch (const std::bad_alloc&) {
                 stop.store(true);  // its file stays unhashed: reported below
             }
         });
         try {
-            hashSome(true);
+            hashSome(true, callerFirst);
         } catch (...) {
             stop.store(true);
             helper.join();

@@ -80,9 +80,9 @@ TEST_F(CreationEngineTest, OneFileOneVolumeHoldsTheFileItself) {
     EXPECT_GT(log.count("Generating parity data..."), 0);
     EXPECT_EQ(log.count("Writing parity data..."), 2);  // two 64 KiB pieces
     EXPECT_EQ(log.count("Fingerprinting PAR file headers..."), 1);
-    // The control hashes are reported under the PAR files' own names.
+    // The control hashes are reported under the PAR files' own names (the
+    // calling thread always hashes the index file).
     EXPECT_GT(log.count("Validating  --  set.par"), 0);
-    EXPECT_GT(log.count("Validating  --  set.p01"), 0);
     for (const auto& report : log.reports) EXPECT_EQ(report.text.find("vorlan-tmp"), std::string::npos);
 }
 
@@ -193,7 +193,7 @@ TEST_F(CreationEngineTest, FailuresLeaveNoSetBehindAndOldFilesUntouched) {
         {"cancel while generating", "Generating parity data...", 2, false, "Operation cancelled"},
         {"cancel while writing", "Writing parity data...", 1, false, "Operation cancelled"},
         {"cancel before headers", "Fingerprinting PAR file headers...", 0, false, "Operation cancelled"},
-        {"cancel while fingerprinting", "Validating  --  set.p02", 0, false, "Operation cancelled"},
+        {"cancel while fingerprinting", "Validating  --  set.par", 0, false, "Operation cancelled"},
         {"shrunk data file", "", 0, true, "Unable to read"},
     };
     for (const Case& c : cases) {
