@@ -48,6 +48,7 @@ class MapsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() { vorlan::testing::muteOffscreenPlatformNotices(); }
     void init() { settings_.emplace(); }
     void cleanup() { settings_.reset(); }
 

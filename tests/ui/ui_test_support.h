@@ -21,6 +21,18 @@
 
 namespace vorlan::testing {
 
+// The offscreen platform says so each time a window asks for something only
+// a real display does (raise, keyboard grab, size hints); those notices are
+// dropped, everything else goes on to the test framework.
+inline void muteOffscreenPlatformNotices() {
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (message.startsWith(QStringLiteral("This plugin does not support"))) return;
+            if (previous != nullptr) previous(type, context, message);
+        });
+}
+
 // Points XDG_CONFIG_HOME at a fresh directory for as long as it lives, with
 // the first-run visit already done and the given options written.
 class PrivateSettings {

@@ -1,0 +1,498 @@
+// The main window driven as a person would: sets dropped on it, buttons,
+// hover texts, context menus, and a long check paused, stopped and closed
+// while it runs.
+
+#include <QAction>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/options.h"
+#include "support/par_fixture.h"
+#include "ui/file_map_widget.h"
+#include "ui/main_dialog.h"
+#include "ui_test_support.h"
+
+using namespace vorlan;
+using namespace vorlan::testing;
+
+Q_DECLARE_METATYPE(vorlan::CompletionSound)
+
+namespace {
+
+// A menu as shown: "-" for a separator, a leading "!" for a disabled item.
+using MenuShape = QStringList;
+
+MenuShape shapeOf(const QMenu& menu) {
+    MenuShape shape;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            shape << QStringLiteral("-");
+        } else {
+            shape << (action->isEnabled() ? QString() : QStringLiteral("!")) + action->text();
+        }
+    }
+    return shape;
+}
+
+// Once the next popup menu opens: records its shape, then picks the item
+// with `choice` as text (empty: closes the menu with Escape).
+class MenuPicker {
+public:
+    explicit MenuPicker(QString choice = {}) : choice_(std::move(choice)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    const std::optional<MenuShape>& shape() const { return shape_; }
+
+private:
+    void poll() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr || shape_) return;
+        timer_.stop();
+        shape_ = shapeOf(*menu);
+        for (QAction* action : menu->actions()) {
+            if (!choice_.isEmpty() && action->text() == choice_) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    }
+
+    QString choice_;
+    QTimer timer_;
+    std::optional<MenuShape> shape_;
+};
+
+template <typename Widget>
+Widget* child(MainDialog& window, const char* name) {
+    auto* widget = window.findChild<Widget*>(QString::fromLatin1(name));
+    if (widget == nullptr) qFatal("no child %s", name);
+    return widget;
+}
+
+QPushButton* button(MainDialog& window, const char* name) {
+    return child<QPushButton>(window, name);
+}
+
+// The centre of maplet `index` of `count` on `map`.
+QPoint mapletCentre(const QWidget* map, int index, int count) {
+    const double width = static_cast<double>(map->width()) / count;
+    return QPoint(static_cast<int>(width * (index + 0.5)), map->height() / 2);
+}
+
+void dropFile(MainDialog& window, const std::filesystem::path& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path.string()))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+}
+
+} // namespace
+
+class MainDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { vorlan::testing::muteOffscreenPlatformNotices(); }
+    void init();
+    void cleanup();
+
+    void buttonsFollowTheLoadedSet_data();
+    void buttonsFollowTheLoadedSet();
+    void widthHasALowerLimitAndHeightIsFixed();
+    void bandShowsOnlyWhileBusy();
+    void stopAnsweredNoThenYes();
+    void closeWhileBusyIsRefused();
+    void closeWhenIdleStoresThePlacement();
+    void hoverTextsDescribeTheFile();
+    void menuStatesWhileIdle();
+    void menuWhileBusyOffersOnlyCopy();
+    void deleteFromTheMenuAsksAndMarksMissing();
+
+private:
+    std::filesystem::path setDirectory() const {
+        return std::filesystem::path(files_->path().toStdString());
+    }
+    // Three files, the last one not recoverable, and `volumes` volumes.
+    std::filesystem::path writeSmallSet(std::uint32_t volumes);
+    // A big first file, so that a check takes many progress reports.
+    std::filesystem::path writeBigSet();
+    bool loadQuietly(MainDialog& window, const std::filesystem::path& par);
+    // Starts Check and, once it is held by Pause, runs `whilePaused`; then
+    // stops it (Stop, Yes, then OK to "Operation cancelled").
+    void checkWhilePaused(MainDialog& window, MessageBoxAnswerer& answers,
+                          std::vector<std::function<bool()>> whilePaused);
+
+    std::optional<PrivateSettings> settings_;
+    std::optional<QTemporaryDir> files_;
+};
+
+void MainDialogTest::init() {
+    settings_.emplace();
+    files_.emplace();
+}
+
+void MainDialogTest::cleanup() {
+    files_.reset();
+    settings_.reset();
+}
+
+std::filesystem::path MainDialogTest::writeSmallSet(std::uint32_t volumes) {
+    const std::vector<FixtureFile> files = {{"alpha.bin", patternBytes(1000, 1)},
+                                            {"beta.bin", patternBytes(3000, 2)},
+                                            {"notes.txt", patternBytes(3000, 3), false}};
+    return writeParSet(setDirectory(), "set", files, volumes).parFiles.front();
+}
+
+std::filesystem::path MainDialogTest::writeBigSet() {
+    const std::vector<FixtureFile> files = {{"big.bin", patternBytes(24u << 20, 4)},
+                                            {"small.bin", patternBytes(5000, 5)}};
+    return writeParSet(setDirectory(), "big", files, 1).parFiles.front();
+}
+
+bool MainDialogTest::loadQuietly(MainDialog& window, const std::filesystem::path& par) {
+    writeOption(options::checkOnLoad, 0);
+    window.controller().dropFiles({par.string()});
+    return window.controller().paritySet().dataFiles.size() > 0;
+}
+
+void MainDialogTest::checkWhilePaused(MainDialog& window, MessageBoxAnswerer& answers,
+                                      std::vector<std::function<bool()>> whilePaused) {
+    QPushButton* pause = button(window, "pauseButton");
+    QPushButton* stop = button(window, "stopButton");
+    QLabel* progress = child<QLabel>(window, "progressText");
+    std::vector<std::function<bool()>> steps;
+    steps.push_back([&window, pause] {
+        if (!window.controller().busy() || !pause->isEnabled()) return false;
+        pause->click();
+        return true;
+    });
+    steps.push_back([progress] { return progress->text() == QStringLiteral("Paused..."); });
+    steps.insert(steps.end(), whilePaused.begin(), whilePaused.end());
+    steps.push_back([&answers, stop] {
+        if (!stop->isEnabled()) return false;
+        answers.queue(QMessageBox::Yes);
+        answers.queue(QMessageBox::Ok);
+        stop->click();
+        return true;
+    });
+    Script script(std::move(steps));
+    QTest::mouseClick(button(window, "checkButton"), Qt::LeftButton);
+    // The click returns when the check has ended.
+    QVERIFY(script.finished());
+    QVERIFY(!window.controller().busy());
+    QCOMPARE(answers.texts().back(), QStringLiteral("Operation cancelled"));
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!pause->isChecked());
+}
+
+void MainDialogTest::buttonsFollowTheLoadedSet_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<int>("sound");  // -1: no set loaded
+    const QStringList always = {"loadButton", "createButton", "prefsButton", "closeButton",
+                                "helpButton", "aboutButton"};
+    const QStringList checks = always + QStringList{"checkButton", "checkAllButton",
+                                                    "fixNamesButton"};
+    QTest::newRow("no set") << QString() << always << -1;
+    QTest::newRow("needs volumes") << "delete two" << checks + QStringList{"monitorButton"}
+                                   << static_cast<int>(CompletionSound::Warning);
+    QTest::newRow("repairable") << "corrupt one" << checks + QStringList{"repairButton"}
+                                << static_cast<int>(CompletionSound::Warning);
+    QTest::newRow("complete") << "none" << checks << static_cast<int>(CompletionSound::Information);
+}
+
+void MainDialogTest::buttonsFollowTheLoadedSet() {
+    QFETCH(QString, damage);
+    QFETCH(QStringList, enabled);
+    QFETCH(int, sound);
+    MainDialog window;
+    QSignalSpy sounds(&window, &MainDialog::soundPlayed);
+    if (sound >= 0) {
+        const std::filesystem::path par = writeSmallSet(1);
+        if (damage == "delete two") {
+            std::filesystem::remove(setDirectory() / "alpha.bin");
+            std::filesystem::remove(setDirectory() / "beta.bin");
+        } else if (damage == "corrupt one") {
+            flipByte(setDirectory() / "beta.bin", 10);
+        }
+        dropFile(window, par);
+        QTRY_VERIFY(child<QLineEdit>(window, "parFileEdit")->text().startsWith("set.par (created by"));
+        QTRY_COMPARE(sounds.size(), 1);
+        QCOMPARE(static_cast<int>(sounds.front().front().value<CompletionSound>()), sound);
+    }
+    const QStringList all = {"loadButton", "createButton", "checkButton", "checkAllButton",
+                             "fixNamesButton", "repairButton", "helpButton", "aboutButton",
+                             "monitorButton", "prefsButton", "closeButton", "pauseButton",
+                             "stopButton"};
+    for (const QString& name : all) {
+        auto* widget = window.findChild<QPushButton*>(name);
+        QVERIFY2(widget != nullptr, qPrintable(name));
+        QVERIFY2(widget->isEnabled() == enabled.contains(name), qPrintable(name));
+    }
+}
+
+void MainDialogTest::widthHasALowerLimitAndHeightIsFixed() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int height = window.height();
+    QCOMPARE(height, window.idleHeight());
+    window.resize(300, height + 200);
+    QTRY_VERIFY(window.width() >= 550);
+    QCOMPARE(window.height(), height);
+    window.resize(1200, height);
+    QTRY_COMPARE(window.width(), 1200);
+    // Controls that follow the right edge keep their distance to it.
+    QPushButton* close = button(window, "closeButton");
+    const QLineEdit* summary = child<QLineEdit>(window, "summaryEdit");
+    QVERIFY(close->geometry().right() < 1200 && close->geometry().right() > 1200 - 40);
+    QCOMPARE(summary->geometry().right(), close->geometry().right() + 2);
+}
+
+void MainDialogTest::bandShowsOnlyWhileBusy() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadQuietly(window, writeBigSet()));
+    QProgressBar* bar = child<QProgressBar>(window, "progressBar");
+    const auto bandHidden = [&] {
+        return window.height() == window.idleHeight() && bar->geometry().top() >= window.height();
+    };
+    QVERIFY(bandHidden());
+    QVERIFY(!button(window, "stopButton")->isEnabled());
+    QVERIFY(window.busyHeight() > window.idleHeight());
+
+    // Observed while the check is held; asserted once it has ended.
+    std::optional<bool> tallWithBand;
+    QStringList enabledWhileBusy;
+    MessageBoxAnswerer answers;
+    checkWhilePaused(window, answers, {[&]() -> bool {
+        tallWithBand = window.height() == window.busyHeight() &&
+                       bar->geometry().bottom() < window.height() && bar->isEnabled();
+        for (QPushButton* each : window.findChildren<QPushButton*>()) {
+            if (each->isEnabled()) enabledWhileBusy << each->objectName();
+        }
+        return true;
+    }});
+    QCOMPARE(tallWithBand, std::optional<bool>(true));
+    enabledWhileBusy.sort();
+    QCOMPARE(enabledWhileBusy,
+             (QStringList{"aboutButton", "helpButton", "pauseButton", "stopButton"}));
+    QVERIFY(bandHidden());
+}
+
+void MainDialogTest::stopAnsweredNoThenYes() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadQuietly(window, writeBigSet()));
+    QPushButton* stop = button(window, "stopButton");
+    QLabel* progress = child<QLabel>(window, "progressText");
+    MessageBoxAnswerer answers;
+    bool stayedBusy = false;
+    bool disabledByItsPress = false;
+    checkWhilePaused(window, answers,
+                     {[&]() -> bool {
+                          answers.queue(QMessageBox::No);
+                          stop->click();
+                          disabledByItsPress = !stop->isEnabled();
+                          return true;
+                      },
+                      [&]() -> bool {
+                          // Answered No: Stop is back, the check still held by Pause.
+                          if (!answers.allAnswered() || !stop->isEnabled()) return false;
+                          if (progress->text() != QStringLiteral("Paused...")) return false;
+                          stayedBusy = window.controller().busy();
+                          return true;
+                      }});
+    QVERIFY(disabledByItsPress);
+    QVERIFY(stayedBusy);
+    QCOMPARE(answers.texts(), (std::vector<QString>{"Are you sure you wish to cancel?",
+                                                    "Are you sure you wish to cancel?",
+                                                    "Operation cancelled"}));
+    const DataFile& big = window.controller().paritySet().dataFiles.front();
+    QCOMPARE(QString::fromStdString(big.statusText),
+             QStringLiteral("Unknown - user cancelled during validation"));
+}
+
+void MainDialogTest::closeWhileBusyIsRefused() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadQuietly(window, writeBigSet()));
+    MessageBoxAnswerer answers;
+    bool stillOpen = false;
+    checkWhilePaused(window, answers, {[&]() -> bool {
+        answers.queue(QMessageBox::Ok);
+        answers.queue(QMessageBox::Ok);
+        window.close();
+        QTest::keyClick(&window, Qt::Key_Escape);
+        stillOpen = window.isVisible() && window.controller().busy();
+        return true;
+    }});
+    QVERIFY(stillOpen);
+    const QString refusal = QStringLiteral(
+        "Please cancel your current operation before attempting to close");
+    QCOMPARE(answers.texts().at(0), refusal);
+    QCOMPARE(answers.texts().at(1), refusal);
+    QVERIFY(window.isVisible());
+}
+
+void MainDialogTest::closeWhenIdleStoresThePlacement() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.move(40, 60);
+    QTRY_COMPARE(window.frameGeometry().topLeft(), QPoint(40, 60));
+    const QRect frame = window.frameGeometry();
+    QTest::mouseClick(button(window, "closeButton"), Qt::LeftButton);
+    QTRY_VERIFY(!window.isVisible());
+    QCOMPARE(readOption(options::windowX), static_cast<std::uint32_t>(frame.x()));
+    QCOMPARE(readOption(options::windowY), static_cast<std::uint32_t>(frame.y()));
+    QCOMPARE(readOption(options::windowW), static_cast<std::uint32_t>(frame.width()));
+
+    // The next window opens where this one was closed.
+    MainDialog next;
+    QCOMPARE(next.frameGeometry().topLeft(), frame.topLeft());
+}
+
+void MainDialogTest::hoverTextsDescribeTheFile() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::filesystem::path par = writeSmallSet(2);
+    std::filesystem::remove(setDirectory() / "alpha.bin");
+    window.controller().dropFiles({par.string()});
+    QWidget* dataMap = child<QWidget>(window, "dataMap");
+    QWidget* parityMap = child<QWidget>(window, "parityMap");
+    QLineEdit* dataHover = child<QLineEdit>(window, "dataHoverEdit");
+    QLineEdit* parityHover = child<QLineEdit>(window, "parityHoverEdit");
+
+    QTest::mouseMove(dataMap, mapletCentre(dataMap, 0, 3));
+    QTRY_COMPARE(dataHover->text(), QStringLiteral("alpha.bin -- [1000 bytes] -- (Missing)"));
+    QTest::mouseMove(dataMap, mapletCentre(dataMap, 2, 3));
+    QTRY_COMPARE(dataHover->text(),
+                 QStringLiteral("notes.txt -- [2.93KB] -- (Valid) -- not recoverable"));
+    QTest::mouseMove(parityMap, mapletCentre(parityMap, 2, 3));
+    QTRY_COMPARE(parityHover->text(), QStringLiteral("set.p02 -- (Valid) -- volume #2"));
+    // Off the maps the texts stay.
+    QTest::mouseMove(&window, QPoint(5, 5));
+    QTest::qWait(20);
+    QCOMPARE(parityHover->text(), QStringLiteral("set.p02 -- (Valid) -- volume #2"));
+
+    QCOMPARE(child<QLineEdit>(window, "summaryEdit")->text(),
+             QStringLiteral("Total: 3 (1 NR)    Valid: 2    Corrupt: 0    Misnamed: 0    "
+                            "Missing: 1    ???: 0    Err: 0    Need: 0"));
+}
+
+void MainDialogTest::menuStatesWhileIdle() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::filesystem::path par = writeSmallSet(2);
+    std::filesystem::remove(setDirectory() / "alpha.bin");
+    flipByte(setDirectory() / "beta.bin", 0);
+    window.controller().dropFiles({par.string()});
+    QWidget* dataMap = child<QWidget>(window, "dataMap");
+    QWidget* parityMap = child<QWidget>(window, "parityMap");
+
+    const auto menuAt = [&](QWidget* map, int index, int count) {
+        MenuPicker picker;
+        QTest::mouseClick(map, Qt::RightButton, {}, mapletCentre(map, index, count));
+        return picker.shape().value_or(MenuShape{"no menu"});
+    };
+    // Missing and recoverable, with enough volumes: repairable, not deletable.
+    QCOMPARE(menuAt(dataMap, 0, 3),
+             (MenuShape{"!alpha.bin", "-", "Check this file", "Repair this file",
+                        "Copy filename to clipboard", "-", "!Delete this file", "-", "Cancel"}));
+    QCOMPARE(menuAt(dataMap, 1, 3),
+             (MenuShape{"!beta.bin", "-", "Check this file", "Repair this file",
+                        "Copy filename to clipboard", "-", "Delete this file", "-", "Cancel"}));
+    // Valid and not recoverable: nothing to repair.
+    QCOMPARE(menuAt(dataMap, 2, 3),
+             (MenuShape{"!notes.txt", "-", "Check this file", "!Repair this file",
+                        "Copy filename to clipboard", "-", "Delete this file", "-", "Cancel"}));
+    QCOMPARE(menuAt(parityMap, 0, 3),
+             (MenuShape{"!set.par", "-", "Check this file", "Copy filename to clipboard", "-",
+                        "Delete this file", "-", "Cancel"}));
+
+    // Between the maps no menu opens.
+    MenuPicker none;
+    QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(dataMap->x() + 5, dataMap->y() - 3));
+    QTest::qWait(50);
+    QVERIFY(!none.shape());
+}
+
+void MainDialogTest::menuWhileBusyOffersOnlyCopy() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadQuietly(window, writeBigSet()));
+    QWidget* dataMap = child<QWidget>(window, "dataMap");
+    QGuiApplication::clipboard()->clear();
+    MessageBoxAnswerer answers;
+    std::optional<MenuShape> shape;
+    checkWhilePaused(window, answers, {[&]() -> bool {
+        MenuPicker picker(QStringLiteral("Copy filename to clipboard"));
+        QTest::mouseClick(dataMap, Qt::RightButton, {}, mapletCentre(dataMap, 1, 2));
+        shape = picker.shape();
+        return true;
+    }});
+    QCOMPARE(shape.value_or(MenuShape{}),
+             (MenuShape{"!small.bin", "-", "!Check this file", "!Repair this file",
+                        "Copy filename to clipboard", "-", "!Delete this file", "-", "Cancel"}));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("small.bin"));
+}
+
+void MainDialogTest::deleteFromTheMenuAsksAndMarksMissing() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::filesystem::path par = writeSmallSet(1);
+    window.controller().dropFiles({par.string()});
+    QWidget* parityMap = child<QWidget>(window, "parityMap");
+    MessageBoxAnswerer answers;
+
+    answers.queue(QMessageBox::No);
+    {
+        MenuPicker picker(QStringLiteral("Delete this file"));
+        QTest::mouseClick(parityMap, Qt::RightButton, {}, mapletCentre(parityMap, 0, 2));
+    }
+    QVERIFY(std::filesystem::exists(par));
+
+    answers.queue(QMessageBox::Yes);
+    {
+        MenuPicker picker(QStringLiteral("Delete this file"));
+        QTest::mouseClick(parityMap, Qt::RightButton, {}, mapletCentre(parityMap, 0, 2));
+    }
+    QVERIFY(!std::filesystem::exists(par));
+    const QString question = QStringLiteral("Are you sure you wish to delete this file?\n\nset.par");
+    QCOMPARE(answers.texts(), (std::vector<QString>{question, question}));
+    const ParityFile& index = window.controller().paritySet().parityFiles.front();
+    QCOMPARE(index.status, FileStatus::Missing);
+    QCOMPARE(QString::fromStdString(index.statusText), QStringLiteral("Deleted"));
+    const QImage image = parityMap->grab().toImage();
+    QCOMPARE(QColor(image.pixel(mapletCentre(parityMap, 0, 2))).rgb(), qRgb(228, 228, 0));
+}
+
+QTEST_MAIN(MainDialogTest)
+#include "main_dialog_test.moc"
