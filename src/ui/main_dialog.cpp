@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "app/options.h"
+#include "ui/app_icon.h"
 #include "ui/edge_snapping.h"
 #include "ui/file_map_widget.h"
 #include "ui/legend_swatch.h"
@@ -58,6 +59,7 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
       units_(font()),
       controller_(*this, std::move(commandLineFile)) {
     setWindowTitle(QStringLiteral("Vorlan"));
+    setWindowIcon(applicationIcon());
     setObjectName(QStringLiteral("mainDialog"));
     buildControls();
     setToolTips();
@@ -70,6 +72,7 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
     updateMinimumWidth();
     layoutForWidth(width());
     controller_.setBusy(false);
+    loadButton_->setFocus();
 }
 
 MainDialog::~MainDialog() = default;

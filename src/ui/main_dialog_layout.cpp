@@ -58,6 +58,8 @@ QLineEdit* makeReadOnlyEdit(QWidget* parent, const char* objectName, const QRect
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(objectName));
     edit->setReadOnly(true);
+    // Selectable with the mouse, skipped by the Tab key.
+    edit->setFocusPolicy(Qt::ClickFocus);
     edit->setGeometry(geometry);
     return edit;
 }
