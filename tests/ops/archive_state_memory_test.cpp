@@ -214,7 +214,8 @@ TEST_F(ArchiveStateMemoryTest, ChangedFileCountsSkipOnlyThatList) {
         writeArchiveStates(store, states);
 
         auto data = dataFilesWith({FileStatus::Unknown, FileStatus::Unknown});
-        auto parity = parityFilesWith({FileStatus::Unknown, FileStatus::Unknown, FileStatus::Unknown});
+        auto parity =
+            parityFilesWith({FileStatus::Unknown, FileStatus::Unknown, FileStatus::Unknown});
         EXPECT_TRUE(restoreArchiveState(store, hash, parity, data, 2));
         EXPECT_EQ(statusesOf(data), c.expectedData);
         EXPECT_EQ(statusesOf(parity), c.expectedParity);
@@ -264,7 +265,9 @@ TEST_F(ArchiveStateMemoryTest, ZeroCapacityStoresOneRecordButNeverReadsIt) {
 
 TEST_F(ArchiveStateMemoryTest, LoweredCapacityKeepsTheFirstRecordsInStoredOrder) {
     ArchiveStates states;
-    for (std::uint32_t i = 0; i < 5; ++i) states.records.push_back(recordFor(setHashNumbered(i), 50 - i));
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        states.records.push_back(recordFor(setHashNumbered(i), 50 - i));
+    }
     writeArchiveStates(store, states);
     ASSERT_TRUE(store.writeInteger(kArchiveStatesSection, "maxAllowed", 3));
 
@@ -375,12 +378,15 @@ TEST(ArchiveStateDecoding, RandomBytesDecodeWithinTheValue) {
         for (auto& byte : garbage) byte = static_cast<std::uint8_t>(random());
         // Small counts now and then, so that some records do fit.
         if (garbage.size() >= 16 && round % 2 == 0) {
-            for (int i = 4; i < 16; ++i) garbage[i] = i % 4 == 0 ? garbage[i] % 32 : 0;
+            for (int i = 4; i < 16; ++i) {
+                garbage[i] = static_cast<std::uint8_t>(i % 4 == 0 ? garbage[i] % 32 : 0);
+            }
         }
         const auto records = decodeArchiveStates(garbage, static_cast<std::uint32_t>(random()));
         std::size_t used = 0;
         for (const auto& record : records) {
-            used += 16 + record.key.size() + record.dataStatuses.size() + record.parityStatuses.size();
+            used += 16 + record.key.size() + record.dataStatuses.size() +
+                    record.parityStatuses.size();
         }
         EXPECT_LE(used, garbage.size());
         decodedAny = decodedAny || !records.empty();

@@ -114,7 +114,9 @@ protected:
         write(name, testing::parImageFor(files_, volume).bytes());
     }
 
-    FixNamesScanResult scan() { return scanForMisnamedFiles(set, &ProgressLog::callback, &progress, host); }
+    FixNamesScanResult scan() {
+        return scanForMisnamedFiles(set, &ProgressLog::callback, &progress, host);
+    }
 
     static std::vector<std::pair<std::string, std::string>> pairsOf(const RenamePlan& plan) {
         std::vector<std::pair<std::string, std::string>> pairs;
@@ -146,7 +148,8 @@ TEST_F(FixNamesScanTest, SwappedDataFilesAreProposedBothWaysAndRenamedBack) {
 
     FixNamesScanResult result = scan();
     EXPECT_EQ(result.message, "");
-    EXPECT_EQ(pairsOf(result.plan), (Pairs{{"alpha.bin", "gamma.bin"}, {"gamma.bin", "alpha.bin"}}));
+    EXPECT_EQ(pairsOf(result.plan),
+              (Pairs{{"alpha.bin", "gamma.bin"}, {"gamma.bin", "alpha.bin"}}));
     EXPECT_EQ(host.statusTexts, std::vector<std::string>{"Scanning files..."});
     // Listing: alpha, beta, gamma, set.p01, set.par; beta is settled.
     EXPECT_THAT(progress.percentsOf("Scanning files..."),
@@ -178,7 +181,7 @@ TEST_F(FixNamesScanTest, VolumesAreProposedOnlyWhereTheSetLacksAValidOne) {
     writeVolume("download.002", 2);       // a missing volume
     writeVolume("x.p03", 3);              // replaces the corrupt one
     writeVolume("set.p07", 1);            // volume 1 is Valid already
-    writeVolume("SET.P02.copy", 2);       // second copy of volume 2: later in byte order
+    writeVolume("SET.P02.copy", 2);       // another copy of volume 2, first in byte order
     writeVolume("weird.bin", 19100);      // a number no safe name expresses
     // The index file's data under a name differing only in case would be
     // left alone: see CaseOnlyDifferencesAreNotProposed.
