@@ -172,6 +172,24 @@ TEST_F(CliEndToEndTest, TooFewVolumesOrADamagedUnprotectedFileIsUnrepairable) {
     EXPECT_EQ(run({"repair", "-q", "a.par"}).exitCode, 2);
 }
 
+TEST_F(CliEndToEndTest, RememberTrustsTheStatesOfAnEarlierRunWhileTheDefaultReadsEveryFile) {
+    writeSample(sample());
+    ASSERT_EQ(run({"create", "-q", "--remember", "-n", "1", "a.rar", "b.rar", "c.rar", "d.rar"})
+                  .exitCode,
+              0);
+    // Same length, other content: only reading the file can tell.
+    flipByte(pathOf("b.rar"), 5);
+
+    const CliResult remembered = run({"check", "--json", "--remember", "a.par"});
+    EXPECT_EQ(remembered.exitCode, 0) << describe(remembered);
+    EXPECT_EQ(statusesOf(parseJson(remembered)["dataFiles"]), std::vector<std::string>(4, "Valid"));
+
+    const CliResult read = run({"check", "--json", "a.par"});
+    EXPECT_EQ(read.exitCode, 1) << describe(read);
+    EXPECT_EQ(statusesOf(parseJson(read)["dataFiles"]),
+              (std::vector<std::string>{"Valid", "Corrupt", "Valid", "Valid"}));
+}
+
 TEST_F(CliEndToEndTest, FixNamesRenamesOnlyWhenTheQuestionIsAnsweredYes) {
     const std::vector<SampleFile> files = {{"one.rar", patternBytes(50000, 11)},
                                            {"two.rar", patternBytes(50000, 12)},
