@@ -83,6 +83,14 @@ void BlockFile::useCache()
     direct_.store(false, std::memory_order_relaxed);
 }
 
+void BlockFile::prefetch(std::uint64_t offset, std::size_t size)
+{
+    if (!bypassesCache()) {
+        ::posix_fadvise(fd_.get(), static_cast<off_t>(offset), static_cast<off_t>(size),
+                        POSIX_FADV_WILLNEED);
+    }
+}
+
 BlockReadResult BlockFile::readBlock(std::uint8_t* buffer, std::size_t size, std::uint64_t offset)
 {
     for (;;) {

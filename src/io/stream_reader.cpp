@@ -15,9 +15,12 @@
 namespace vorlan {
 
 // Buffer A (index 0) is used in both modes; buffer B (index 1) only with
-// read-ahead, where the read in flight always goes to the buffer the caller
-// does not hold. The first block, and every block of a short range, is read
-// on the caller's thread: there is nothing yet to overlap it with.
+// read-ahead, where a read in flight on the helper thread always goes to the
+// buffer the caller does not hold. The helper serves O_DIRECT reads only:
+// for cached reads the kernel's read-ahead does the overlapping, and handing
+// each block across threads measured slower than copying it out here. The
+// first block, and every block of a short range, is read on the caller's
+// thread: there is nothing yet to overlap it with.
 struct StreamReader::Impl {
     BlockFile file;
     AlignedBuffer buffers[2];
@@ -112,6 +115,10 @@ bool StreamReader::startRead()
     }
     const std::uint64_t position = std::uint64_t{startOffset_} + delivered_;
     if (position >= endOffset_ || delivered_ == 0) {
+        return true;
+    }
+    if (!impl.file.bypassesCache()) {
+        impl.file.prefetch(position, kBlockSize);
         return true;
     }
     if (!impl.fetcher) {

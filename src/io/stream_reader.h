@@ -9,11 +9,16 @@ namespace vorlan {
 
 class UserInterface;
 
-// Reads one file front to back in 64 KiB blocks, bypassing the page cache
-// where the file system allows (O_DIRECT, else buffered reads with
-// sequential read-ahead advice). In read-ahead mode one block is fetched on a
-// helper thread while the caller works on the previous one; the synchronous
-// mode (setting disableOverlappingIO) yields exactly the same blocks.
+// Reads one file front to back in 64 KiB blocks. Reads go through the page
+// cache with sequential advice by default; with cache bypass asked for, the
+// file is opened with O_DIRECT where the file system takes it.
+//
+// Read-ahead mode keeps the next block in flight while the caller works on
+// the previous one: for cached reads startRead asks the kernel to fetch the
+// next block (POSIX_FADV_WILLNEED, on top of its sequential read-ahead) and
+// nextBuffer copies it out; for O_DIRECT reads a helper thread reads the next
+// block into the second buffer. The synchronous mode (setting
+// disableOverlappingIO) yields exactly the same blocks.
 //
 // Calling pattern: open; startRead; loop { nextBuffer -> stop on null (error)
 // or count 0 (end); startRead -> stop on false (error); use the block }.
@@ -23,12 +28,13 @@ public:
     static constexpr std::size_t kBlockSize = 0x10000;
     static constexpr std::uint32_t kWholeFile = 0xFFFFFFFF;
     // Reads go through the page cache unless asked otherwise: a file that was
-    // just downloaded or written is usually still cached, and O_DIRECT would
-    // read it from the disk again (bench/md5.md has the measurements).
+    // just downloaded or written is usually still cached, O_DIRECT would read
+    // it from the disk again, and even on a cold cache the kernel's
+    // read-ahead beats 64 KiB direct reads (bench/md5.md has the figures).
     static constexpr bool kBypassCacheByDefault = false;
-    // Below this many bytes after the first block, blocks are read on the
-    // caller's thread: starting the helper thread would cost more than the
-    // overlap gains.
+    // With O_DIRECT, below this many bytes after the first block, blocks are
+    // read on the caller's thread: starting the helper thread would cost more
+    // than the overlap gains.
     static constexpr std::uint32_t kMinReadAheadBytes = 4 * kBlockSize;
 
     // Mode from the current user's disableOverlappingIO setting. `messages`

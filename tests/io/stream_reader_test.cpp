@@ -55,8 +55,12 @@ std::string modeName(const ::testing::TestParamInfo<ReaderMode>& info)
            (info.param.bypassCache ? "Direct" : "Cached");
 }
 
+// Files go under the build directory: the system's temporary directory may
+// be a tmpfs, which refuses O_DIRECT, and the direct modes (with the helper
+// thread) would then not run.
 class StreamReaderModes : public ::testing::TestWithParam<ReaderMode> {
 protected:
+    ScopedEnvironment temporaryBase_{"TMPDIR", std::string(VORLAN_BINARY_DIR)};
     TempDirectory directory_;
 };
 
