@@ -91,9 +91,7 @@ void printSetHeader(std::ostream& out, const SetReport& report) {
     out << "PAR file:    " << report.parFile << '\n';
     out << "Created by:  " << report.generator.value_or("") << '\n';
     out << "Set hash:    " << report.setHash.value_or("") << '\n';
-    out << "PAR files:   " << report.parityFiles.size() << '\n';
-    out << "Data files:  " << report.dataFiles.size() << " ("
-        << report.dataFiles.size() - report.counts.recoverable << " not recoverable)\n";
+    out << '\n';
 }
 
 void printFileLines(std::ostream& out, const SetReport& report) {

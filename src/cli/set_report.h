@@ -45,7 +45,7 @@ struct SetReport {
 // The report of a controller's loaded set (empty when nothing is loaded).
 SetReport reportOfSet(const std::string& parFile, const SetController& controller);
 
-// The header of `info`: PAR file, generator, set hash and the list counts.
+// The header of `info`: PAR file, generator and set hash, then a blank line.
 void printSetHeader(std::ostream& out, const SetReport& report);
 // One line per data file and per PAR file (label, name, status text), then
 // the summary line.
