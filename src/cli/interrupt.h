@@ -8,7 +8,9 @@ namespace vorlan::cli {
 // One request ends the run: it is never cleared while the process runs.
 
 // Installs the SIGINT handler (system calls are restarted, so file I/O in
-// the engines is not cut short by the signal).
+// the engines is not cut short by the signal). Later presses of Ctrl-C do
+// not end the process either: a quick second press must not cut short the
+// clean-up the first one started.
 void installInterruptHandler();
 bool interruptRequested();
 // What the handler does; also lets in-process tests stand in for Ctrl-C.

@@ -60,8 +60,9 @@ public:
     }
 
     // Check all, or with --remember a plain Check that trusts the statuses
-    // the archive state memory put back.
+    // the archive state memory put back. Nothing after a Ctrl-C.
     void check() {
+        if (interruptRequested()) return;
         if (options_.remember) {
             controller_.checkCommand();
         } else {
@@ -174,6 +175,7 @@ ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
     SetRun run(options, io, ViewChoices{options.quiet, options.yes});
     if (!run.load()) return ExitCode::LoadFailed;
+    if (interruptRequested()) return run.finish(ExitCode::Interrupted);
     if (options.remember) {
         run.controller().fixNamesCommand();
     } else {
@@ -192,6 +194,7 @@ ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
                ViewChoices{options.quiet, options.yes || options.acceptRepairOffer,
                            options.acceptRepairOffer ? "--repair" : "--yes"});
     if (!run.load()) return ExitCode::LoadFailed;
+    if (interruptRequested()) return run.finish(ExitCode::Interrupted);
     run.controller().startMonitorCommand();
     run.view().runMonitorLoop();
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
