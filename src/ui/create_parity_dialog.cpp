@@ -1,0 +1,372 @@
+#include "ui/create_parity_dialog.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QStyledItemDelegate>
+#include <QUrl>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/file_system.h"
+#include "app/options.h"
+#include "ui/create_parity_rules.h"
+#include "ui/help_dialog.h"
+#include "ui/message_boxes.h"
+
+namespace vorlan {
+namespace {
+
+namespace rules = create_parity;
+
+constexpr int kListTabStopUnits = 20;
+
+QString toQString(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string currentDirectory() {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    return error ? std::string() : current.string();
+}
+
+// Draws an entry's mark, then its path at the list's tab stop, so that the
+// paths line up in a column whatever the mark.
+class EntryDelegate : public QStyledItemDelegate {
+public:
+    EntryDelegate(int tabStopPixels, QObject* parent)
+        : QStyledItemDelegate(parent), tabStop_(tabStopPixels) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = item.widget ? item.widget->style() : nullptr;
+        if (style == nullptr) return;
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+
+        const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, item.widget);
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        const QPalette::ColorRole role =
+            (item.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text;
+        painter->save();
+        painter->setPen(item.palette.color(role));
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text.left(tab));
+        painter->drawText(area.adjusted(tabStop_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          tab < 0 ? QString() : text.mid(tab + 1));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString text = index.data().toString();
+        const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+        const int pathWidth = option.fontMetrics.horizontalAdvance(text.mid(tab + 1));
+        size.setWidth(tabStop_ + pathWidth + option.fontMetrics.averageCharWidth());
+        return size;
+    }
+
+private:
+    int tabStop_;
+};
+
+QFrame* frame(QWidget* parent, QFrame::Shape shape, QFrame::Shadow shadow, const QRect& rect) {
+    auto* box = new QFrame(parent);
+    box->setFrameStyle(shape | shadow);
+    box->setGeometry(rect);
+    return box;
+}
+
+QLabel* label(QWidget* parent, const char* text, Qt::Alignment alignment, const QRect& rect) {
+    auto* result = new QLabel(QString::fromUtf8(text), parent);
+    result->setAlignment(alignment);
+    result->setGeometry(rect);
+    return result;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const char* text, const QRect& rect) {
+    auto* result = new QPushButton(QString::fromUtf8(text), parent);
+    result->setObjectName(QString::fromLatin1(name));
+    result->setAutoDefault(false);
+    result->setGeometry(rect);
+    return result;
+}
+
+} // namespace
+
+CreateParityDialog::CreateParityDialog(QWidget* parent) : QDialog(parent), units_(font()) {
+    setObjectName(QStringLiteral("createParityDialog"));
+    setWindowTitle(QStringLiteral("Create parity archive"));
+    setFixedSize(units_.rect(0, 0, 366, 332).size());
+    buildControls();
+    connectControls();
+
+    ratioSlider_->setValue(static_cast<int>(readOption(options::recoveryRatio)));
+    updateRatioTexts();
+    updateButtons();
+    setAcceptDrops(true);
+}
+
+void CreateParityDialog::buildControls() {
+    const DialogUnits& u = units_;
+    frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, 7, 352, 32));
+    label(this,
+          "Files preceeded with [R] will be recoverable.\n"
+          "Files preceeded with [N] will not (this is useful for README files, NFO files, etc.)",
+          Qt::AlignLeft | Qt::AlignTop, u.rect(14, 14, 338, 18));
+
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("fileList"));
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setItemDelegate(new EntryDelegate(u.x(kListTabStopUnits), list_));
+    list_->setGeometry(u.rect(7, 42, 352, 92));
+
+    addButton_ = button(this, "addFilesButton", "Add files...", u.rect(7, 138, 76, 12));
+    removeButton_ = button(this, "removeSelectedButton", "Remove selected", u.rect(7, 153, 76, 12));
+    recoverableButton_ =
+        button(this, "setRecoverableButton", "Set recoverable", u.rect(144, 138, 76, 12));
+    nonRecoverableButton_ =
+        button(this, "setNonRecoverableButton", "Set non-recoverable", u.rect(144, 153, 76, 12));
+    countsEdit_ = new QLineEdit(this);
+    countsEdit_->setObjectName(QStringLiteral("countsEdit"));
+    countsEdit_->setReadOnly(true);
+    countsEdit_->setFocusPolicy(Qt::ClickFocus);
+    countsEdit_->setGeometry(u.rect(283, 138, 76, 12));
+    clearButton_ = button(this, "clearListButton", "Clear list", u.rect(283, 153, 76, 12));
+
+    frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, 176, 352, 88));
+    frame(this, QFrame::Box, QFrame::Plain, u.rect(14, 182, 338, 20));
+    QLabel* hint = label(this,
+                         "Use the recovery ratio to determine how many parity volumes to create. "
+                         "A 50% ratio will allow for as many as 50% of the data files to be "
+                         "recovered -- A good default is 10%",
+                         Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17));
+    hint->setWordWrap(true);
+    label(this, "0%", Qt::AlignLeft | Qt::AlignTop, u.rect(34, 206, 15, 10));
+    label(this, "100%", Qt::AlignRight | Qt::AlignTop, u.rect(317, 206, 22, 10));
+    ratioSlider_ = new QSlider(Qt::Horizontal, this);
+    ratioSlider_->setObjectName(QStringLiteral("ratioSlider"));
+    ratioSlider_->setRange(0, 100);
+    ratioSlider_->setTickPosition(QSlider::TicksBelow);
+    ratioSlider_->setTickInterval(1);
+    ratioSlider_->setGeometry(u.rect(27, 216, 311, 23));
+    ratioText_ = label(this, "", Qt::AlignRight | Qt::AlignTop, u.rect(27, 247, 311, 8));
+    ratioText_->setObjectName(QStringLiteral("ratioText"));
+
+    label(this, "Base filename for parity set", Qt::AlignRight | Qt::AlignVCenter,
+          u.rect(7, 275, 95, 12));
+    baseNameEdit_ = new QLineEdit(this);
+    baseNameEdit_->setObjectName(QStringLiteral("baseNameEdit"));
+    baseNameEdit_->setGeometry(u.rect(107, 275, 231, 12));
+    label(this, "Output directory", Qt::AlignRight | Qt::AlignVCenter, u.rect(7, 291, 95, 12));
+    outputDirectoryEdit_ = new QLineEdit(this);
+    outputDirectoryEdit_->setObjectName(QStringLiteral("outputDirectoryEdit"));
+    outputDirectoryEdit_->setGeometry(u.rect(107, 291, 231, 12));
+    folderButton_ = button(this, "chooseFolderButton", "...", u.rect(342, 291, 17, 12));
+
+    createButton_ = button(this, "createButton", "Create", u.rect(254, 313, 50, 12));
+    createButton_->setDefault(true);
+    cancelButton_ = button(this, "cancelButton", "Cancel", u.rect(309, 313, 50, 12));
+
+    setTabOrder(list_, addButton_);
+    setTabOrder(addButton_, removeButton_);
+    setTabOrder(removeButton_, recoverableButton_);
+    setTabOrder(recoverableButton_, nonRecoverableButton_);
+    setTabOrder(nonRecoverableButton_, clearButton_);
+    setTabOrder(clearButton_, ratioSlider_);
+    setTabOrder(ratioSlider_, baseNameEdit_);
+    setTabOrder(baseNameEdit_, outputDirectoryEdit_);
+    setTabOrder(outputDirectoryEdit_, folderButton_);
+    setTabOrder(folderButton_, createButton_);
+    setTabOrder(createButton_, cancelButton_);
+}
+
+void CreateParityDialog::connectControls() {
+    connect(addButton_, &QPushButton::clicked, this, &CreateParityDialog::chooseFiles);
+    connect(removeButton_, &QPushButton::clicked, this, &CreateParityDialog::removeSelected);
+    connect(recoverableButton_, &QPushButton::clicked, this, [this] { markSelected(true); });
+    connect(nonRecoverableButton_, &QPushButton::clicked, this, [this] { markSelected(false); });
+    connect(clearButton_, &QPushButton::clicked, this, &CreateParityDialog::clearList);
+    connect(folderButton_, &QPushButton::clicked, this, &CreateParityDialog::chooseFolder);
+    connect(createButton_, &QPushButton::clicked, this, &CreateParityDialog::accept);
+    connect(cancelButton_, &QPushButton::clicked, this, &CreateParityDialog::reject);
+    connect(list_, &QListWidget::itemSelectionChanged, this, &CreateParityDialog::updateButtons);
+    connect(ratioSlider_, &QSlider::valueChanged, this, &CreateParityDialog::updateRatioTexts);
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { showModalHelp(this); });
+}
+
+std::vector<std::string> CreateParityDialog::entries() const {
+    std::vector<std::string> result;
+    result.reserve(static_cast<std::size_t>(list_->count()));
+    for (int row = 0; row < list_->count(); ++row) {
+        result.push_back(list_->item(row)->text().toStdString());
+    }
+    return result;
+}
+
+void CreateParityDialog::addFiles(const std::string& directory,
+                                  const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        const std::string path = rules::joinPickedPath(directory, name);
+        if (isDirectory(path)) continue;
+        const std::vector<std::string> current = entries();
+        if (rules::containsPath(current, path)) continue;
+        const std::string entry = rules::entryText(true, path);
+        list_->insertItem(static_cast<int>(rules::insertionIndex(current, entry)), toQString(entry));
+    }
+    if (outputDirectoryEdit_->text().isEmpty()) {
+        outputDirectoryEdit_->setText(toQString(rules::folderForField(directory)));
+    }
+    if (baseNameEdit_->text().isEmpty() && !names.empty()) {
+        baseNameEdit_->setText(toQString(rules::baseNameFromFileName(names.front())));
+    }
+    updateRatioTexts();
+    updateButtons();
+}
+
+void CreateParityDialog::chooseFiles() {
+    QFileDialog dialog(this, QStringLiteral("Select files for archive"));
+    dialog.setObjectName(QStringLiteral("addFilesDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    // The dialog shows a filter without its last parenthesised part, which
+    // holds the patterns it uses: "*.*" would match only names with a dot
+    // here, so every file is "*".
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(
+        {QStringLiteral("All files (*.*) (*)"), QStringLiteral("RAR files (*.r*) (*.r*)")});
+    const std::string lastDirectory = readLastDirectory();
+    if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return;
+
+    const std::string working = currentDirectory();
+    const rules::SplitPath first = rules::splitPickedPath(chosen.front().toStdString(), working);
+    std::vector<std::string> names;
+    for (const QString& path : chosen) {
+        names.push_back(rules::splitPickedPath(path.toStdString(), working).name);
+    }
+    writeLastDirectory(first.directory);
+    addFiles(first.directory, names);
+}
+
+void CreateParityDialog::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CreateParityDialog::dropEvent(QDropEvent* event) {
+    const std::string working = currentDirectory();
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        const rules::SplitPath split = rules::splitPickedPath(url.toLocalFile().toStdString(), working);
+        addFiles(split.directory, {split.name});
+    }
+    event->acceptProposedAction();
+}
+
+void CreateParityDialog::removeSelected() {
+    if (list_->count() == 0) return;
+    qDeleteAll(list_->selectedItems());
+    updateRatioTexts();
+    if (list_->count() == 0) clearList();
+    updateButtons();
+}
+
+void CreateParityDialog::markSelected(bool recoverable) {
+    for (QListWidgetItem* item : list_->selectedItems()) {
+        item->setText(toQString(rules::remarkedEntry(item->text().toStdString(), recoverable)));
+    }
+    updateRatioTexts();
+}
+
+void CreateParityDialog::clearList() {
+    list_->clear();
+    baseNameEdit_->clear();
+    outputDirectoryEdit_->clear();
+    updateRatioTexts();
+    updateButtons();
+}
+
+void CreateParityDialog::chooseFolder() {
+    QFileDialog dialog(this, QStringLiteral("Select output folder"));
+    dialog.setObjectName(QStringLiteral("outputFolderDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const std::string lastDirectory = readLastDirectory();
+    if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string picked = dialog.selectedFiles().front().toStdString();
+    writeLastDirectory(rules::folderForSetting(picked));
+    outputDirectoryEdit_->setText(toQString(rules::folderForField(picked)));
+}
+
+void CreateParityDialog::updateRatioTexts() {
+    const std::vector<std::string> current = entries();
+    const std::size_t recoverable = static_cast<std::size_t>(
+        std::count_if(current.begin(), current.end(),
+                      [](const std::string& entry) { return rules::isRecoverableEntry(entry); }));
+    const int ratio = ratioSlider_->value();
+    volumeCount_ = rules::volumeCount(ratio, current.size(), recoverable);
+    ratioText_->setText(toQString(rules::ratioText(ratio, volumeCount_)));
+    countsEdit_->setText(toQString(rules::countsText(recoverable, current.size())));
+}
+
+void CreateParityDialog::updateButtons() {
+    const bool anySelected = !list_->selectedItems().isEmpty();
+    clearButton_->setEnabled(list_->count() > 0);
+    removeButton_->setEnabled(anySelected);
+    recoverableButton_->setEnabled(anySelected);
+    nonRecoverableButton_->setEnabled(anySelected);
+}
+
+void CreateParityDialog::accept() {
+    CreateRequest request;
+    request.baseFileName = baseNameEdit_->text().toStdString();
+    request.outputDirectory = rules::trimmedOutputDirectory(outputDirectoryEdit_->text().toStdString());
+
+    rules::CreateCheckPrompts prompts;
+    prompts.askYesNo = [this](const std::string& text) {
+        return askYesNoBox(this, text, MessageIcon::Warning);
+    };
+    prompts.showMessage = [this](const std::string& text) {
+        showMessageBox(this, text, MessageIcon::Information);
+    };
+    prompts.fileLength = [](const std::string& path) { return fileLength64(path); };
+    std::optional<rules::CreateFileLists> lists = rules::checkCreateEntries(entries(), prompts);
+    if (!lists) return;
+
+    request.recoverableFiles = std::move(lists->recoverableFiles);
+    request.nonRecoverableFiles = std::move(lists->nonRecoverableFiles);
+    request.volumeCount = volumeCount_;
+    request_ = std::move(request);
+    writeOption(options::recoveryRatio, static_cast<std::uint32_t>(ratioSlider_->value()));
+    QDialog::accept();
+}
+
+std::optional<CreateRequest> runCreateParityDialog(QWidget* parent) {
+    CreateParityDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.request();
+}
+
+} // namespace vorlan

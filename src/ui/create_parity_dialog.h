@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ops/controller_view.h"
+#include "ui/dialog_units.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSlider;
+
+namespace vorlan {
+
+// The Create parity archive dialog: the person picks the files to protect,
+// marks each recoverable ([R]) or not ([N]), sets the recovery ratio that
+// decides the number of volumes, and names the set and its directory. It
+// creates nothing: Create checks the files (asking about empty ones, warning
+// about very uneven sizes) and ends with the request; it stores the ratio
+// and the last directory used. Laid out in dialog units of its font.
+class CreateParityDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CreateParityDialog(QWidget* parent = nullptr);
+
+    // Valid after the dialog ended with Create.
+    const CreateRequest& request() const { return request_; }
+
+    // Adds the files `names` of `directory` as Add files and drops do:
+    // directories are skipped, a path already listed keeps its entry and
+    // mark, and the output directory and base name are filled when empty.
+    void addFiles(const std::string& directory, const std::vector<std::string>& names);
+    // The list's entries ("[R]\t" or "[N]\t" and the path) in list order.
+    std::vector<std::string> entries() const;
+
+    QListWidget* fileList() const { return list_; }
+
+public slots:
+    void accept() override;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildControls();
+    void connectControls();
+    void chooseFiles();
+    void removeSelected();
+    void markSelected(bool recoverable);
+    void clearList();
+    void chooseFolder();
+    void updateRatioTexts();
+    void updateButtons();
+
+    DialogUnits units_;
+    QListWidget* list_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QPushButton* removeButton_ = nullptr;
+    QPushButton* recoverableButton_ = nullptr;
+    QPushButton* nonRecoverableButton_ = nullptr;
+    QLineEdit* countsEdit_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    QSlider* ratioSlider_ = nullptr;
+    QLabel* ratioText_ = nullptr;
+    QLineEdit* baseNameEdit_ = nullptr;
+    QLineEdit* outputDirectoryEdit_ = nullptr;
+    QPushButton* folderButton_ = nullptr;
+    QPushButton* createButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+
+    std::uint32_t volumeCount_ = 0;
+    CreateRequest request_;
+};
+
+// Runs the dialog modally over `parent`; the request when it ended with
+// Create.
+std::optional<CreateRequest> runCreateParityDialog(QWidget* parent);
+
+} // namespace vorlan

@@ -1,0 +1,29 @@
+#include "ui/desktop_association.h"
+
+#include <stdexcept>
+
+#include "ui/file_associations.h"
+#include "ui/help_pages.h"
+
+namespace vorlan {
+namespace {
+
+std::string iconBytes() {
+    try {
+        return loadPageResource(page_resources::logo);
+    } catch (const std::runtime_error&) {
+        return {};  // the entry goes without an icon
+    }
+}
+
+} // namespace
+
+bool isAssociated(const std::string& executablePath) {
+    return isAssociated(AssociationFiles::forCurrentUser(), executablePath, iconBytes());
+}
+
+void associateFileTypes(const std::string& executablePath) {
+    associateFileTypes(AssociationFiles::forCurrentUser(), executablePath, iconBytes());
+}
+
+} // namespace vorlan

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace vorlan {
+
+// The current user's registration of `executablePath` as the handler of PAR
+// files, with the application's logo as the icon of its desktop entry. See
+// file_associations.h for what is written and tested; failures are silent.
+bool isAssociated(const std::string& executablePath);
+void associateFileTypes(const std::string& executablePath);
+
+} // namespace vorlan
