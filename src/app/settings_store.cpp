@@ -180,6 +180,17 @@ std::vector<std::string> SettingsStore::copySectionTo(std::string_view section,
     return copySection(file_, section, destination.file_).copied;
 }
 
+SettingsDocument SettingsStore::readAll() const {
+    auto document = load(file_);
+    return document ? std::move(*document) : SettingsDocument{};
+}
+
+bool SettingsStore::updateAll(const std::function<bool(SettingsDocument&)>& change) {
+    return update(file_, [&](SettingsDocument& document) {
+        return change(document) ? Outcome::Changed : Outcome::Unchanged;
+    });
+}
+
 bool SettingsStore::deleteSection(std::string_view section) {
     // A store that does not exist has nothing to delete; leave no lock file.
     std::error_code error;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace vorlan {
+
+class SettingsDocument;
 
 // A per-user store of typed values (integer, string, binary) grouped in
 // sections, kept in one INI-like file. Value names match without regard to
@@ -51,6 +54,15 @@ public:
     // Nothing to copy, or the write failed: empty list.
     std::vector<std::string> copySectionTo(std::string_view section,
                                            SettingsStore& destination) const;
+    // The whole store from one version of the file, so that values which
+    // belong together are seen together. An unreadable store reads as empty.
+    SettingsDocument readAll() const;
+    // Read-modify-write of several values in one locked step: `change` edits
+    // the current contents and returns true to have them written back in one
+    // atomic replacement (false: the file is left alone). False when the
+    // store could not be read or written.
+    bool updateAll(const std::function<bool(SettingsDocument&)>& change);
+
     // Removes a whole section; false when it was not there.
     bool deleteSection(std::string_view section);
     // Removes the store's file when it holds no section any more.

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "app/options.h"
+#include "app/settings_document.h"
 #include "par/file_status.h"
 
 namespace vorlan {
@@ -30,9 +31,37 @@ void appendLittleEndian32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     }
 }
 
-bool rememberStates(const SettingsStore& store) {
-    return store.readInteger(kOptionsSection, options::rememberStates.name,
-                             options::rememberStates.defaultValue) != 0;
+std::uint32_t integerIn(const SettingsDocument& document, std::string_view section,
+                        std::string_view name, std::uint32_t defaultValue) {
+    const SettingsValue* value = document.findValue(section, name);
+    const auto* integer = value != nullptr ? std::get_if<std::uint32_t>(&value->data) : nullptr;
+    return integer != nullptr ? *integer : defaultValue;
+}
+
+bool rememberStates(const SettingsDocument& document) {
+    return integerIn(document, kOptionsSection, options::rememberStates.name,
+                     options::rememberStates.defaultValue) != 0;
+}
+
+ArchiveStates statesIn(const SettingsDocument& document) {
+    ArchiveStates states;
+    states.capacity =
+        integerIn(document, kArchiveStatesSection, kMaxAllowed, kDefaultArchiveStateCapacity);
+    const std::uint32_t count =
+        std::min(integerIn(document, kArchiveStatesSection, kTotalUsedRead, 0), states.capacity);
+    if (const SettingsValue* data = document.findValue(kArchiveStatesSection, kData)) {
+        if (const auto* bytes = std::get_if<std::vector<std::uint8_t>>(&data->data)) {
+            states.records = decodeArchiveStates(*bytes, count);
+        }
+    }
+    return states;
+}
+
+void putStates(SettingsDocument& document, const ArchiveStates& states) {
+    document.setValue(kArchiveStatesSection, kMaxAllowed, states.capacity);
+    document.setValue(kArchiveStatesSection, kTotalUsedWritten,
+                      static_cast<std::uint32_t>(states.records.size()));
+    document.setValue(kArchiveStatesSection, kData, encodeArchiveStates(states.records));
 }
 
 ArchiveStateRecord* findSet(std::vector<ArchiveStateRecord>& records, const Md5Digest& setHash) {
@@ -67,6 +96,49 @@ std::vector<std::uint8_t> statusBytes(const std::vector<FileRecord>& files) {
     bytes.reserve(files.size());
     for (const FileRecord& file : files) bytes.push_back(static_cast<std::uint8_t>(file.status));
     return bytes;
+}
+
+void saveInto(SettingsDocument& document, const Md5Digest& setHash,
+              const std::vector<ParityFile>& parityFiles, const std::vector<DataFile>& dataFiles,
+              std::uint32_t now) {
+    ArchiveStates states = statesIn(document);
+    ArchiveStateRecord* record = findSet(states.records, setHash);
+    if (record == nullptr) {
+        if (states.records.size() >= states.capacity && !states.records.empty()) {
+            // The least recently used set makes room; the list stays in
+            // last-use order from here on.
+            std::stable_sort(states.records.begin(), states.records.end(),
+                             [](const ArchiveStateRecord& a, const ArchiveStateRecord& b) {
+                                 return a.lastUse < b.lastUse;
+                             });
+            states.records.erase(states.records.begin());
+        }
+        record = &states.records.emplace_back();
+    }
+    record->lastUse = now;
+    record->key.assign(setHash.begin(), setHash.end());
+    record->dataStatuses = statusBytes(dataFiles);
+    record->parityStatuses = statusBytes(parityFiles);
+    putStates(document, states);
+}
+
+// Applies the remembered statuses and refreshes the record's last use in
+// `document`; false when the set is not remembered.
+bool restoreFrom(SettingsDocument& document, const Md5Digest& setHash,
+                 std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
+                 std::uint32_t now) {
+    ArchiveStates states = statesIn(document);
+    ArchiveStateRecord* record = findSet(states.records, setHash);
+    if (record == nullptr) return false;
+    if (record->dataStatuses.size() == dataFiles.size()) {
+        restoreStatuses(record->dataStatuses, dataFiles);
+    }
+    if (!record->parityStatuses.empty() && record->parityStatuses.size() == parityFiles.size()) {
+        restoreStatuses(record->parityStatuses, parityFiles);
+    }
+    record->lastUse = now;
+    putStates(document, states);
+    return true;
 }
 
 } // namespace
@@ -115,78 +187,61 @@ std::vector<std::uint8_t> encodeArchiveStates(const std::vector<ArchiveStateReco
     return bytes;
 }
 
-ArchiveStates readArchiveStates(const SettingsStore& store) {
-    ArchiveStates states;
-    states.capacity =
-        store.readInteger(kArchiveStatesSection, kMaxAllowed, kDefaultArchiveStateCapacity);
-    const std::uint32_t count =
-        std::min(store.readInteger(kArchiveStatesSection, kTotalUsedRead, 0), states.capacity);
-    if (const auto data = store.readBinary(kArchiveStatesSection, kData)) {
-        states.records = decodeArchiveStates(*data, count);
-    }
-    return states;
-}
+// Every change below is one locked read-modify-write of the store, so that
+// copies of the program saving at the same time never lose each other's
+// records, and a reader never sees the count and the records disagree.
+
+ArchiveStates readArchiveStates(const SettingsStore& store) { return statesIn(store.readAll()); }
 
 void writeArchiveStates(SettingsStore& store, const ArchiveStates& states) {
-    store.writeInteger(kArchiveStatesSection, kMaxAllowed, states.capacity);
-    store.writeInteger(kArchiveStatesSection, kTotalUsedWritten,
-                       static_cast<std::uint32_t>(states.records.size()));
-    store.writeBinary(kArchiveStatesSection, kData, encodeArchiveStates(states.records));
+    store.updateAll([&](SettingsDocument& document) {
+        putStates(document, states);
+        return true;
+    });
 }
 
 bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
                       const std::vector<ParityFile>& parityFiles,
                       const std::vector<DataFile>& dataFiles, std::uint32_t now) {
-    if (!rememberStates(store)) return false;
-    ArchiveStates states = readArchiveStates(store);
-
-    ArchiveStateRecord* record = findSet(states.records, setHash);
-    if (record == nullptr) {
-        if (states.records.size() >= states.capacity && !states.records.empty()) {
-            // The least recently used set makes room; the list stays in
-            // last-use order from here on.
-            std::stable_sort(states.records.begin(), states.records.end(),
-                             [](const ArchiveStateRecord& a, const ArchiveStateRecord& b) {
-                                 return a.lastUse < b.lastUse;
-                             });
-            states.records.erase(states.records.begin());
-        }
-        record = &states.records.emplace_back();
-    }
-
-    record->lastUse = now;
-    record->key.assign(setHash.begin(), setHash.end());
-    record->dataStatuses = statusBytes(dataFiles);
-    record->parityStatuses = statusBytes(parityFiles);
-    writeArchiveStates(store, states);
-    return true;
+    bool opened = false;
+    bool remembering = false;
+    store.updateAll([&](SettingsDocument& document) {
+        opened = true;
+        remembering = rememberStates(document);
+        if (remembering) saveInto(document, setHash, parityFiles, dataFiles, now);
+        return remembering;
+    });
+    // Store errors are not reported: the save counts as done.
+    return opened ? remembering : rememberStates(store.readAll());
 }
 
 bool restoreArchiveState(SettingsStore& store, const Md5Digest& setHash,
                          std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
                          std::uint32_t now) {
-    if (!rememberStates(store)) return false;
-    ArchiveStates states = readArchiveStates(store);
-
-    ArchiveStateRecord* record = findSet(states.records, setHash);
-    if (record == nullptr) return false;
-
-    if (record->dataStatuses.size() == dataFiles.size()) {
-        restoreStatuses(record->dataStatuses, dataFiles);
+    bool opened = false;
+    bool restored = false;
+    store.updateAll([&](SettingsDocument& document) {
+        opened = true;
+        restored = rememberStates(document) &&
+                   restoreFrom(document, setHash, parityFiles, dataFiles, now);
+        return restored;
+    });
+    if (!opened) {
+        // A store that cannot be written still gives its statuses back.
+        SettingsDocument document = store.readAll();
+        restored = rememberStates(document) &&
+                   restoreFrom(document, setHash, parityFiles, dataFiles, now);
     }
-    if (!record->parityStatuses.empty() && record->parityStatuses.size() == parityFiles.size()) {
-        restoreStatuses(record->parityStatuses, parityFiles);
-    }
-    record->lastUse = now;
-    writeArchiveStates(store, states);
-    return true;
+    return restored;
 }
 
 void flushArchiveStates(SettingsStore& store) {
-    store.writeInteger(kArchiveStatesSection, kMaxAllowed, kDefaultArchiveStateCapacity);
-    store.writeInteger(kArchiveStatesSection, kTotalUsedWritten, 0);
-    const std::uint8_t empty[1] = {0};
-    store.writeBinary(kArchiveStatesSection, kData, empty);
+    store.updateAll([](SettingsDocument& document) {
+        document.setValue(kArchiveStatesSection, kMaxAllowed, kDefaultArchiveStateCapacity);
+        document.setValue(kArchiveStatesSection, kTotalUsedWritten, std::uint32_t{0});
+        document.setValue(kArchiveStatesSection, kData, std::vector<std::uint8_t>{0});
+        return true;
+    });
 }
 
 } // namespace vorlan
