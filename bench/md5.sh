@@ -3,6 +3,9 @@
 # figures in bench/md5.md are read from. The test file (256 MiB) goes to
 # $VORLAN_BENCH_DIR, default the system's temporary directory: point it at a
 # disk-backed file system.
+# On a machine shared with other work, VORLAN_BENCH_RT=1 runs the benchmark
+# at real-time priority (chrt -f 5, needs root) so the neighbours' load does
+# not decide the figures.
 #   bench/md5.sh [extra benchmark flags]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +15,10 @@ cmake --build "$build" --target md5_bench
 lscpu | grep 'Model name'
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-"$build/bench/md5_bench" --benchmark_out="$out" --benchmark_out_format=json "$@"
+priority=()
+[ "${VORLAN_BENCH_RT:-0}" = 1 ] && priority=(chrt -f 5)
+"${priority[@]}" "$build/bench/md5_bench" --benchmark_out="$out" --benchmark_out_format=json \
+  --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true "$@"
 python3 - "$out" <<'PY'
 import json, sys
 # Two speeds per benchmark: by wall-clock time, and by the CPU time of the
@@ -34,7 +40,7 @@ def line(title, a, b):
               f"   caller CPU {cpu[a] / 1e6:5.0f} / {cpu[b] / 1e6:5.0f} MB/s = {cpu[a] / cpu[b]:6.1%}")
 line("Md5Hasher / OpenSSL MD5", "BM_Md5Hasher", "BM_OpenSslMd5")
 line("hashFile (cached file) / Md5Hasher", "BM_HashFileCached", "BM_Md5Hasher")
-for name in real:
+for name in sorted(real):
     if not name.startswith("BM_"):
         print(f"reader {name:29s} wall {real[name] / 1e6:5.0f} MB/s   caller CPU {cpu[name] / 1e6:5.0f} MB/s")
 PY

@@ -224,17 +224,20 @@ BENCHMARK(BM_Reader)
     ->Iterations(3)
     ->UseRealTime();
 
-// Small cached files, to place the size below which the helper thread is not
-// started (StreamReader::kMinReadAheadBytes): (file size, readAhead).
+// Small files read with O_DIRECT (the only reads the helper thread serves),
+// to place the size below which it is not started
+// (StreamReader::kMinReadAheadBytes): (file size, readAhead).
 void BM_SmallFile(benchmark::State& state)
 {
     const BenchFile& file = benchFile();
     file.loadIntoCache();
     const auto size = static_cast<std::uint32_t>(state.range(0));
     const bool readAhead = state.range(1) != 0;
-    state.SetLabel(std::to_string(size / 1024) + " KiB" + (readAhead ? " read-ahead" : " sync"));
+    state.SetLabel(std::to_string(size / 1024) + " KiB O_DIRECT" +
+                   (readAhead ? " read-ahead" : " sync"));
     for (auto _ : state) {
         StreamReader reader(readAhead, nullptr);
+        reader.setCacheBypass(true);
         Md5Hasher hasher;
         if (!reader.open(file.path(), 0, size) || !reader.startRead()) {
             state.SkipWithError("open failed");
@@ -253,7 +256,7 @@ void BM_SmallFile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 BENCHMARK(BM_SmallFile)
-    ->ArgsProduct({{2 << 16, 4 << 16, 5 << 16, 6 << 16, 16 << 16}, {1, 0}})
+    ->ArgsProduct({{2 << 16, 5 << 16, 8 << 16, 10 << 16, 16 << 16}, {1, 0}})
     ->UseRealTime();
 
 } // namespace

@@ -35,7 +35,7 @@ public:
     // With O_DIRECT, below this many bytes after the first block, blocks are
     // read on the caller's thread: starting the helper thread would cost more
     // than the overlap gains.
-    static constexpr std::uint32_t kMinReadAheadBytes = 4 * kBlockSize;
+    static constexpr std::uint32_t kMinReadAheadBytes = 8 * kBlockSize;
 
     // Mode from the current user's disableOverlappingIO setting. `messages`
     // (may be null) receives the allocation failure messages.
