@@ -54,8 +54,9 @@ void setEditText(QLineEdit* edit, const std::string& text) {
 } // namespace
 
 MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
       units_(font()),
       controller_(*this, std::move(commandLineFile)) {
     setWindowTitle(QStringLiteral("Vorlan"));
@@ -66,10 +67,10 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
     dataMap_->setParitySet(&controller_.paritySet());
     parityMap_->setParitySet(&controller_.paritySet());
     connectControls();
+    updateMinimumWidth();
     restorePlacement();
     setAcceptDrops(true);
     parFileEdit_->setText(QStringLiteral("No file loaded"));
-    updateMinimumWidth();
     layoutForWidth(width());
     controller_.setBusy(false);
     loadButton_->setFocus();

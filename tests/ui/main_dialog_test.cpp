@@ -123,6 +123,8 @@ private slots:
     void closeWhileBusyIsRefused();
     void closeWhenIdleStoresThePlacement();
     void hoverTextsDescribeTheFile();
+    void windowHitTestsUseClientCoordinates();
+    void helpKeyAndButtonsAskForTheirWindows();
     void menuStatesWhileIdle();
     void menuWhileBusyOffersOnlyCopy();
     void deleteFromTheMenuAsksAndMarksMissing();
@@ -402,6 +404,35 @@ void MainDialogTest::hoverTextsDescribeTheFile() {
     QCOMPARE(child<QLineEdit>(window, "summaryEdit")->text(),
              QStringLiteral("Total: 3 (1 NR)    Valid: 2    Corrupt: 0    Misnamed: 0    "
                             "Missing: 1    ???: 0    Err: 0    Need: 0"));
+}
+
+void MainDialogTest::windowHitTestsUseClientCoordinates() {
+    MainDialog window;
+    window.controller().dropFiles({writeSmallSet(1).string()});
+    const QRect data = child<QWidget>(window, "dataMap")->geometry();
+    const QRect parity = child<QWidget>(window, "parityMap")->geometry();
+    const auto index = [](std::optional<std::size_t> hit) {
+        return hit ? static_cast<int>(*hit) : -1;
+    };
+    QCOMPARE(index(window.hitTestDataMap(data.topLeft())), 0);
+    QCOMPARE(index(window.hitTestDataMap(QPoint(data.right(), data.bottom()))), 2);
+    QCOMPARE(index(window.hitTestDataMap(QPoint(data.right() + 1, data.center().y()))), -1);
+    QCOMPARE(index(window.hitTestDataMap(QPoint(data.center().x(), data.top() - 1))), -1);
+    QCOMPARE(index(window.hitTestParityMap(data.center())), -1);
+    QCOMPARE(index(window.hitTestParityMap(QPoint(parity.right(), parity.top()))), 1);
+}
+
+void MainDialogTest::helpKeyAndButtonsAskForTheirWindows() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy help(&window, &MainDialog::helpRequested);
+    QSignalSpy about(&window, &MainDialog::aboutRequested);
+    QTest::keyClick(&window, Qt::Key_F1);
+    QTest::mouseClick(button(window, "helpButton"), Qt::LeftButton);
+    QTest::mouseClick(button(window, "aboutButton"), Qt::LeftButton);
+    QCOMPARE(help.size(), 2);
+    QCOMPARE(about.size(), 1);
 }
 
 void MainDialogTest::menuStatesWhileIdle() {
