@@ -1,6 +1,5 @@
 #include "ui/about_box.h"
 
-#include <QCloseEvent>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QShortcut>
@@ -53,9 +52,9 @@ void AboutBox::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { showMessageBox(this, failure_, MessageIcon::Warning); });
 }
 
-void AboutBox::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-    if (event->isAccepted()) pages_.remove();
+void AboutBox::done(int result) {
+    pages_.remove();
+    QDialog::done(result);
 }
 
 } // namespace vorlan

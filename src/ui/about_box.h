@@ -30,9 +30,13 @@ public:
 signals:
     void helpRequested();
 
+public slots:
+    // Every way out (Close, Escape, the close box) ends here: the written
+    // files go before the window does.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     QTextBrowser* browser_;

@@ -1,6 +1,5 @@
 #include "ui/help_dialog.h"
 
-#include <QCloseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTextBrowser>
@@ -68,9 +67,9 @@ void HelpDialog::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [this] { showMessageBox(this, failure_, MessageIcon::Warning); });
 }
 
-void HelpDialog::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-    if (event->isAccepted()) pages_.remove();
+void HelpDialog::done(int result) {
+    pages_.remove();
+    QDialog::done(result);
 }
 
 void showModalHelp(QWidget* parent) {

@@ -26,9 +26,13 @@ public:
     const WrittenPages& pages() const { return pages_; }
     const std::string& failure() const { return failure_; }
 
+public slots:
+    // Every way out (Close, Escape, the close box) ends here: the written
+    // files go before the window does.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
