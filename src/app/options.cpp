@@ -27,13 +27,16 @@ void overrideOption(const IntegerOption& option, std::uint32_t value) {
     overrides.values[std::string(option.name)] = value;
 }
 
+std::optional<std::uint32_t> optionOverride(const IntegerOption& option) {
+    auto& overrides = optionOverrides();
+    std::lock_guard lock(overrides.mutex);
+    if (auto found = overrides.values.find(option.name); found != overrides.values.end())
+        return found->second;
+    return std::nullopt;
+}
+
 std::uint32_t readOption(const IntegerOption& option) {
-    {
-        auto& overrides = optionOverrides();
-        std::lock_guard lock(overrides.mutex);
-        if (auto found = overrides.values.find(option.name); found != overrides.values.end())
-            return found->second;
-    }
+    if (auto overridden = optionOverride(option)) return *overridden;
     return SettingsStore::forCurrentUser().readInteger(kOptionsSection, option.name,
                                                        option.defaultValue);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ inline constexpr std::string_view lastDirectory = "lastDirectory";
 // without consulting the store, and writes still go to the store. The
 // terminal front end uses it for per-run choices (--memory, --remember).
 void overrideOption(const IntegerOption& option, std::uint32_t value);
+// The override of an option, if a front end set one. Readers that take their
+// values from a store of their own (not the current user's) consult it first.
+std::optional<std::uint32_t> optionOverride(const IntegerOption& option);
 
 // Reads an option fresh from the current user's store (or its override).
 std::uint32_t readOption(const IntegerOption& option);

@@ -39,6 +39,8 @@ std::uint32_t integerIn(const SettingsDocument& document, std::string_view secti
 }
 
 bool rememberStates(const SettingsDocument& document) {
+    // A front end's per-run choice wins over the stored preference.
+    if (auto overridden = optionOverride(options::rememberStates)) return *overridden != 0;
     return integerIn(document, kOptionsSection, options::rememberStates.name,
                      options::rememberStates.defaultValue) != 0;
 }
