@@ -15,4 +15,8 @@ run_suite() {
 
 run_suite build/release -DCMAKE_BUILD_TYPE=Release
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON -DVORLAN_BENCH=OFF
+# Fuzz smoke run: each fuzzer for 30 seconds, where clang is installed.
+if command -v clang++ >/dev/null; then
+  BUILD_DIR=build/fuzz fuzz/run.sh 30
+fi
 echo "All tests passed."
