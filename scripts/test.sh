@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test twice: an optimised build with warnings as
 # errors, then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The optimised suite uses -O2 (RelWithDebInfo): GCC 12's -O3 reports
+# -Warray-bounds inside libstdc++'s vector growth that are not ours to fix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,7 +15,7 @@ run_suite() {
   (cd "$dir" && ctest --output-on-failure -j "$jobs")
 }
 
-run_suite build/release -DCMAKE_BUILD_TYPE=Release
+run_suite build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON -DVORLAN_BENCH=OFF
 # Fuzz smoke run: each fuzzer for 30 seconds, where clang is installed.
 if command -v clang++ >/dev/null; then
