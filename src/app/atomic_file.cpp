@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/file_faults.h"
+
 namespace vorlan {
 
 namespace {
@@ -52,7 +54,7 @@ private:
 
 bool writeAll(int descriptor, std::string_view data) {
     while (!data.empty()) {
-        const ssize_t written = ::write(descriptor, data.data(), data.size());
+        const ssize_t written = sys::write(descriptor, data.data(), data.size());
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -67,7 +69,7 @@ bool writeAll(int descriptor, std::string_view data) {
 std::optional<FileContents> readFileContents(const std::filesystem::path& file,
                                              std::size_t maxBytes) {
     // O_NONBLOCK: a FIFO put where the file belongs must not hang the reader.
-    Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Descriptor descriptor(sys::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!descriptor.valid()) {
         if (errno == ENOENT) return FileContents{};
         return std::nullopt;
@@ -80,7 +82,7 @@ std::optional<FileContents> readFileContents(const std::filesystem::path& file,
     FileContents contents{true, {}};
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(descriptor.get(), buffer, sizeof buffer);
+        const ssize_t got = sys::read(descriptor.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -102,21 +104,21 @@ bool replaceFileAtomically(const std::filesystem::path& requested, std::string_v
         if (error) file = requested;
     }
     std::string pattern = file.string() + ".XXXXXX";
-    Descriptor descriptor(::mkostemp(pattern.data(), O_CLOEXEC));
+    Descriptor descriptor(sys::mkostemp(pattern.data(), O_CLOEXEC));
     if (!descriptor.valid()) return false;
     TemporaryFile temporary(pattern);
     if (::fchmod(descriptor.get(), 0600) != 0) return false;
     if (!writeAll(descriptor.get(), contents)) return false;
-    if (::fsync(descriptor.get()) != 0) return false;
+    if (sys::fsync(descriptor.get()) != 0) return false;
     if (!descriptor.close()) return false;
-    if (::rename(temporary.path().c_str(), file.c_str()) != 0) return false;
+    if (sys::rename(temporary.path().c_str(), file.c_str()) != 0) return false;
     temporary.markPublished();
 
     // Make the rename itself durable.
     std::filesystem::path directory = file.parent_path();
     if (directory.empty()) directory = ".";
-    Descriptor directoryDescriptor(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directoryDescriptor.valid()) ::fsync(directoryDescriptor.get());
+    Descriptor directoryDescriptor(sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directoryDescriptor.valid()) sys::fsync(directoryDescriptor.get());
     return true;
 }
 

@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <utility>
 
+#include "app/file_faults.h"
+
 namespace vorlan {
 
 std::optional<FileLock> FileLock::acquire(const std::filesystem::path& lockFile) {
     for (;;) {
-        const int descriptor = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const int descriptor = sys::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (descriptor < 0) return std::nullopt;
         int result;
         do {

@@ -1,5 +1,7 @@
 #include "io/block_file.h"
 
+#include "app/file_faults.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,11 +42,11 @@ bool BlockFile::open(const std::string& path, bool bypassCache)
     bool direct = false;
     int fd = -1;
     if (bypassCache) {
-        fd = ::open(path.c_str(), kFlags | O_DIRECT);
+        fd = sys::open(path.c_str(), kFlags | O_DIRECT);
         direct = fd >= 0;
     }
     if (fd < 0) {
-        fd = ::open(path.c_str(), kFlags);
+        fd = sys::open(path.c_str(), kFlags);
     }
     if (fd < 0) {
         return false;
@@ -94,7 +96,7 @@ void BlockFile::prefetch(std::uint64_t offset, std::size_t size)
 BlockReadResult BlockFile::readBlock(std::uint8_t* buffer, std::size_t size, std::uint64_t offset)
 {
     for (;;) {
-        const ssize_t got = ::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
+        const ssize_t got = sys::pread(fd_.get(), buffer, size, static_cast<off_t>(offset));
         if (got >= 0) {
             return {got, 0};
         }

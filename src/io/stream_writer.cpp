@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/file_faults.h"
 #include "app/user_interface.h"
 
 namespace vorlan {
@@ -34,7 +35,7 @@ bool StreamWriter::open(const std::string& path)
     if (fd_ >= 0) {
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    const int fd = sys::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         return false;
     }
@@ -52,7 +53,7 @@ bool StreamWriter::write(const void* bytes, std::size_t count)
     const auto* next = static_cast<const std::uint8_t*>(bytes);
     std::size_t left = count;
     while (left != 0) {
-        const ssize_t written = ::write(fd_, next, left);
+        const ssize_t written = sys::write(fd_, next, left);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -80,7 +81,7 @@ bool StreamWriter::close()
     }
     int error = 0;
     // EINVAL: a pipe or device that has nothing to flush.
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    if (sys::fsync(fd_) != 0 && errno != EINVAL) {
         error = errno;
     }
     if (::close(fd_) != 0 && error == 0 && errno != EINTR) {

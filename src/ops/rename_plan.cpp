@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/file_faults.h"
 #include "app/file_system.h"
 #include "par/file_status.h"
 
@@ -96,7 +97,7 @@ bool isBareFileName(const std::string& name) {
 }
 
 int renameByLinking(const std::string& from, const std::string& to) {
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    if (sys::link(from.c_str(), to.c_str()) != 0) return errno;
     if (::unlink(from.c_str()) != 0) {
         const int error = errno;
         ::unlink(to.c_str());  // both names hold the same file: drop the new one
@@ -106,7 +107,7 @@ int renameByLinking(const std::string& from, const std::string& to) {
 }
 
 int renameWithoutReplacing(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (sys::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
     const int error = errno;

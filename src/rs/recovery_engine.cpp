@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/file_faults.h"
 #include "io/stream_reader.h"
 #include "rs/block_pipeline.h"
 #include "rs/chunk_buffers.h"
@@ -36,10 +37,10 @@ struct FileToRebuild {
 // The data offset of a volume: the low half of the header's data-offset
 // field. Throws when the volume cannot be read that far.
 std::uint32_t readDataOffset(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("Unable to get header size for parity file");
     std::uint8_t field[4] = {};
-    const ssize_t got = ::pread(fd, field, sizeof field, 0x50);
+    const ssize_t got = sys::pread(fd, field, sizeof field, 0x50);
     ::close(fd);
     if (got != static_cast<ssize_t>(sizeof field)) fail("Unable to get header size for parity file");
     return static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |

@@ -9,6 +9,7 @@
 #include <random>
 #include <utility>
 
+#include "app/file_faults.h"
 #include "app/file_system.h"
 
 namespace vorlan {
@@ -38,7 +39,7 @@ std::string randomSuffix(std::mt19937_64& random) {
 bool writeFully(int fd, const void* bytes, std::size_t count, std::uint64_t offset) {
     const auto* cursor = static_cast<const std::uint8_t*>(bytes);
     while (count != 0) {
-        const ssize_t written = ::pwrite(fd, cursor, count, static_cast<off_t>(offset));
+        const ssize_t written = sys::pwrite(fd, cursor, count, static_cast<off_t>(offset));
         if (written < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -84,7 +85,7 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
     std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = joinPath(directory, stem + randomSuffix(random));
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        fd_ = sys::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ >= 0) {
             temporaryPath_ = std::move(candidate);
             // A file that replaces another keeps the permissions it had.
@@ -115,7 +116,7 @@ bool StagedFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t co
         errno = EBADF;
         return false;
     }
-    const int fd = ::open(temporaryPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = sys::open(temporaryPath_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;
     const bool written = writeFully(fd, bytes, count, offset);
     const int error = errno;
@@ -133,13 +134,13 @@ bool StagedFile::close() {
 
 bool StagedFile::finish() {
     if (fd_ < 0 && !temporaryPath_.empty()) {
-        fd_ = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd_ = sys::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd_ < 0) {
         if (temporaryPath_.empty()) errno = EBADF;
         return false;
     }
-    const bool synced = ::fsync(fd_) == 0;
+    const bool synced = sys::fsync(fd_) == 0;
     const int syncError = errno;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
@@ -158,7 +159,7 @@ bool StagedFile::commit() {
         errno = EINVAL;
         return false;
     }
-    if (::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    if (sys::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
         const int error = errno;
         discard();
         errno = error;
@@ -182,10 +183,10 @@ void StagedFile::discard() {
 }
 
 void syncDirectory(const std::string& directory) {
-    const int fd = ::open(directory.empty() ? "." : directory.c_str(),
+    const int fd = sys::open(directory.empty() ? "." : directory.c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    sys::fsync(fd);
     ::close(fd);
 }
 
