@@ -11,6 +11,7 @@
 #include "io/stream_reader.h"
 #include "par/hash_file.h"
 #include "par/parity_file.h"
+#include "rs/staged_file.h"
 
 namespace vorlan {
 
@@ -52,7 +53,8 @@ std::optional<std::vector<std::string>> listDirectory(const std::string& directo
     errno = 0;
     while (const dirent* entry = ::readdir(listing.get())) {
         const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
+        // Another copy's temporaries are not candidates.
+        if (name != "." && name != ".." && !isStagedFileName(name)) names.push_back(name);
         errno = 0;
     }
     if (errno != 0) return std::nullopt;

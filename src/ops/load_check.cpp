@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "ops/set_controller.h"
+#include "rs/staged_file.h"
 
 namespace vorlan {
 namespace {
@@ -49,6 +50,8 @@ void SetController::loadCommand() {
         return;
     }
     view_.setParFileText(fileNameOf(path) + " (created by " + paritySet_.generatorText + ")");
+    // Temporaries of a killed create or repair in this directory go now.
+    removeStaleStagedFiles(paritySet_.directory);
     restoreArchiveState();
     scanMissingFiles();
 

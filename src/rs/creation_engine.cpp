@@ -149,6 +149,16 @@ private:
     }
 
     void openOutputs() {
+        // Temporaries that a killed run left in the output directories go
+        // first; a running copy's are locked and stay.
+        std::vector<std::string> directories;
+        for (const ParityFile& parity : parityFiles_) {
+            if (std::find(directories.begin(), directories.end(), parity.directory) ==
+                directories.end()) {
+                directories.push_back(parity.directory);
+                removeStaleStagedFiles(parity.directory);
+            }
+        }
         outputs_ = std::vector<StagedFile>(parityFiles_.size());
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             const ParityFile& parity = parityFiles_[j];
@@ -381,15 +391,23 @@ private:
                 fail("Unable to write PAR file header");
             }
         }
-        for (StagedFile& output : outputs_) {
-            if (!output.commit()) fail("Unable to open/create output file");
+        // All the PAR files take their names or none does; files that bore
+        // those names come back when a later step fails.
+        if (!commitTogether(outputs_)) {
+            showWriteError(ui_, errno);
+            fail("Unable to open/create output file");
         }
         std::vector<std::string> directories;
         for (const ParityFile& parity : parityFiles_) {
             if (std::find(directories.begin(), directories.end(), parity.directory) ==
                 directories.end()) {
                 directories.push_back(parity.directory);
-                syncDirectory(parity.directory);
+                if (!syncDirectory(parity.directory)) {
+                    const int error = errno;
+                    for (StagedFile& output : outputs_) output.revert();
+                    showWriteError(ui_, error);
+                    fail("Unable to open/create output file");
+                }
             }
         }
     }

@@ -303,15 +303,15 @@ private:
                 fail("Unable to write recovered data");
             }
         }
+        // Every rebuilt file takes its place or none does: a failure puts the
+        // damaged files back as they were.
+        std::vector<StagedFile*> outputs;
         for (FileToRebuild& target : targets_) {
-            if (target.buffer == nullptr) continue;
-            if (!target.output.commit()) {
-                showWriteError(ui_, errno);
-                fail("Unable to write recovered data");
-            }
-            DataFile& file = dataFiles_[target.dataIndex];
-            file.status = FileStatus::Unknown;
-            file.statusText = statusLabel(FileStatus::Unknown);
+            if (target.buffer != nullptr) outputs.push_back(&target.output);
+        }
+        if (!commitTogether(outputs)) {
+            showWriteError(ui_, errno);
+            fail("Unable to write recovered data");
         }
         std::vector<std::string> directories;
         for (const FileToRebuild& target : targets_) {
@@ -319,8 +319,19 @@ private:
             const std::string& directory = dataFiles_[target.dataIndex].directory;
             if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
                 directories.push_back(directory);
-                syncDirectory(directory);
+                if (!syncDirectory(directory)) {
+                    const int error = errno;
+                    for (StagedFile* output : outputs) output->revert();
+                    showWriteError(ui_, error);
+                    fail("Unable to write recovered data");
+                }
             }
+        }
+        for (FileToRebuild& target : targets_) {
+            if (target.buffer == nullptr) continue;
+            DataFile& file = dataFiles_[target.dataIndex];
+            file.status = FileStatus::Unknown;
+            file.statusText = statusLabel(FileStatus::Unknown);
         }
     }
 

@@ -1,11 +1,14 @@
 #include "rs/staged_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <utility>
 
@@ -55,6 +58,14 @@ bool writeFully(int fd, const void* bytes, std::size_t count, std::uint64_t offs
     return true;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
 } // namespace
 
 StagedFile::~StagedFile() { discard(); }
@@ -65,7 +76,9 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this == &other) return *this;
     discard();
     fd_ = std::exchange(other.fd_, -1);
+    lockFd_ = std::exchange(other.lockFd_, -1);
     committed_ = other.committed_;
+    swapped_ = other.swapped_;
     temporaryPath_ = std::move(other.temporaryPath_);
     other.temporaryPath_.clear();
     targetPath_ = std::move(other.targetPath_);
@@ -76,6 +89,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
 bool StagedFile::create(const std::string& directory, const std::string& name) {
     discard();
     committed_ = false;
+    swapped_ = false;
     size_ = 0;
     targetPath_ = joinPath(directory, name);
     const std::size_t room = kMaxNameBytes - 1 - std::string(kMarker).size() - kSuffixLength;
@@ -88,6 +102,12 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
         fd_ = sys::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ >= 0) {
             temporaryPath_ = std::move(candidate);
+            if (!lockTemporary()) {
+                // Another copy's clean-up took the name in the instant
+                // between creation and lock: draw another.
+                discard();
+                continue;
+            }
             // A file that replaces another keeps the permissions it had.
             struct stat existing {};
             if (::stat(targetPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
@@ -98,6 +118,18 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+// The lock is taken on a descriptor of its own, so that it outlives close().
+// A name whose file is no longer the one created (removed by a clean-up that
+// locked it first) does not count.
+bool StagedFile::lockTemporary() {
+    lockFd_ = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return false;
+    struct stat created {};
+    struct stat named {};
+    return ::fstat(fd_, &created) == 0 && ::stat(temporaryPath_.c_str(), &named) == 0 &&
+           sameFile(created, named);
 }
 
 bool StagedFile::append(const void* bytes, std::size_t count) {
@@ -159,7 +191,13 @@ bool StagedFile::commit() {
         errno = EINVAL;
         return false;
     }
-    if (sys::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0) {
+    // The exchange keeps the replaced content at the temporary name; a target
+    // that is missing (ENOENT) or a file system without exchange (EINVAL)
+    // takes a plain rename.
+    swapped_ = sys::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, targetPath_.c_str(),
+                              RENAME_EXCHANGE) == 0;
+    if (!swapped_ && ((errno != ENOENT && errno != EINVAL) ||
+                      sys::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)) {
         const int error = errno;
         discard();
         errno = error;
@@ -169,25 +207,107 @@ bool StagedFile::commit() {
     return true;
 }
 
+bool StagedFile::revert() {
+    if (!committed_) return true;
+    const bool undone = swapped_ ? sys::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD,
+                                                  targetPath_.c_str(), RENAME_EXCHANGE) == 0
+                                 : ::unlink(targetPath_.c_str()) == 0;
+    if (!undone) return false;
+    committed_ = false;
+    swapped_ = false;
+    // Only the new content is at the temporary name now.
+    discard();
+    return true;
+}
+
 void StagedFile::discard() {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!committed_ && !temporaryPath_.empty()) {
+    if ((!committed_ || swapped_) && !temporaryPath_.empty()) {
         const int error = errno;
         ::unlink(temporaryPath_.c_str());
         errno = error;
     }
+    if (lockFd_ >= 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
     temporaryPath_.clear();
 }
 
-void syncDirectory(const std::string& directory) {
+bool commitTogether(const std::vector<StagedFile*>& files) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i]->commit()) continue;
+        const int error = errno;
+        while (i-- > 0) files[i]->revert();
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
+bool commitTogether(std::vector<StagedFile>& files) {
+    std::vector<StagedFile*> all;
+    for (StagedFile& file : files) all.push_back(&file);
+    return commitTogether(all);
+}
+
+bool syncDirectory(const std::string& directory) {
     const int fd = sys::open(directory.empty() ? "." : directory.c_str(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    sys::fsync(fd);
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = sys::fsync(fd) == 0;
+    const int error = errno;
     ::close(fd);
+    errno = error;
+    return synced;
+}
+
+bool isStagedFileName(const std::string& name) {
+    const std::size_t marker = name.rfind(kMarker);
+    if (name.empty() || name[0] != '.' || marker == std::string::npos || marker < 1) {
+        return false;
+    }
+    const std::size_t suffix = marker + std::string(kMarker).size();
+    if (name.size() - suffix != kSuffixLength) return false;
+    for (std::size_t i = suffix; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool alphanumeric =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+std::size_t removeStaleStagedFiles(const std::string& directory) {
+    const std::string where = directory.empty() ? "." : directory;
+    std::vector<std::string> names;
+    {
+        const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(where.c_str()));
+        if (!listing) return 0;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            if (isStagedFileName(entry->d_name)) names.emplace_back(entry->d_name);
+        }
+    }
+    std::size_t removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = joinPath(where, name);
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat held {};
+        struct stat named {};
+        // Locked: a living copy is still writing it. The lock is kept over
+        // the unlink, so that the writer's own check sees the name gone.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            sameFile(held, named) && ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace vorlan

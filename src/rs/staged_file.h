@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorlan {
 
@@ -11,7 +12,11 @@ namespace vorlan {
 // until the new one is complete and on disk. The temporary is created
 // exclusively (it never reuses an existing file) and is named
 // ".NAME.vorlan-tmp-XXXXXX", which no set member or PAR volume name matches.
-// Destroying an uncommitted file removes the temporary. One thread.
+// While the object lives it holds an exclusive flock on the temporary (through
+// a read-only descriptor, so that the file does not count as open for
+// writing), which tells a running copy's temporaries from those a killed run
+// left behind. Destroying an uncommitted file removes the temporary; after a
+// commit, it removes the replaced content kept for revert. One thread.
 class StagedFile {
 public:
     StagedFile() = default;
@@ -34,10 +39,16 @@ public:
     bool close();
     // Flushes the temporary to disk and closes it.
     bool finish();
-    // Renames the finished temporary over the target. False with errno set
-    // (the temporary is then removed).
+    // Puts the finished temporary in the target's place. A target that
+    // existed is swapped out, not dropped: its content stays under the
+    // temporary name until discard, so that revert can put it back. False
+    // with errno set (the temporary is then removed).
     bool commit();
-    // Closes and removes the temporary; the target is untouched.
+    // Undoes a commit: the replaced content takes the target's name again,
+    // or the target goes when there was none. False with errno set.
+    bool revert();
+    // Closes and removes the temporary (after a commit: the replaced
+    // content); the target is untouched.
     void discard();
 
     const std::string& temporaryPath() const { return temporaryPath_; }
@@ -45,14 +56,30 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
+    bool lockTemporary();
+
     int fd_ = -1;
+    int lockFd_ = -1;
     bool committed_ = false;
+    bool swapped_ = false;  // committed by exchange: the old content is at temporaryPath_
     std::string temporaryPath_;
     std::string targetPath_;
     std::uint64_t size_ = 0;
 };
 
-// fsync of a directory, so that renames into it survive a crash.
-void syncDirectory(const std::string& directory);
+// Commits every file or none: on a failure the files committed so far are
+// reverted. False with errno set.
+bool commitTogether(std::vector<StagedFile>& files);
+bool commitTogether(const std::vector<StagedFile*>& files);
+
+// fsync of a directory, so that renames into it survive a crash. False with
+// errno set.
+bool syncDirectory(const std::string& directory);
+
+// True for a name that StagedFile gives its temporaries.
+bool isStagedFileName(const std::string& name);
+// Removes from `directory` the temporaries that no living StagedFile holds:
+// those of runs that were killed. Returns how many went.
+std::size_t removeStaleStagedFiles(const std::string& directory);
 
 } // namespace vorlan
