@@ -1,18 +1,24 @@
 // The window operations that check a loaded set: the missing-file scan, the
 // check pass, single-file checks, the volume rescan and the state memory.
 
+#include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "app/file_system.h"
 #include "app/settings_document.h"
 #include "app/settings_store.h"
 #include "ops/archive_state_memory.h"
 #include "ops/set_controller.h"
+#include "ops/validation_pool.h"
 
 namespace vorlan {
 namespace {
 
 constexpr const char* kCancelledDuringValidation = "Unknown - user cancelled during validation";
+// How often the calling thread reports and dispatches events while the
+// workers validate.
+constexpr auto kReportInterval = std::chrono::milliseconds(40);
 
 template <typename Record>
 void markMissing(Record& file) {
@@ -102,52 +108,88 @@ bool SetController::checkSet() {
     view_.setPauseEnabled(false);
     reporter_.report("Scanning the directory for parity files...", 0.0f);
 
-    std::uint32_t dataToCheck = 0;
-    for (const DataFile& file : paritySet_.dataFiles) {
-        if (file.status != FileStatus::Valid) ++dataToCheck;
-    }
     if (!rescanParityFiles()) {
         view_.showMessage("Unable to scan for new parity files", MessageIcon::Error);
         view_.setStopEnabled(true);
         view_.setPauseEnabled(true);
         return false;
     }
-    std::uint32_t parityToCheck = 0;
-    for (const ParityFile& file : paritySet_.parityFiles) {
-        if (file.status != FileStatus::Valid) ++parityToCheck;
-    }
     view_.setStopEnabled(true);
     view_.setPauseEnabled(true);
 
-    bool allValid = true;
-    std::uint32_t done = 0;
-    const std::uint32_t total = dataToCheck + parityToCheck;
+    // The files are validated several at once on worker threads; this
+    // thread takes their results in list order, so statuses, the progress
+    // text and a Stop land on the same file as they would one at a time.
+    std::vector<ValidationJob> jobs;
     for (std::size_t i = 0; i < paritySet_.dataFiles.size(); ++i) {
-        if (!fileExists(paritySet_.dataFiles[i].fullPath())) markMissing(paritySet_.dataFiles[i]);
         if (paritySet_.dataFiles[i].status == FileStatus::Valid) continue;
-        if (!checkDataFile(i, total, done)) allValid = false;
-        ++done;
-        if (reporter_.stopRequested()) {
-            paritySet_.dataFiles[i].status = FileStatus::Unknown;
-            paritySet_.dataFiles[i].statusText = kCancelledDuringValidation;
+        jobs.push_back({false, i, paritySet_.dataFiles[i], {}});
+    }
+    for (std::size_t j = 0; j < paritySet_.parityFiles.size(); ++j) {
+        if (paritySet_.parityFiles[j].status == FileStatus::Valid) continue;
+        jobs.push_back({true, j, {}, paritySet_.parityFiles[j]});
+    }
+    if (jobs.empty()) {
+        view_.refreshMaps();
+        saveArchiveState();
+        return true;
+    }
+
+    struct Pending {
+        bool isParity;
+        std::size_t index;
+        std::string text;
+    };
+    std::vector<Pending> order;
+    for (const ValidationJob& job : jobs) {
+        order.push_back({job.isParity, job.index, "Validating  --  " + job.name()});
+    }
+    ValidationPool pool(paritySet_, std::move(jobs), validationWorkerCount());
+    bool allValid = true;
+    for (std::size_t k = 0; k < pool.size(); ++k) {
+        const Pending& pending = order[k];
+        bool finished = false;
+        bool carryOn = true;
+        do {
+            pool.setPaused(reporter_.paused());
+            reporter_.pumpMessages();
+            const auto percent = static_cast<float>(pool.doneFraction() * 100.0);
+            carryOn = reporter_.report(pending.text, percent);
+            pool.setPaused(reporter_.paused());
+            if (!carryOn) break;
+            finished = pool.waitFor(k, kReportInterval);
+        } while (!finished);
+        if (carryOn) {
+            const ValidationJob& job = pool.result(k);
+            // Only what validation changes is copied back: workers still
+            // read the other records' names and fingerprints.
+            const FileStatus status = job.isParity ? job.parity.status : job.data.status;
+            if (job.isParity) {
+                paritySet_.parityFiles[job.index].status = job.parity.status;
+                paritySet_.parityFiles[job.index].statusText = job.parity.statusText;
+            } else {
+                paritySet_.dataFiles[job.index].status = job.data.status;
+                paritySet_.dataFiles[job.index].statusText = job.data.statusText;
+            }
+            view_.refreshMaps();
+            if (status != FileStatus::Valid) allValid = false;
+            carryOn = !reporter_.stopRequested();
+        }
+        if (!carryOn) {
+            pool.cancel();
+            if (pending.isParity) {
+                paritySet_.parityFiles[pending.index].status = FileStatus::Unknown;
+                paritySet_.parityFiles[pending.index].statusText = kCancelledDuringValidation;
+            } else {
+                paritySet_.dataFiles[pending.index].status = FileStatus::Unknown;
+                paritySet_.dataFiles[pending.index].statusText = kCancelledDuringValidation;
+            }
+            view_.refreshMaps();
             saveArchiveState();
             return false;
         }
     }
-    bool ranToEnd = true;
-    for (std::size_t j = 0; j < paritySet_.parityFiles.size(); ++j) {
-        if (paritySet_.parityFiles[j].status == FileStatus::Valid) continue;
-        if (!checkParityFile(j, total, done)) allValid = false;
-        ++done;
-        if (reporter_.stopRequested()) {
-            paritySet_.parityFiles[j].status = FileStatus::Unknown;
-            paritySet_.parityFiles[j].statusText = kCancelledDuringValidation;
-            allValid = false;
-            ranToEnd = false;
-            break;
-        }
-    }
-    if (ranToEnd) view_.refreshMaps();
+    view_.refreshMaps();
     saveArchiveState();
     return allValid;
 }
