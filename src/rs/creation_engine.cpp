@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cerrno>
 #include <atomic>
 #include <thread>
@@ -30,6 +31,10 @@ constexpr const char* kWritingText = "Writing parity data...";
 constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers...";
 constexpr std::uint64_t kPrefixBytes = 16384;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
+// Control hashes cover each PAR file from this offset on.
+constexpr std::uint32_t kControlHashStart = 32;
+// Parity hashed from memory between two progress reports.
+constexpr std::uint64_t kMemoryPiece = 0x100000;
 
 // Whether two paths name the same file: by device and inode when both
 // exist, else by their normalised absolute form.
@@ -313,21 +318,54 @@ private:
     }
 
     void rewriteHeader(std::size_t j) {
-        const std::vector<std::uint8_t> header = buildHeader(parityFiles_[j]);
+        std::vector<std::uint8_t> header = buildHeader(parityFiles_[j]);
         if (header.size() != headerSizes_[j] ||
             !outputs_[j].writeAt(0, header.data(), header.size())) {
             if (header.size() == headerSizes_[j]) showWriteError(ui_, errno);
             fail("Unable to write PAR file header");
         }
+        finalHeaders_[j] = std::move(header);
+    }
+
+    // The control hash of PAR file `j` from the bytes just written: the final
+    // header from offset 32, then the volume's parity, still whole in its
+    // buffer when one pass covered every byte. Reading the files back from
+    // disk would cost a second trip through the page cache.
+    bool hashFromMemory(std::size_t j, Md5Digest& digest, ProgressCallback progress,
+                        void* context) const {
+        const std::vector<std::uint8_t>& header = finalHeaders_[j];
+        Md5Hasher hasher;
+        hasher.updateBytes(header.data() + kControlHashStart, header.size() - kControlHashStart);
+        const std::uint8_t* parity = j == 0 ? nullptr : buffers_[j - 1];
+        const std::uint64_t length = j == 0 ? 0 : largestRecoverable_;
+        const float count = static_cast<float>(parityFiles_.size());
+        const float base = static_cast<float>(j) / count * 100.0f;
+        for (std::uint64_t done = 0;; done += kMemoryPiece) {
+            if (progress != nullptr) {
+                const float fraction =
+                    length == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(length);
+                if (!progress(context, std::string(), base + fraction / count * 100.0f)) {
+                    return false;
+                }
+            }
+            if (done >= length) break;
+            const std::uint64_t piece = std::min<std::uint64_t>(kMemoryPiece, length - done);
+            hasher.updateBytes(parity + done, static_cast<std::size_t>(piece));
+        }
+        std::memcpy(digest.data(), hasher.digest(), digest.size());
+        return true;
     }
 
     // The set hash goes into every header; then each file's control hash
     // (the MD5 of everything from offset 32, which the control-hash field
-    // itself lies before) is taken from the file and written last. The files
-    // are hashed two at a time: the calling thread reports progress for its
-    // own, a helper hashes the others and stops when the caller stops.
+    // itself lies before) is taken and written last: from the parity still
+    // in memory after a single pass, else from the file. The files are
+    // hashed two at a time: the calling thread reports progress for its own,
+    // a helper hashes the others and stops when the caller stops.
     void completeHeaders() {
-        buffers_.allocate(0, 0);
+        const bool parityInMemory = volumeCount_ == 0 || chunk_ >= largestRecoverable_;
+        if (!parityInMemory) buffers_.allocate(0, 0);
+        finalHeaders_.assign(parityFiles_.size(), {});
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             if (!outputs_[j].close()) {
                 showWriteError(ui_, errno);
@@ -349,12 +387,15 @@ private:
                 RenamedProgress renamed{progress_.callback(), progress_.context(),
                                         "Validating  --  " + parityFiles_[j].name};
                 const bool report = onCaller && renamed.callback != nullptr;
-                hashed[j] = hashFile(outputs_[j].temporaryPath(), digests[j],
-                                     static_cast<std::uint32_t>(parityFiles_.size()),
-                                     static_cast<std::uint32_t>(j),
-                                     report ? &RenamedProgress::forward : &continueUnlessStopped,
-                                     report ? static_cast<void*>(&renamed) : &stop, 32,
-                                     StreamReader::kWholeFile);
+                const ProgressCallback callback =
+                    report ? &RenamedProgress::forward : &continueUnlessStopped;
+                void* const context = report ? static_cast<void*>(&renamed) : &stop;
+                hashed[j] = parityInMemory
+                                ? hashFromMemory(j, digests[j], callback, context)
+                                : hashFile(outputs_[j].temporaryPath(), digests[j],
+                                           static_cast<std::uint32_t>(parityFiles_.size()),
+                                           static_cast<std::uint32_t>(j), callback, context,
+                                           kControlHashStart, StreamReader::kWholeFile);
                 if (renamed.cancelled) cancelled = true;
                 if (!hashed[j]) stop.store(true);
             }
@@ -375,6 +416,7 @@ private:
             throw;
         }
         helper.join();
+        buffers_.allocate(0, 0);
         if (cancelled) fail("Operation cancelled");
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             if (!hashed[j]) fail("Unable to fingerprint PAR file");
@@ -432,6 +474,7 @@ private:
     Matrix vandermonde_;
     std::vector<StagedFile> outputs_;
     std::vector<std::size_t> headerSizes_;
+    std::vector<std::vector<std::uint8_t>> finalHeaders_;
     ChunkBuffers buffers_;
     std::vector<Md5Hasher> wholeHashers_;
     std::vector<Md5Hasher> prefixHashers_;
