@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "app/file_faults.h"
 
@@ -94,15 +96,17 @@ std::optional<FileContents> readFileContents(const std::filesystem::path& file,
     return contents;
 }
 
-bool replaceFileAtomically(const std::filesystem::path& requested, std::string_view contents) {
-    // A file kept elsewhere and linked in (dotfile managers do this) is
-    // replaced where it lives, so that the link survives.
-    std::filesystem::path file = requested;
+// A file kept elsewhere and linked in (dotfile managers do this) is replaced
+// where it lives, so that the link survives.
+std::filesystem::path replacedFile(const std::filesystem::path& requested) {
     std::error_code error;
-    if (std::filesystem::is_symlink(requested, error)) {
-        file = std::filesystem::weakly_canonical(requested, error);
-        if (error) file = requested;
-    }
+    if (!std::filesystem::is_symlink(requested, error)) return requested;
+    std::filesystem::path file = std::filesystem::weakly_canonical(requested, error);
+    return error ? requested : file;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& requested, std::string_view contents) {
+    const std::filesystem::path file = replacedFile(requested);
     std::string pattern = file.string() + ".XXXXXX";
     Descriptor descriptor(sys::mkostemp(pattern.data(), O_CLOEXEC));
     if (!descriptor.valid()) return false;
@@ -120,6 +124,32 @@ bool replaceFileAtomically(const std::filesystem::path& requested, std::string_v
     Descriptor directoryDescriptor(sys::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directoryDescriptor.valid()) sys::fsync(directoryDescriptor.get());
     return true;
+}
+
+void removeStaleReplacements(const std::filesystem::path& requested) {
+    const std::filesystem::path file = replacedFile(requested);
+    const std::string prefix = file.filename().string() + ".";
+    constexpr std::size_t kSuffixLength = 6;  // mkostemp's XXXXXX
+    std::error_code error;
+    std::filesystem::directory_iterator entries(
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path(), error);
+    if (error) return;
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + kSuffixLength ||
+            name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const auto alphanumeric = [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        };
+        const bool generated =
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        alphanumeric);
+        if (generated && entry.is_regular_file(error)) stale.push_back(entry.path());
+    }
+    for (const auto& path : stale) ::unlink(path.c_str());
 }
 
 bool createPrivateDirectories(const std::filesystem::path& directory) {

@@ -26,6 +26,11 @@ std::optional<FileContents> readFileContents(const std::filesystem::path& file,
 // fsync'd, renamed over `file`, then the directory fsync'd. Mode 0600.
 bool replaceFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
+// Removes the temporary files that replaceFileAtomically left beside `file`
+// when its process was killed ("FILE.XXXXXX"). Safe only under the lock that
+// every replacement of `file` is made under: then none of them is in use.
+void removeStaleReplacements(const std::filesystem::path& file);
+
 // Creates `directory` and its missing parents with mode 0700.
 bool createPrivateDirectories(const std::filesystem::path& directory);
 

@@ -56,6 +56,7 @@ bool update(const std::filesystem::path& file, Change change) {
     if (!createPrivateDirectories(file.parent_path())) return false;
     auto lock = FileLock::acquire(lockFileFor(file));
     if (!lock) return false;
+    removeStaleReplacements(file);  // left by a copy killed while writing
     auto document = load(file);
     if (!document) return false;
     switch (change(*document)) {

@@ -40,9 +40,17 @@ std::uint32_t readDataOffset(const std::string& path) {
     const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("Unable to get header size for parity file");
     std::uint8_t field[4] = {};
-    const ssize_t got = sys::pread(fd, field, sizeof field, 0x50);
+    // A read may deliver less than asked without being at the end.
+    std::size_t got = 0;
+    while (got < sizeof field) {
+        const ssize_t part = sys::pread(fd, field + got, sizeof field - got,
+                                        static_cast<off_t>(0x50 + got));
+        if (part < 0 && errno == EINTR) continue;
+        if (part <= 0) break;
+        got += static_cast<std::size_t>(part);
+    }
     ::close(fd);
-    if (got != static_cast<ssize_t>(sizeof field)) fail("Unable to get header size for parity file");
+    if (got != sizeof field) fail("Unable to get header size for parity file");
     return static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
            static_cast<std::uint32_t>(field[2]) << 16 | static_cast<std::uint32_t>(field[3]) << 24;
 }
