@@ -14,6 +14,7 @@
 #include "app/file_system.h"
 #include "io/stream_reader.h"
 #include "par/hash_file.h"
+#include "par/md5_lanes.h"
 #include "rs/block_pipeline.h"
 #include "rs/chunk_buffers.h"
 #include "rs/coding_matrices.h"
@@ -33,8 +34,6 @@ constexpr std::uint64_t kPrefixBytes = 16384;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
 // Control hashes cover each PAR file from this offset on.
 constexpr std::uint32_t kControlHashStart = 32;
-// Parity hashed from memory between two progress reports.
-constexpr std::uint64_t kMemoryPiece = 0x100000;
 
 // Whether two paths name the same file: by device and inode when both
 // exist, else by their normalised absolute form.
@@ -327,41 +326,42 @@ private:
         finalHeaders_[j] = std::move(header);
     }
 
-    // The control hash of PAR file `j` from the bytes just written: the final
-    // header from offset 32, then the volume's parity, still whole in its
-    // buffer when one pass covered every byte. Reading the files back from
-    // disk would cost a second trip through the page cache.
-    bool hashFromMemory(std::size_t j, Md5Digest& digest, ProgressCallback progress,
-                        void* context) const {
-        const std::vector<std::uint8_t>& header = finalHeaders_[j];
-        Md5Hasher hasher;
-        hasher.updateBytes(header.data() + kControlHashStart, header.size() - kControlHashStart);
-        const std::uint8_t* parity = j == 0 ? nullptr : buffers_[j - 1];
-        const std::uint64_t length = j == 0 ? 0 : largestRecoverable_;
-        const float count = static_cast<float>(parityFiles_.size());
-        const float base = static_cast<float>(j) / count * 100.0f;
-        for (std::uint64_t done = 0;; done += kMemoryPiece) {
-            if (progress != nullptr) {
-                const float fraction =
-                    length == 0 ? 0.0f : static_cast<float>(done) / static_cast<float>(length);
-                if (!progress(context, std::string(), base + fraction / count * 100.0f)) {
-                    return false;
-                }
-            }
-            if (done >= length) break;
-            const std::uint64_t piece = std::min<std::uint64_t>(kMemoryPiece, length - done);
-            hasher.updateBytes(parity + done, static_cast<std::size_t>(piece));
+    // The control hashes from the bytes just written: each file's final
+    // header from offset 32, then its volume's parity, still whole in its
+    // buffer when one pass covered every byte. The files are hashed side by
+    // side in SIMD lanes, without reading them back from disk.
+    void hashFromMemory(std::vector<Md5Digest>& digests) const {
+        std::vector<std::vector<Md5Piece>> messages(parityFiles_.size());
+        for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
+            const std::vector<std::uint8_t>& header = finalHeaders_[j];
+            messages[j].push_back({header.data() + kControlHashStart, header.size() - kControlHashStart});
+            if (j != 0) messages[j].push_back({buffers_[j - 1], largestRecoverable_});
         }
-        std::memcpy(digest.data(), hasher.digest(), digest.size());
-        return true;
+        struct Names {
+            const ProgressReport& progress;
+            const std::vector<ParityFile>& files;
+            static bool forward(void* self, double fraction) {
+                const auto* names = static_cast<const Names*>(self);
+                // The name shown moves through the files as the share grows.
+                const std::size_t count = names->files.size();
+                const auto shown = std::min(count - 1, static_cast<std::size_t>(fraction * static_cast<double>(count)));
+                const ProgressCallback callback = names->progress.callback();
+                return callback(names->progress.context(), "Validating  --  " + names->files[shown].name,
+                                static_cast<float>(fraction * 100.0));
+            }
+        } names{progress_, parityFiles_};
+        const bool reports = progress_.callback() != nullptr;
+        if (!md5OfMessages(messages, digests, reports ? &Names::forward : nullptr, &names)) {
+            fail("Operation cancelled");
+        }
     }
 
     // The set hash goes into every header; then each file's control hash
     // (the MD5 of everything from offset 32, which the control-hash field
     // itself lies before) is taken and written last: from the parity still
-    // in memory after a single pass, else from the file. The files are
-    // hashed two at a time: the calling thread reports progress for its own,
-    // a helper hashes the others and stops when the caller stops.
+    // in memory after a single pass, else from the files, two at a time: the
+    // calling thread reports progress for its own, a helper hashes the
+    // others and stops when the caller stops.
     void completeHeaders() {
         const bool parityInMemory = volumeCount_ == 0 || chunk_ >= largestRecoverable_;
         if (!parityInMemory) buffers_.allocate(0, 0);
@@ -375,6 +375,15 @@ private:
             rewriteHeader(j);
         }
         std::vector<Md5Digest> digests(parityFiles_.size());
+        if (parityInMemory) {
+            hashFromMemory(digests);
+            buffers_.allocate(0, 0);
+            for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
+                parityFiles_[j].controlHash = digests[j];
+                rewriteHeader(j);
+            }
+            return;
+        }
         std::vector<char> hashed(parityFiles_.size(), 0);
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
@@ -387,15 +396,12 @@ private:
                 RenamedProgress renamed{progress_.callback(), progress_.context(),
                                         "Validating  --  " + parityFiles_[j].name};
                 const bool report = onCaller && renamed.callback != nullptr;
-                const ProgressCallback callback =
-                    report ? &RenamedProgress::forward : &continueUnlessStopped;
-                void* const context = report ? static_cast<void*>(&renamed) : &stop;
-                hashed[j] = parityInMemory
-                                ? hashFromMemory(j, digests[j], callback, context)
-                                : hashFile(outputs_[j].temporaryPath(), digests[j],
-                                           static_cast<std::uint32_t>(parityFiles_.size()),
-                                           static_cast<std::uint32_t>(j), callback, context,
-                                           kControlHashStart, StreamReader::kWholeFile);
+                hashed[j] = hashFile(outputs_[j].temporaryPath(), digests[j],
+                                     static_cast<std::uint32_t>(parityFiles_.size()),
+                                     static_cast<std::uint32_t>(j),
+                                     report ? &RenamedProgress::forward : &continueUnlessStopped,
+                                     report ? static_cast<void*>(&renamed) : &stop,
+                                     kControlHashStart, StreamReader::kWholeFile);
                 if (renamed.cancelled) cancelled = true;
                 if (!hashed[j]) stop.store(true);
             }
@@ -416,7 +422,6 @@ private:
             throw;
         }
         helper.join();
-        buffers_.allocate(0, 0);
         if (cancelled) fail("Operation cancelled");
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             if (!hashed[j]) fail("Unable to fingerprint PAR file");
