@@ -28,7 +28,6 @@ using testing::ScopedEnvironment;
 using testing::TempDirectory;
 
 constexpr int kSavesEach = 200;
-constexpr std::uint32_t kOptionWriter = 99;
 
 // Distinct per writer and save; the statuses saved with it are derived from
 // the same numbers so a record can be checked against what its writer saved.
