@@ -149,6 +149,7 @@ TEST_F(FaultInjectionTest, CreateFailsWholeOrSucceedsWhole) {
 
     const std::vector<FileFault> faults = everyFault(counts);
     ASSERT_GT(faults.size(), 60u);
+    RecordProperty("faults", static_cast<int>(faults.size()));
     for (const FileFault& fault : faults) {
         SCOPED_TRACE(describe(fault));
         restore(setDir_.path(), before);
@@ -205,6 +206,7 @@ TEST_F(FaultInjectionTest, RepairFailsWholeOrSucceedsWhole) {
 
     const std::vector<FileFault> faults = everyFault(counts);
     ASSERT_GT(faults.size(), 60u);
+    RecordProperty("faults", static_cast<int>(faults.size()));
     int failures = 0;
     for (const FileFault& fault : faults) {
         SCOPED_TRACE(describe(fault));
@@ -287,7 +289,9 @@ TEST_F(FaultInjectionTest, FixNamesKeepsEveryFileAndFinishesOnTheNextRun) {
     ASSERT_TRUE(snapshot(setDir_.path()) == good);
     ASSERT_GE(counts.at(FileCall::Rename), 4u);
 
-    for (const FileFault& fault : everyFault(counts)) {
+    const std::vector<FileFault> faults = everyFault(counts);
+    RecordProperty("faults", static_cast<int>(faults.size()));
+    for (const FileFault& fault : faults) {
         SCOPED_TRACE(describe(fault));
         loadMisnamed();
         {
@@ -336,6 +340,7 @@ TEST_F(FaultInjectionTest, SettingsWriteKeepsTheOldFileOrWritesTheNewOneWhole) {
 
     const std::vector<FileFault> faults = everyFault(counts);
     ASSERT_GT(faults.size(), 10u);
+    RecordProperty("faults", static_cast<int>(faults.size()));
     for (const FileFault& fault : faults) {
         SCOPED_TRACE(describe(fault));
         restore(storeDirectory, before);
