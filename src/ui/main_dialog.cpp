@@ -22,8 +22,15 @@
 
 #include <algorithm>
 
+#include "app/command_line.h"
 #include "app/options.h"
+#include "ui/about_box.h"
 #include "ui/app_icon.h"
+#include "ui/create_parity_dialog.h"
+#include "ui/desktop_association.h"
+#include "ui/help_dialog.h"
+#include "ui/info_windows.h"
+#include "ui/preferences_dialog.h"
 #include "ui/edge_snapping.h"
 #include "ui/file_map_widget.h"
 #include "ui/legend_swatch.h"
@@ -98,6 +105,9 @@ void MainDialog::connectControls() {
     connect(aboutButton_, &QPushButton::clicked, this, &MainDialog::aboutRequested);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, &MainDialog::helpRequested);
+    auto* infoWindows = new InfoWindows(this);
+    connect(this, &MainDialog::helpRequested, infoWindows, &InfoWindows::toggleHelp);
+    connect(this, &MainDialog::aboutRequested, infoWindows, &InfoWindows::toggleAbout);
 
     for (FileMapWidget* map : {dataMap_, parityMap_}) {
         connect(map, &FileMapWidget::fileHovered, this,
@@ -247,26 +257,23 @@ std::optional<std::string> MainDialog::chooseParFile(const std::string& initialD
     return chooseParFileWithDialog(this, initialDirectory);
 }
 
-// The Create parity archive dialog is not part of this window yet: Create
-// ends as if the person had cancelled it.
-std::optional<CreateRequest> MainDialog::runCreateDialog() { return std::nullopt; }
+std::optional<CreateRequest> MainDialog::runCreateDialog() { return runCreateParityDialog(this); }
 
 bool MainDialog::confirmRenames(const std::vector<std::string>& currentNames,
                                 const std::vector<std::string>& newNames) {
     RenameConfirmationDialog dialog(currentNames, newNames, this);
-    connect(&dialog, &RenameConfirmationDialog::helpRequested, this, &MainDialog::helpRequested);
+    connect(&dialog, &RenameConfirmationDialog::helpRequested, &dialog,
+            [&dialog] { showModalHelp(&dialog); });
     return dialog.exec() == QDialog::Accepted;
 }
 
-// The preferences dialog is not part of this window yet: Prefs opens nothing
-// and the settings stay as they are.
-void MainDialog::runPreferences() {}
+void MainDialog::runPreferences() { runPreferencesDialog(this); }
 
-// Desktop file associations are not part of this window yet: it reports
-// itself associated (so no offer is made) and registers nothing.
-bool MainDialog::isAssociated() { return true; }
+// The association names the running executable, so a moved installation is
+// noticed and registered again.
+bool MainDialog::isAssociated() { return ::vorlan::isAssociated(currentExecutablePath()); }
 
-void MainDialog::associateFileTypes() {}
+void MainDialog::associateFileTypes() { ::vorlan::associateFileTypes(currentExecutablePath()); }
 
 bool MainDialog::setClipboardText(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
