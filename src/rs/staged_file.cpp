@@ -191,12 +191,17 @@ bool StagedFile::commit() {
         errno = EINVAL;
         return false;
     }
-    // The exchange keeps the replaced content at the temporary name; a target
-    // that is missing (ENOENT) or a file system without exchange (EINVAL)
-    // takes a plain rename.
-    swapped_ = sys::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD, targetPath_.c_str(),
-                              RENAME_EXCHANGE) == 0;
-    if (!swapped_ && ((errno != ENOENT && errno != EINVAL) ||
+    // The exchange keeps the replaced file at the temporary name. Anything
+    // but a regular file there (nothing, a link, a directory), a target gone
+    // meanwhile (ENOENT) or a file system without exchange (EINVAL) takes a
+    // plain rename, which refuses to replace a directory.
+    struct stat existing {};
+    const bool replacesFile =
+        ::lstat(targetPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    swapped_ = replacesFile && sys::renameat2(AT_FDCWD, temporaryPath_.c_str(), AT_FDCWD,
+                                              targetPath_.c_str(), RENAME_EXCHANGE) == 0;
+    const bool renameInstead = !replacesFile || errno == ENOENT || errno == EINVAL;
+    if (!swapped_ && (!renameInstead ||
                       sys::rename(temporaryPath_.c_str(), targetPath_.c_str()) != 0)) {
         const int error = errno;
         discard();

@@ -400,5 +400,23 @@ TEST_F(FaultInjectionTest, StaleTemporariesGoLiveOnesStay) {
     EXPECT_TRUE(fs::exists(store.file().string() + ".lock"));
 }
 
+// Publishing replaces a regular file only: a directory in the way makes the
+// commit fail and stays where it is, and the temporary goes.
+TEST_F(FaultInjectionTest, CommitNeverMovesADirectoryAside) {
+    fs::create_directory(setDir_ / "taken");
+    writeBytes(setDir_ / "taken" / "inside", contentBytes(10, 1));
+    StagedFile output;
+    ASSERT_TRUE(output.create(dir(), "taken"));
+    ASSERT_TRUE(output.append("data", 4));
+    EXPECT_FALSE(output.commit());
+    EXPECT_TRUE(fs::is_directory(setDir_ / "taken"));
+    EXPECT_EQ(readBytes(setDir_ / "taken" / "inside"), contentBytes(10, 1));
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(setDir_.path())) {
+        entries.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries, std::vector<std::string>{"taken"});
+}
+
 } // namespace
 } // namespace vorlan::testing
