@@ -21,32 +21,6 @@ std::string paddedLabel(FileStatus status) {
 
 } // namespace
 
-StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
-                           const std::vector<ParityFile>& parityFiles) {
-    StatusCounts counts;
-    for (const DataFile& file : dataFiles) {
-        switch (file.status) {
-        case FileStatus::Valid: ++counts.valid; break;
-        case FileStatus::Corrupt: ++counts.corrupt; break;
-        case FileStatus::Missing: ++counts.missing; break;
-        case FileStatus::Misnamed: ++counts.misnamed; break;
-        case FileStatus::Error: ++counts.error; break;
-        default: ++counts.unknown; break;
-        }
-        if (file.recoverable) {
-            ++counts.recoverable;
-            if (file.status == FileStatus::Valid) ++counts.validRecoverable;
-        }
-    }
-    std::uint32_t validVolumes = 0;
-    for (const ParityFile& parity : parityFiles) {
-        if (parity.volumeNumber != 0 && parity.status == FileStatus::Valid) ++validVolumes;
-    }
-    const std::uint32_t damaged = counts.recoverable - counts.validRecoverable;
-    counts.need = damaged > validVolumes ? damaged - validVolumes : 0;
-    return counts;
-}
-
 ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts& counts) {
     bool allValid = true;
     for (const DataFile& file : dataFiles) {

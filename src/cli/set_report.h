@@ -18,11 +18,6 @@ namespace vorlan::cli {
 // Otherwise Repairable.
 ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts& counts);
 
-// The StatusCounts of a list of records, as the controller counts a loaded
-// set.
-StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
-                           const std::vector<ParityFile>& parityFiles);
-
 // "ok", "repairable", "unrepairable", "failed" or "cancelled".
 const char* resultName(ExitCode code);
 

@@ -10,9 +10,10 @@ namespace vorlan {
 SetController::SetController(ControllerView& view, std::string commandLineFile)
     : view_(view), reporter_(view), commandLineFile_(std::move(commandLineFile)) {}
 
-StatusCounts SetController::countStatuses() const {
+StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
+                           const std::vector<ParityFile>& parityFiles) {
     StatusCounts counts;
-    for (const DataFile& file : paritySet_.dataFiles) {
+    for (const DataFile& file : dataFiles) {
         switch (file.status) {
         case FileStatus::Valid: ++counts.valid; break;
         case FileStatus::Corrupt: ++counts.corrupt; break;
@@ -28,13 +29,17 @@ StatusCounts SetController::countStatuses() const {
     }
     if (counts.recoverable != counts.validRecoverable) {
         std::uint32_t validVolumes = 0;
-        for (const ParityFile& parity : paritySet_.parityFiles) {
+        for (const ParityFile& parity : parityFiles) {
             if (parity.volumeNumber != 0 && parity.status == FileStatus::Valid) ++validVolumes;
         }
         const std::uint32_t missing = counts.recoverable - counts.validRecoverable;
         counts.need = missing > validVolumes ? missing - validVolumes : 0;
     }
     return counts;
+}
+
+StatusCounts SetController::countStatuses() const {
+    return vorlan::countStatuses(paritySet_.dataFiles, paritySet_.parityFiles);
 }
 
 CommandButtonStates SetController::commandButtonStates(bool enable) const {

@@ -25,6 +25,11 @@ struct StatusCounts {
     std::uint32_t need = 0;
 };
 
+// Counts the data files of a set by status; `need` is how many more valid
+// recovery volumes the damaged recoverable files call for.
+StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
+                           const std::vector<ParityFile>& parityFiles);
+
 // The main window without its widgets: it owns the loaded set and the
 // window's flags, and carries every command on the set. It speaks to the
 // person only through its ControllerView, on the view's thread. Commands run
