@@ -4,40 +4,10 @@
 #include <cstdint>
 
 #include "app/file_system.h"
+#include "ops/create_parity_rules.h"
 
 namespace vorlan::cli {
 namespace {
-
-constexpr const char* kNoFilesSelected =
-    "No files have been selected. Please select at least one file, or cancel the operation.";
-
-constexpr const char* kSmallFileWarning =
-    "***    IMPORTANT    ***    READ ALL OF THIS    ***\n\nThe smallest recoverable file is "
-    "smaller than 10% of the\nlargest recoverable file. This can often lead to problems.\n\nIf "
-    "your data set includes informational files that are not\nabsolutely necessary for data "
-    "recovery, they should be marked\nas non-recoverable. These files include files with "
-    "the\nextensions NFO, DIZ, SFV and TXT (as well as others.)\nIncluding these files as part "
-    "of the recoverable set is\nSTRONGLY DISCOURAGED because it reduces the effectiveness "
-    "of\nthe parity files.\n\nThis is especially true for SFV files that are marked as\n"
-    "recoverable, as these files are often modified when used,\nwhich causes them to appear "
-    "corrupt. This would then require\nthe user to download an extra parity file in order to "
-    "recover\na corrupt data file.\n\nWould you like to continue anyway?\n";
-
-constexpr std::uint64_t kSmallFileLimit = 10240;
-constexpr std::uint64_t kSmallFileRatio = 11;
-
-std::string zeroLengthWarning(const std::string& path) {
-    return "An error has occurred with the following file\n\n     \"" + path +
-           "\"\n\n"
-           "This file has a reported length of zero-bytes, which\n"
-           "may be caused by an error while trying to access the file\n"
-           "or that the file may actually have no length.\n"
-           "\n"
-           "Either way, this file cannot be added to the PAR set and\n"
-           "must be skipped.\n"
-           "\n"
-           "Would you like to continue anyway?\n";
-}
 
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -66,9 +36,7 @@ std::uint32_t volumeCountForRatio(std::uint32_t ratio, std::size_t recoverableCo
 }
 
 std::string baseNameOf(const std::string& fileName) {
-    const std::size_t dot = fileName.rfind('.');
-    if (dot == std::string::npos || dot == 0) return fileName;
-    return fileName.substr(0, dot);
+    return create_parity::baseNameFromFileName(fileName);
 }
 
 std::optional<CreateRequest> prepareCreateRequest(const CreateChoices& choices,
@@ -97,7 +65,7 @@ std::optional<CreateRequest> prepareCreateRequest(const CreateChoices& choices,
     for (const Entry& entry : entries) {
         const std::uint64_t size = fileLength64(entry.path);
         if (size == 0) {
-            ui.showMessage(zeroLengthWarning(entry.path), MessageIcon::Warning);
+            ui.showMessage(create_parity::zeroLengthQuestion(entry.path), MessageIcon::Warning);
             continue;
         }
         if (entry.recoverable) {
@@ -109,11 +77,11 @@ std::optional<CreateRequest> prepareCreateRequest(const CreateChoices& choices,
         }
     }
     if (request.recoverableFiles.empty() && request.nonRecoverableFiles.empty()) {
-        ui.showMessage(kNoFilesSelected, MessageIcon::Error);
+        ui.showMessage(std::string(create_parity::kNoFilesMessage), MessageIcon::Error);
         return std::nullopt;
     }
-    if (smallest < kSmallFileLimit && largest / smallest >= kSmallFileRatio) {
-        ui.showMessage(kSmallFileWarning, MessageIcon::Warning);
+    if (create_parity::needsSmallFileWarning(smallest, largest)) {
+        ui.showMessage(std::string(create_parity::kSmallFileWarning), MessageIcon::Warning);
     }
 
     // Defaults come from the first file named, whether or not it was kept.

@@ -21,7 +21,7 @@
 
 #include "app/file_system.h"
 #include "app/options.h"
-#include "ui/create_parity_rules.h"
+#include "ops/create_parity_rules.h"
 #include "ui/help_dialog.h"
 #include "ui/message_boxes.h"
 

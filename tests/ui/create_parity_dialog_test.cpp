@@ -18,7 +18,7 @@
 
 #include "app/options.h"
 #include "ui/create_parity_dialog.h"
-#include "ui/create_parity_rules.h"
+#include "ops/create_parity_rules.h"
 #include "ui_test_support.h"
 
 using namespace vorlan;

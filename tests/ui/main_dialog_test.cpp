@@ -149,6 +149,8 @@ private:
 
 void MainDialogTest::init() {
     settings_.emplace();
+    // Showing the window must ask nothing: no offer to register the file type.
+    writeOption(options::associatePAR, 0);
     files_.emplace();
 }
 

@@ -34,14 +34,12 @@ inline void muteOffscreenPlatformNotices() {
 }
 
 // Points XDG_CONFIG_HOME at a fresh directory for as long as it lives, with
-// the first-run visit already done and the association offer switched off,
-// so that showing the window asks nothing.
+// the first-run visit already done.
 class PrivateSettings {
 public:
     PrivateSettings() {
         ::setenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit().constData(), 1);
         writeOption(options::optionsSet, 1);
-        writeOption(options::associatePAR, 0);
     }
     PrivateSettings(const PrivateSettings&) = delete;
     PrivateSettings& operator=(const PrivateSettings&) = delete;

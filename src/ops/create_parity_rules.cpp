@@ -1,4 +1,4 @@
-#include "ui/create_parity_rules.h"
+#include "ops/create_parity_rules.h"
 
 #include <algorithm>
 #include <cstdio>
