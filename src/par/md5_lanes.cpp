@@ -95,7 +95,7 @@ struct LaneFeed {
         while (filled < 64 && piece < pieces->size()) {
             const Md5Piece& p = (*pieces)[piece];
             const std::size_t take = std::min(64 - filled, p.size - offset);
-            std::memcpy(carry.data() + filled, p.data + offset, take);
+            if (take != 0) std::memcpy(carry.data() + filled, p.data + offset, take);
             filled += take;
             offset += take;
             if (offset == p.size) {

@@ -33,13 +33,14 @@ template <int Step>
 inline void step(__m512i& a, __m512i b, __m512i c, __m512i d, const __m512i* words) {
     constexpr int round = Step / 16;
     constexpr int function = round == 0 ? kF : round == 1 ? kG : round == 2 ? kH : kI;
+    constexpr int shift = kShifts[round][Step % 4];
     const __m512i wordPlusConstant = _mm512_add_epi32(
         words[wordOf(Step)], _mm512_set1_epi32(static_cast<int>(kConstants[Step])));
     a = _mm512_add_epi32(a, wordPlusConstant);
     a = _mm512_add_epi32(a, _mm512_ternarylogic_epi32(b, c, d, function));
     // Zero-masked forms with every lane selected: GCC 12 warns about the
     // plain intrinsics' undefined pass-through.
-    a = _mm512_add_epi32(_mm512_maskz_rol_epi32(0xFFFF, a, kShifts[round][Step % 4]), b);
+    a = _mm512_add_epi32(_mm512_maskz_rol_epi32(0xFFFF, a, shift), b);
 }
 
 template <int... Steps>
