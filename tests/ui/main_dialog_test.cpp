@@ -167,7 +167,7 @@ std::filesystem::path MainDialogTest::writeSmallSet(std::uint32_t volumes) {
 }
 
 std::filesystem::path MainDialogTest::writeBigSet() {
-    const std::vector<FixtureFile> files = {{"big.bin", patternBytes(24u << 20, 4)},
+    const std::vector<FixtureFile> files = {{"big.bin", patternBytes(64u << 20, 4)},
                                             {"small.bin", patternBytes(5000, 5)}};
     return writeParSet(setDirectory(), "big", files, 1).parFiles.front();
 }
@@ -333,9 +333,13 @@ void MainDialogTest::stopAnsweredNoThenYes() {
     QCOMPARE(answers.texts(), (std::vector<QString>{"Are you sure you wish to cancel?",
                                                     "Are you sure you wish to cancel?",
                                                     "Operation cancelled"}));
-    const DataFile& big = window.controller().paritySet().dataFiles.front();
-    QCOMPARE(QString::fromStdString(big.statusText),
-             QStringLiteral("Unknown - user cancelled during validation"));
+    // Files are validated on worker threads, so which file the Stop lands on
+    // depends on how far they got; exactly one of them carries the cancel.
+    int cancelled = 0;
+    for (const DataFile& file : window.controller().paritySet().dataFiles) {
+        if (file.statusText == "Unknown - user cancelled during validation") ++cancelled;
+    }
+    QCOMPARE(cancelled, 1);
 }
 
 void MainDialogTest::closeWhileBusyIsRefused() {
