@@ -95,6 +95,13 @@ void writeJsonReport(std::ostream& out, const SetReport& report) {
             json.null();
         }
     };
+    // Both file lists end each record with the same two keys.
+    const auto writeStatus = [&json](FileStatus status, const std::string& statusText) {
+        json.key("status");
+        json.value(statusLabel(status));
+        json.key("statusText");
+        json.value(statusText);
+    };
     json.beginObject();
     json.key("parFile");
     json.value(report.parFile);
@@ -116,10 +123,7 @@ void writeJsonReport(std::ostream& out, const SetReport& report) {
         json.number(file.fileSize);
         json.key("recoverable");
         json.boolean(file.recoverable);
-        json.key("status");
-        json.value(statusLabel(file.status));
-        json.key("statusText");
-        json.value(file.statusText);
+        writeStatus(file.status, file.statusText);
         json.endObject();
     }
     json.endArray();
@@ -131,10 +135,7 @@ void writeJsonReport(std::ostream& out, const SetReport& report) {
         json.value(file.name);
         json.key("volume");
         json.number(file.volumeNumber);
-        json.key("status");
-        json.value(statusLabel(file.status));
-        json.key("statusText");
-        json.value(file.statusText);
+        writeStatus(file.status, file.statusText);
         json.endObject();
     }
     json.endArray();
