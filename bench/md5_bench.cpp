@@ -26,6 +26,7 @@
 #include "io/stream_reader.h"
 #include "par/hash_file.h"
 #include "par/md5_hasher.h"
+#include "par/md5_lanes.h"
 
 #ifdef VORLAN_HAVE_OPENSSL
 #include <openssl/evp.h>
@@ -136,6 +137,26 @@ void BM_Md5HasherBlocks(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
 BENCHMARK(BM_Md5HasherBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Sixteen messages at once in SIMD lanes, 64 KiB of each per call, the way
+// the file hashers feed them: bytes are counted over all lanes.
+void BM_Md5Lanes(benchmark::State& state)
+{
+    const auto& buffer = sampleBuffer();
+    const std::size_t laneBytes = buffer.size() / kMd5Lanes;
+    for (auto _ : state) {
+        Md5LaneStates lanes{};
+        for (std::size_t offset = 0; offset + StreamReader::kBlockSize <= laneBytes;
+             offset += StreamReader::kBlockSize) {
+            const std::uint8_t* blocks[kMd5Lanes];
+            for (std::size_t l = 0; l < kMd5Lanes; ++l) blocks[l] = buffer.data() + l * laneBytes + offset;
+            md5CompressLanes(lanes, blocks, StreamReader::kBlockSize / 64);
+        }
+        benchmark::DoNotOptimize(lanes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(BM_Md5Lanes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 #ifdef VORLAN_HAVE_OPENSSL
 void BM_OpenSslMd5(benchmark::State& state)

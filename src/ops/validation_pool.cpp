@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "par/par_format.h"
+
 namespace vorlan {
 namespace {
 
@@ -19,6 +21,7 @@ ValidationPool::ValidationPool(const ParitySet& set, std::vector<ValidationJob> 
                                unsigned workerCount)
     : set_(set), jobs_(std::move(jobs)), slots_(new Slot[jobs_.size()]) {
     const std::size_t count = std::min<std::size_t>(std::max(workerCount, 1u), jobs_.size());
+    workerCount_ = count;
     workers_.reserve(count);
     try {
         for (std::size_t w = 0; w < count; ++w) workers_.emplace_back([this] { work(); });
@@ -34,49 +37,70 @@ ValidationPool::~ValidationPool() {
     for (std::thread& worker : workers_) worker.join();
 }
 
+// Each worker hashes its files side by side in MD5 lanes, taking the next
+// file in list order whenever a lane frees up. The workers share the files
+// out evenly, so a small set still keeps every core busy.
 void ValidationPool::work() {
-    for (std::size_t k = next_++; k < jobs_.size(); k = next_++) {
-        if (cancelled_.load()) {
-            // Left as it was; the caller reads no result after a cancel.
-            std::lock_guard<std::mutex> lock(mutex_);
-            slots_[k].finished = true;
-            finished_.notify_all();
-            continue;
+    LaneFileHasher hasher;
+    std::vector<LaneFileHasher::Finished> finished;
+    const std::size_t lanes =
+        std::clamp<std::size_t>((jobs_.size() + workerCount_ - 1) / workerCount_, 1, kMd5Lanes);
+    while (!cancelled_.load()) {
+        try {
+            while (hasher.activeCount() < lanes && !cancelled_.load()) {
+                const std::size_t k = next_++;
+                if (k >= jobs_.size()) break;
+                start(hasher, k);
+            }
+            if (hasher.activeCount() == 0) break;
+            while (paused_.load() && !cancelled_.load()) std::this_thread::sleep_for(kPausePoll);
+            if (cancelled_.load()) break;
+            finished.clear();
+            hasher.step(finished);
+            hasher.forEachActive([this](std::size_t k, double share) {
+                slots_[k].fraction.store(static_cast<float>(share));
+            });
+            for (const LaneFileHasher::Finished& done : finished) {
+                conclude(done.tag, done.hashed ? &done.digest : nullptr);
+            }
+        } catch (...) {
+            // Every file this worker holds shares the failure.
+            const std::exception_ptr failure = std::current_exception();
+            hasher.forEachActive([&](std::size_t k, double) { finish(k, failure); });
+            hasher.clear();
         }
-        run(k);
     }
+    // Left as they were after a cancel; the caller reads no result then.
+    hasher.forEachActive([&](std::size_t k, double) { finish(k, nullptr); });
+    hasher.clear();
+    for (std::size_t k = next_++; k < jobs_.size(); k = next_++) finish(k, nullptr);
 }
 
-struct WorkerProgress {
-    std::atomic<float>* fraction;
-    const std::atomic<bool>* paused;
-    const std::atomic<bool>* cancelled;
-};
-
-bool ValidationPool::onProgress(void* context, const std::string&, float percent) {
-    auto* progress = static_cast<WorkerProgress*>(context);
-    while (progress->paused->load() && !progress->cancelled->load()) {
-        std::this_thread::sleep_for(kPausePoll);
-    }
-    progress->fraction->store(std::clamp(percent / 100.0f, 0.0f, 1.0f));
-    return !progress->cancelled->load();
-}
-
-void ValidationPool::run(std::size_t k) {
+// The checks that need no reading happen here too, off the caller's thread.
+void ValidationPool::start(LaneFileHasher& hasher, std::size_t k) {
     ValidationJob& job = jobs_[k];
-    Slot& slot = slots_[k];
-    WorkerProgress progress{&slot.fraction, &paused_, &cancelled_};
-    std::exception_ptr failure;
-    try {
-        // One file of one: hashFile's percentage is then the file's own.
-        if (job.isParity) {
-            set_.validateParityFile(job.parity, 1, 0, &ValidationPool::onProgress, &progress);
-        } else {
-            set_.validateDataFile(job.data, 1, 0, &ValidationPool::onProgress, &progress);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    const bool needsHash = job.isParity ? job.parity.validateLength() : job.data.validateLength();
+    if (!needsHash) {
+        finish(k, nullptr);
+        return;
     }
+    const std::string path = job.isParity ? job.parity.fullPath() : job.data.fullPath();
+    const std::uint32_t skip = job.isParity ? par_format::kControlHashStart : 0;
+    if (!hasher.add(path, skip, k)) conclude(k, nullptr);
+}
+
+void ValidationPool::conclude(std::size_t k, const Md5Digest* digest) {
+    ValidationJob& job = jobs_[k];
+    if (job.isParity) {
+        job.parity.validateDigest(digest);
+    } else if (!job.data.validateDigest(digest) && digest != nullptr) {
+        set_.findMisnamed(job.data, *digest);
+    }
+    finish(k, nullptr);
+}
+
+void ValidationPool::finish(std::size_t k, std::exception_ptr failure) {
+    Slot& slot = slots_[k];
     std::lock_guard<std::mutex> lock(mutex_);
     slot.failure = failure;
     slot.fraction.store(1.0f);

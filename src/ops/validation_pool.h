@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "par/data_file.h"
+#include "par/lane_file_hasher.h"
 #include "par/parity_file.h"
 #include "par/parity_set.h"
 
@@ -29,7 +30,8 @@ struct ValidationJob {
 };
 
 // Validates the files of a check pass on worker threads, several at once,
-// taking them in list order. The caller keeps the person's side: it waits
+// each worker hashing many files side by side in MD5 lanes, taking them in
+// list order. The caller keeps the person's side: it waits
 // for the jobs in order, reports progress, answers Stop and Pause and writes
 // the results into the set. Workers never call back into the caller's
 // progress callback or view. The destructor cancels what is left and joins.
@@ -62,12 +64,14 @@ private:
     };
 
     void work();
-    void run(std::size_t k);
-    static bool onProgress(void* context, const std::string& text, float percent);
+    void start(LaneFileHasher& hasher, std::size_t k);
+    void conclude(std::size_t k, const Md5Digest* digest);
+    void finish(std::size_t k, std::exception_ptr failure);
 
     const ParitySet& set_;
     std::vector<ValidationJob> jobs_;
     std::unique_ptr<Slot[]> slots_;
+    std::size_t workerCount_ = 1;
     std::atomic<std::size_t> next_{0};
     std::atomic<bool> paused_{false};
     std::atomic<bool> cancelled_{false};

@@ -94,6 +94,19 @@ bool DataFile::writeEntry(std::FILE* file) const {
 
 bool DataFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
                         ProgressCallback progress, void* progressContext) {
+    if (!validateLength()) {
+        return false;
+    }
+    Md5Digest computed{};
+    if (!hashFile(fullPath(), computed, fileCount, fileIndex, progress, progressContext, 0,
+                  StreamReader::kWholeFile)) {
+        return validateDigest(nullptr);
+    }
+    digest = computed;
+    return validateDigest(&computed);
+}
+
+bool DataFile::validateLength() {
     const std::string path = fullPath();
     if (!fileExists(path)) {
         setStatus(*this, FileStatus::Missing, "Missing");
@@ -112,14 +125,15 @@ bool DataFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_
         setStatus(*this, FileStatus::Corrupt, "File is large by " + formatSize(length - fileSize));
         return false;
     }
-    Md5Digest computed{};
-    if (!hashFile(path, computed, fileCount, fileIndex, progress, progressContext, 0,
-                  StreamReader::kWholeFile)) {
+    return true;
+}
+
+bool DataFile::validateDigest(const Md5Digest* computed) {
+    if (computed == nullptr) {
         setStatus(*this, FileStatus::Error, "Unable to read the file");
         return false;
     }
-    digest = computed;
-    if (computed == fileMd5) {
+    if (*computed == fileMd5) {
         setStatus(*this, FileStatus::Valid, "Valid");
         return true;
     }

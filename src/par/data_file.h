@@ -43,6 +43,14 @@ struct DataFile {
     // a file of 4 GiB or more is never taken for its low 32 bits.
     bool validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
                   ProgressCallback progress, void* progressContext);
+
+    // validate in two halves, for callers that hash many files at once.
+    // The checks that need no reading: false with the status set when they
+    // decide, true when the MD5 of the whole file must decide.
+    bool validateLength();
+    // Concludes from the MD5 of the whole file, or from a failed read when
+    // `computed` is null; true only for Valid.
+    bool validateDigest(const Md5Digest* computed);
 };
 
 } // namespace vorlan

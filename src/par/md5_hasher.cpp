@@ -37,6 +37,13 @@ void Md5Hasher::start()
     started_ = true;
 }
 
+void Md5Hasher::resume(const std::array<std::uint32_t, 4>& state, std::uint64_t byteCount)
+{
+    start();
+    state_ = state;
+    bitCount_ = byteCount * 8;
+}
+
 void Md5Hasher::transform(const std::uint8_t* block)
 {
     md5Compress(state_, block, 1);

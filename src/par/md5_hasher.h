@@ -19,6 +19,9 @@ public:
 
     void reset();  // not started, nothing hashed
     void start();  // reset, then started
+    // Started, as if `byteCount` bytes (a multiple of 64) had been hashed
+    // into `state`: takes over a message from a lane of md5CompressLanes.
+    void resume(const std::array<std::uint32_t, 4>& state, std::uint64_t byteCount);
     bool isAvailable() const { return true; }
     bool started() const { return started_; }
     bool finished() const { return finished_; }

@@ -173,6 +173,19 @@ bool ParityFile::writeHeader(std::FILE* file, const std::vector<DataFile>& dataF
 
 bool ParityFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
                           ProgressCallback progress, void* progressContext) {
+    if (!validateLength()) {
+        return false;
+    }
+    Md5Digest computed{};
+    if (!hashFile(fullPath(), computed, fileCount, fileIndex, progress, progressContext,
+                  fmt::kControlHashStart, StreamReader::kWholeFile)) {
+        return validateDigest(nullptr);
+    }
+    digest = computed;
+    return validateDigest(&computed);
+}
+
+bool ParityFile::validateLength() {
     const std::string path = fullPath();
     if (!fileExists(path)) {
         status = FileStatus::Missing;
@@ -192,15 +205,16 @@ bool ParityFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint3
         statusText = "Unable to read the file";
         return false;
     }
-    Md5Digest computed{};
-    if (!hashFile(path, computed, fileCount, fileIndex, progress, progressContext,
-                  fmt::kControlHashStart, StreamReader::kWholeFile)) {
+    return true;
+}
+
+bool ParityFile::validateDigest(const Md5Digest* computed) {
+    if (computed == nullptr) {
         status = FileStatus::Error;
         statusText = "Unable to read the file";
         return false;
     }
-    digest = computed;
-    if (computed == controlHash) {
+    if (*computed == controlHash) {
         status = FileStatus::Valid;
         statusText = "Valid";
         return true;

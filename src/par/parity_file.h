@@ -41,6 +41,11 @@ struct ParityFile {
     // Checks the file against its control hash; sets status and statusText.
     bool validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_t fileIndex,
                   ProgressCallback progress, void* progressContext);
+
+    // validate in two halves, as for data files. The control hash covers
+    // the file from fmt::kControlHashStart to its end.
+    bool validateLength();
+    bool validateDigest(const Md5Digest* computed);
 };
 
 // True when `directory`/`name` starts with a PAR header of the set `setHash`.

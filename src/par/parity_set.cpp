@@ -202,18 +202,22 @@ bool ParitySet::validateDataFile(DataFile& file, std::uint32_t fileCount, std::u
     if (file.validate(digest, fileCount, fileIndex, progress, progressContext)) {
         return true;
     }
+    findMisnamed(file, digest);
+    return file.status != FileStatus::Misnamed;
+}
+
+void ParitySet::findMisnamed(DataFile& file, const Md5Digest& digest) const {
     // Only a file read to its end has a digest worth comparing.
     if (file.status != FileStatus::Corrupt || file.statusText != "Corrupt") {
-        return true;
+        return;
     }
     for (const DataFile& other : dataFiles) {
         if (&other != &file && other.fileMd5 == digest) {
             file.status = FileStatus::Misnamed;
             file.statusText = "File is misnamed, should be " + other.name;
-            return false;
+            return;
         }
     }
-    return true;
 }
 
 bool ParitySet::validateDataFileAt(std::size_t index, std::uint32_t fileCount,

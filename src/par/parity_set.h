@@ -45,6 +45,9 @@ public:
     // ("File is misnamed, should be " + that name). False only then.
     bool validateDataFile(DataFile& file, std::uint32_t fileCount, std::uint32_t fileIndex,
                           ProgressCallback progress, void* progressContext) const;
+    // The last step of validateDataFile, for a file validated in halves:
+    // a Corrupt file whose `digest` is another data file's becomes Misnamed.
+    void findMisnamed(DataFile& file, const Md5Digest& digest) const;
     // Out of range: false with `error` = "Cannot validate data file (index out of range)".
     bool validateDataFileAt(std::size_t index, std::uint32_t fileCount, std::uint32_t fileIndex,
                             ProgressCallback progress, void* progressContext,

@@ -1,0 +1,130 @@
+#include "par/lane_file_hasher.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorlan {
+namespace {
+
+constexpr std::size_t kBlockBytes = 0x10000;
+constexpr std::size_t kGroupsPerBlock = kBlockBytes / 64;
+// Each lane keeps the kernel reading one window ahead of it: with many files
+// read in turn, sequential read-ahead alone leaves the disk idle between
+// requests on a cold cache.
+constexpr std::size_t kPrefetchBytes = 4 * kBlockBytes;
+constexpr std::array<std::uint32_t, 4> kInitialState = {0x67452301u, 0xefcdab89u, 0x98badcfeu,
+                                                        0x10325476u};
+
+} // namespace
+
+double LaneFileHasher::Lane::share() const {
+    const std::uint64_t total = end - start;
+    return total == 0 ? 1.0 : static_cast<double>(position - start) / static_cast<double>(total);
+}
+
+LaneFileHasher::LaneFileHasher() = default;
+
+bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_t tag) {
+    std::size_t l = 0;
+    while (l < kMd5Lanes && lanes_[l].file.isOpen()) ++l;
+    if (l == kMd5Lanes) return false;
+    Lane& lane = lanes_[l];
+    if (!buffers_[l]) {
+        buffers_[l] = AlignedBuffer(kBlockBytes);
+        if (!buffers_[l]) return false;
+    }
+    if (!lane.file.open(path, false)) return false;
+    // Offsets are 32-bit, as in hashFile: nothing past 4 GiB - 1 is read.
+    lane.end = std::min<std::uint64_t>(lane.file.length(), 0xFFFFFFFFu);
+    if (lane.end <= skip) {
+        lane.file.close();
+        return false;
+    }
+    lane.tag = tag;
+    lane.start = skip;
+    lane.position = skip;
+    lane.hashed = 0;
+    states_.a[l] = kInitialState[0];
+    states_.b[l] = kInitialState[1];
+    states_.c[l] = kInitialState[2];
+    states_.d[l] = kInitialState[3];
+    lane.file.prefetch(lane.position, 2 * kPrefetchBytes);
+    ++active_;
+    return true;
+}
+
+void LaneFileHasher::step(std::vector<Finished>& finished) {
+    const std::uint8_t* wide[kMd5Lanes] = {};
+    bool anyWide = false;
+    for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+        Lane& lane = lanes_[l];
+        if (!lane.file.isOpen()) continue;
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, lane.end - lane.position));
+        if (!fill(l, size)) {
+            finished.push_back({lane.tag, false, {}});
+            release(l);
+            continue;
+        }
+        if (size == kBlockBytes) {
+            wide[l] = buffers_[l].data();
+            anyWide = true;
+            continue;
+        }
+        // The last, partial block: finished on the scalar hasher.
+        Md5Hasher hasher;
+        hasher.resume(laneState(l), lane.hashed);
+        hasher.updateBytes(buffers_[l].data(), size);
+        Finished done{lane.tag, true, {}};
+        std::memcpy(done.digest.data(), hasher.digest(), done.digest.size());
+        finished.push_back(done);
+        release(l);
+    }
+    if (!anyWide) return;
+    md5CompressLanes(states_, wide, kGroupsPerBlock);
+    for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+        if (wide[l] == nullptr) continue;
+        Lane& lane = lanes_[l];
+        lane.hashed += kBlockBytes;
+        if (lane.position < lane.end) continue;
+        Md5Hasher hasher;
+        hasher.resume(laneState(l), lane.hashed);
+        Finished done{lane.tag, true, {}};
+        std::memcpy(done.digest.data(), hasher.digest(), done.digest.size());
+        finished.push_back(done);
+        release(l);
+    }
+}
+
+bool LaneFileHasher::fill(std::size_t l, std::size_t size) {
+    Lane& lane = lanes_[l];
+    std::uint8_t* buffer = buffers_[l].data();
+    std::size_t got = 0;
+    while (got < size) {
+        const BlockReadResult result = lane.file.readBlock(buffer + got, size - got, lane.position);
+        if (result.failed() || result.bytes == 0) return false;
+        got += static_cast<std::size_t>(result.bytes);
+        lane.position += static_cast<std::uint64_t>(result.bytes);
+    }
+    if (lane.position < lane.end && (lane.position - lane.start) % kPrefetchBytes == 0) {
+        lane.file.prefetch(lane.position + kPrefetchBytes, kPrefetchBytes);
+    }
+    return true;
+}
+
+void LaneFileHasher::release(std::size_t l) {
+    lanes_[l].file.close();
+    --active_;
+}
+
+void LaneFileHasher::clear() {
+    for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+        if (lanes_[l].file.isOpen()) release(l);
+    }
+}
+
+std::array<std::uint32_t, 4> LaneFileHasher::laneState(std::size_t l) const {
+    return {states_.a[l], states_.b[l], states_.c[l], states_.d[l]};
+}
+
+} // namespace vorlan
