@@ -1,7 +1,6 @@
 #include "par/lane_file_hasher.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace vorlan {
 namespace {
@@ -12,8 +11,6 @@ constexpr std::size_t kGroupsPerBlock = kBlockBytes / 64;
 // read in turn, sequential read-ahead alone leaves the disk idle between
 // requests on a cold cache.
 constexpr std::size_t kPrefetchBytes = 4 * kBlockBytes;
-constexpr std::array<std::uint32_t, 4> kInitialState = {0x67452301u, 0xefcdab89u, 0x98badcfeu,
-                                                        0x10325476u};
 
 } // namespace
 
@@ -43,11 +40,7 @@ bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_
     lane.tag = tag;
     lane.start = skip;
     lane.position = skip;
-    lane.hashed = 0;
-    states_.a[l] = kInitialState[0];
-    states_.b[l] = kInitialState[1];
-    states_.c[l] = kInitialState[2];
-    states_.d[l] = kInitialState[3];
+    md5_.start(l);
     lane.file.prefetch(lane.position, 2 * kPrefetchBytes);
     ++active_;
     return true;
@@ -71,27 +64,15 @@ void LaneFileHasher::step(std::vector<Finished>& finished) {
             anyWide = true;
             continue;
         }
-        // The last, partial block: finished on the scalar hasher.
-        Md5Hasher hasher;
-        hasher.resume(laneState(l), lane.hashed);
-        hasher.updateBytes(buffers_[l].data(), size);
-        Finished done{lane.tag, true, {}};
-        std::memcpy(done.digest.data(), hasher.digest(), done.digest.size());
-        finished.push_back(done);
+        // The last, partial block.
+        finished.push_back({lane.tag, true, md5_.finish(l, buffers_[l].data(), size)});
         release(l);
     }
     if (!anyWide) return;
-    md5CompressLanes(states_, wide, kGroupsPerBlock);
+    md5_.compress(wide, kGroupsPerBlock);
     for (std::size_t l = 0; l < kMd5Lanes; ++l) {
-        if (wide[l] == nullptr) continue;
-        Lane& lane = lanes_[l];
-        lane.hashed += kBlockBytes;
-        if (lane.position < lane.end) continue;
-        Md5Hasher hasher;
-        hasher.resume(laneState(l), lane.hashed);
-        Finished done{lane.tag, true, {}};
-        std::memcpy(done.digest.data(), hasher.digest(), done.digest.size());
-        finished.push_back(done);
+        if (wide[l] == nullptr || lanes_[l].position < lanes_[l].end) continue;
+        finished.push_back({lanes_[l].tag, true, md5_.finish(l, nullptr, 0)});
         release(l);
     }
 }
@@ -121,10 +102,6 @@ void LaneFileHasher::clear() {
     for (std::size_t l = 0; l < kMd5Lanes; ++l) {
         if (lanes_[l].file.isOpen()) release(l);
     }
-}
-
-std::array<std::uint32_t, 4> LaneFileHasher::laneState(std::size_t l) const {
-    return {states_.a[l], states_.b[l], states_.c[l], states_.d[l]};
 }
 
 } // namespace vorlan

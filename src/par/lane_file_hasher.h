@@ -62,7 +62,6 @@ private:
         std::uint64_t start = 0;
         std::uint64_t position = 0;  // next byte to read
         std::uint64_t end = 0;
-        std::uint64_t hashed = 0;    // bytes compressed in the lane so far
         double share() const;
     };
 
@@ -70,11 +69,10 @@ private:
     // a read error or an early end.
     bool fill(std::size_t l, std::size_t size);
     void release(std::size_t l);
-    std::array<std::uint32_t, 4> laneState(std::size_t l) const;
 
     std::array<Lane, kMd5Lanes> lanes_;
     std::array<AlignedBuffer, kMd5Lanes> buffers_;
-    Md5LaneStates states_{};
+    Md5LaneSet md5_;
     std::size_t active_ = 0;
 };
 

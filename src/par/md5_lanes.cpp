@@ -139,6 +139,30 @@ void md5CompressLanes(Md5LaneStates& states, const std::uint8_t* const blocks[kM
     compressScalar(states, blocks, blockCount);
 }
 
+void Md5LaneSet::start(std::size_t lane) {
+    states_.a[lane] = kInitialState[0];
+    states_.b[lane] = kInitialState[1];
+    states_.c[lane] = kInitialState[2];
+    states_.d[lane] = kInitialState[3];
+    hashed_[lane] = 0;
+}
+
+void Md5LaneSet::compress(const std::uint8_t* const blocks[kMd5Lanes], std::size_t groupCount) {
+    md5CompressLanes(states_, blocks, groupCount);
+    for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+        if (blocks[l] != nullptr) hashed_[l] += groupCount * 64;
+    }
+}
+
+Md5Digest Md5LaneSet::finish(std::size_t lane, const std::uint8_t* tail, std::size_t tailSize) const {
+    Md5Hasher hasher;
+    hasher.resume({states_.a[lane], states_.b[lane], states_.c[lane], states_.d[lane]}, hashed_[lane]);
+    if (tailSize != 0) hasher.updateBytes(tail, tailSize);
+    Md5Digest digest{};
+    std::memcpy(digest.data(), hasher.digest(), digest.size());
+    return digest;
+}
+
 bool md5OfMessages(const std::vector<std::vector<Md5Piece>>& messages,
                    std::vector<Md5Digest>& digests, Md5LanesProgress progress,
                    void* progressContext) {

@@ -27,6 +27,24 @@ struct Md5LaneStates {
 void md5CompressLanes(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                       std::size_t blockCount);
 
+// Up to kMd5Lanes messages hashed side by side from blocks the caller holds:
+// each compress takes the same whole number of 64-byte groups from every
+// lane it is given a block for; a message's last bytes, of any length, go to
+// finish.
+class Md5LaneSet {
+public:
+    // Lane `lane` begins a new message.
+    void start(std::size_t lane);
+    // Compresses `groupCount` groups from each non-null block into its lane.
+    void compress(const std::uint8_t* const blocks[kMd5Lanes], std::size_t groupCount);
+    // The digest of the lane's message ending with `tailSize` more bytes.
+    Md5Digest finish(std::size_t lane, const std::uint8_t* tail, std::size_t tailSize) const;
+
+private:
+    Md5LaneStates states_{};
+    std::uint64_t hashed_[kMd5Lanes] = {};
+};
+
 // True when md5CompressLanes runs in SIMD lanes on this machine.
 bool md5LanesAreWide();
 
