@@ -12,15 +12,16 @@
 #include <system_error>
 
 #include "app/file_system.h"
-#include "io/stream_reader.h"
-#include "par/hash_file.h"
+#include "io/aligned_buffer.h"
+#include "io/block_file.h"
+#include "par/lane_file_hasher.h"
 #include "par/md5_lanes.h"
-#include "rs/block_pipeline.h"
-#include "rs/chunk_buffers.h"
 #include "rs/coding_matrices.h"
 #include "rs/engine_support.h"
 #include "rs/galois_field.h"
+#include "rs/gf_kernel.h"
 #include "rs/staged_file.h"
+#include "rs/task_thread.h"
 
 namespace vorlan {
 
@@ -28,9 +29,13 @@ namespace {
 
 constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
 constexpr const char* kGeneratingText = "Generating parity data...";
-constexpr const char* kWritingText = "Writing parity data...";
 constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers...";
-constexpr std::uint64_t kPrefixBytes = 16384;
+constexpr std::size_t kPrefixBytes = 16384;
+// Bytes of every file in one stripe, and stripes between reading and
+// writing: enough for the two threads to overlap, few enough to stay in cache.
+constexpr std::size_t kStripeBytes = 0x10000;
+constexpr std::size_t kStripesInFlight = 3;
+constexpr std::uint64_t kWritebackBytes = 16 * kStripeBytes;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
 // Control hashes cover each PAR file from this offset on.
 constexpr std::uint32_t kControlHashStart = 32;
@@ -52,43 +57,34 @@ bool sameFile(const std::string& first, const std::string& second) {
     return normalised(first) == normalised(second);
 }
 
-// hashFile reads the temporary file; the person sees the PAR file's own name.
-struct RenamedProgress {
-    ProgressCallback callback;
-    void* context;
-    std::string text;
-    bool cancelled = false;
+// One stripe of the data files and of the volumes' parity: file f's block
+// at source(f), volume v's parity at parity + v * kStripeBytes.
+struct Stripe {
+    AlignedBuffer sources;
+    AlignedBuffer parity;
+    std::uint64_t offset = 0;
+    std::size_t parityLength = 0;  // 0: past the largest recoverable file
+    std::uint64_t ticket = 0;      // the helper's task for this stripe
 
-    static bool forward(void* self, const std::string&, float percent) {
-        auto* renamed = static_cast<RenamedProgress*>(self);
-        if (renamed->callback(renamed->context, renamed->text, percent)) return true;
-        renamed->cancelled = true;
-        return false;
-    }
+    std::uint8_t* source(std::size_t f) const { return sources.data() + f * kStripeBytes; }
 };
-
-bool continueUnlessStopped(void* stop, const std::string&, float) {
-    return !static_cast<std::atomic<bool>*>(stop)->load();
-}
 
 class Creation {
 public:
     Creation(Md5Digest& setHashOut, std::vector<ParityFile>& parityFiles,
-             std::vector<DataFile>& dataFiles, ProgressReport progress, UserInterface& ui,
-             const EngineTuning& tuning)
+             std::vector<DataFile>& dataFiles, ProgressReport progress, UserInterface& ui)
         : setHashOut_(setHashOut),
           parityFiles_(parityFiles),
           dataFiles_(dataFiles),
           progress_(progress),
-          ui_(ui),
-          tuning_(tuning) {}
+          ui_(ui) {}
 
     void run() {
         countTotals();
         checkPreconditions();
         checkInputs();
         openOutputs();
-        runPasses();
+        generateParity();
         fingerprintDataFiles();
         progress_.reportPercent(kFingerprintingText, 0.0f);
         completeHeaders();
@@ -107,8 +103,6 @@ private:
         volumeCount_ = parityFiles_.empty() ? 0 : parityFiles_.size() - 1;
         totalParity_ = static_cast<std::uint64_t>(volumeCount_) * largestRecoverable_;
         progress_.setTotal(totalSize_ + totalParity_);
-        chunk_ = chooseChunkSize(tuning_, static_cast<std::uint32_t>(volumeCount_),
-                                 largestRecoverable_);
     }
 
     void checkPreconditions() {
@@ -176,13 +170,6 @@ private:
             }
             headerSizes_.push_back(header.size());
         }
-        if (!buffers_.allocate(volumeCount_, chunk_)) fail("Cannot allocate output buffer");
-        wholeHashers_.assign(dataFiles_.size(), Md5Hasher());
-        prefixHashers_.assign(dataFiles_.size(), Md5Hasher());
-        for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
-            wholeHashers_[f].start();
-            prefixHashers_[f].start();
-        }
     }
 
     std::vector<std::uint8_t> buildHeader(const ParityFile& parity) const {
@@ -195,104 +182,156 @@ private:
         return header;
     }
 
-    // Every pass handles bytes base .. base + chunk - 1 of every data file.
-    // The calling thread reads each block once; the block feeds both the
-    // file's fingerprints and, through the pipeline's helper thread, its
-    // share of every volume. Whole files' fingerprints go to whichever
-    // thread has been less busy, so the two cores share the hashing too.
-    void runPasses() {
-        BlockPipeline pipeline;
-        const std::uint64_t callerStart = threadCpuNanoseconds();
-        for (std::uint64_t base = 0; base < largestFile_; base += chunk_) {
-            const bool parityPass = base < largestRecoverable_;
-            if (parityPass) buffers_.clear();
-            std::size_t r = 0;
-            for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
-                const bool hashOnHelper =
-                    pipeline.helperCpuNanoseconds() < threadCpuNanoseconds() - callerStart;
-                readDataFile(pipeline, f, r, base, hashOnHelper);
-                if (dataFiles_[f].recoverable) ++r;
-            }
-            pipeline.drain();
-            if (parityPass) writeParity(base);
+    // One pass over the data, a stripe at a time: the same 64 KiB of every
+    // data file, read once on this thread. Each stripe's blocks feed the
+    // files' fingerprints (sixteen files per MD5 lane group) and the parity
+    // of that stripe of every volume, which is written out as soon as it is
+    // done: no buffer ever holds more than a few stripes. A helper thread
+    // computes the parity and hashes every other lane group; this thread
+    // reads, hashes the rest and writes. A few stripes are in flight so
+    // neither thread waits for the other.
+    void generateParity() {
+        const std::size_t fileCount = dataFiles_.size();
+        files_ = std::vector<BlockFile>(fileCount);
+        wholeDigests_.assign(fileCount, md5Of(nullptr, 0));
+        prefixDigests_.assign(fileCount, md5Of(nullptr, 0));
+        lanes_ = std::vector<Md5LaneSet>((fileCount + kMd5Lanes - 1) / kMd5Lanes);
+        for (std::size_t f = 0; f < fileCount; ++f) {
+            if (dataFiles_[f].fileSize == 0) continue;
+            if (!files_[f].open(dataFiles_[f].fullPath(), false)) fail("Unable to open data file");
+            lanes_[f / kMd5Lanes].start(f % kMd5Lanes);
         }
-    }
-
-    void readDataFile(BlockPipeline& pipeline, std::size_t f, std::size_t r, std::uint64_t base,
-                      bool hashOnHelper) {
-        const DataFile& file = dataFiles_[f];
-        if (base >= file.fileSize) return;
-        const std::uint64_t wanted = std::min<std::uint64_t>(chunk_, file.fileSize - base);
-        StreamReader reader(&ui_);
-        if (!reader.open(file.fullPath(), static_cast<std::uint32_t>(base), file.fileSize)) {
-            fail("Unable to open data file");
-        }
-        if (!reader.startRead()) fail("Unable to read data file");
-        const bool feedsParity = file.recoverable && volumeCount_ != 0;
-        const bool usesPipeline = feedsParity || hashOnHelper;
-        Md5Hasher& whole = wholeHashers_[f];
-        Md5Hasher& prefix = prefixHashers_[f];
-        const auto openSlot = [&](BlockPipeline::Slot& slot, std::uint64_t position) {
-            if (feedsParity) {
-                for (std::size_t v = 0; v < volumeCount_; ++v) {
-                    const auto coefficient = static_cast<std::uint8_t>(
-                        vandermonde_.at(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(r)));
-                    if (coefficient == 0) continue;
-                    slot.outputs.push_back(buffers_[v] + position);
-                    slot.coefficients.push_back(coefficient);
-                }
-            }
-            if (hashOnHelper) {
-                slot.hasher = &whole;
-                if (base == 0) {
-                    slot.prefixHasher = &prefix;
-                    slot.prefixLimit = kPrefixBytes;
-                }
-            }
-        };
-        SourceFeed feed(pipeline);
-        std::uint64_t taken = 0;
-        while (taken < wanted) {
-            progress_.report(kGeneratingText, bytesRead_ + bytesWritten_);
-            const std::uint64_t position = taken;
-            std::uint32_t count = 0;
-            const std::uint8_t* block = reader.nextBuffer(count);
-            if (block == nullptr) fail("Unable to read");
-            if (count == 0) break;
-            const std::uint64_t use = std::min<std::uint64_t>(count, wanted - taken);
-            bytesRead_ += use;
-            if (taken + use < wanted && !reader.startRead()) {
-                fail("Unable to prime the reader for data file");
-            }
-            if (!hashOnHelper) {
-                whole.updateBytes(block, static_cast<std::size_t>(use));
-                if (base == 0 && position < kPrefixBytes) {
-                    prefix.updateBytes(block, static_cast<std::size_t>(
-                                                  std::min<std::uint64_t>(kPrefixBytes - position, use)));
-                }
-            }
-            if (usesPipeline) feed.add(block, static_cast<std::size_t>(use), position, openSlot);
-            taken += use;
-        }
-        feed.finish();
-        // A file that delivers less than its recorded size would give
-        // fingerprints and parity that do not describe it.
-        if (taken < wanted) fail("Unable to read");
-    }
-
-    void writeParity(std::uint64_t base) {
-        const std::uint64_t length = std::min<std::uint64_t>(chunk_, largestRecoverable_ - base);
+        coefficients_.assign(volumeCount_ * recoverableCount_, 0);
         for (std::size_t v = 0; v < volumeCount_; ++v) {
-            StagedFile& output = outputs_[v + 1];
-            for (std::uint64_t done = 0; done < length; done += kPieceSize) {
-                progress_.report(kWritingText, bytesRead_ + bytesWritten_);
-                const std::uint64_t piece = std::min<std::uint64_t>(kPieceSize, length - done);
-                if (!output.append(buffers_[v] + done, static_cast<std::size_t>(piece))) {
-                    showWriteError(ui_, errno);
-                    fail("Unable to write PAR file header");
-                }
-                bytesWritten_ += piece;
+            for (std::size_t r = 0; r < recoverableCount_; ++r) {
+                coefficients_[v * recoverableCount_ + r] = static_cast<std::uint8_t>(
+                    vandermonde_.at(static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(r)));
             }
+        }
+
+        std::vector<Stripe> stripes(kStripesInFlight);
+        for (Stripe& stripe : stripes) {
+            stripe.sources = AlignedBuffer(fileCount * kStripeBytes);
+            stripe.parity = AlignedBuffer(std::max<std::size_t>(volumeCount_, 1) * kStripeBytes);
+            if (!stripe.sources || !stripe.parity) fail("Cannot allocate output buffer");
+        }
+        // Declared after the stripes: it stops before they are freed.
+        TaskThread helper;
+        std::size_t next = 0;
+        for (std::uint64_t offset = 0; offset < largestFile_; offset += kStripeBytes, ++next) {
+            Stripe& stripe = stripes[next % kStripesInFlight];
+            if (next >= kStripesInFlight) {
+                helper.waitFor(stripe.ticket);
+                writeStripe(stripe);
+            }
+            progress_.report(kGeneratingText, bytesRead_ + bytesWritten_);
+            readStripe(stripe, offset);
+            for (std::size_t g = 0; g < lanes_.size(); g += 2) hashGroup(g, stripe);
+            stripe.ticket = helper.submit([this, &stripe] {
+                for (std::size_t g = 1; g < lanes_.size(); g += 2) hashGroup(g, stripe);
+                computeParity(stripe);
+            });
+        }
+        helper.drain();
+        const std::size_t first = next > kStripesInFlight ? next - kStripesInFlight : 0;
+        for (std::size_t k = first; k < next; ++k) writeStripe(stripes[k % kStripesInFlight]);
+        files_.clear();
+    }
+
+    void readStripe(Stripe& stripe, std::uint64_t offset) {
+        stripe.offset = offset;
+        for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
+            const DataFile& file = dataFiles_[f];
+            if (offset >= file.fileSize) continue;
+            const std::size_t wanted = blockLength(f, offset);
+            std::uint8_t* block = stripe.source(f);
+            // A file that delivers less than its recorded size would give
+            // fingerprints and parity that do not describe it.
+            for (std::size_t got = 0; got < wanted;) {
+                const BlockReadResult result =
+                    files_[f].readBlock(block + got, wanted - got, offset + got);
+                if (result.failed() || result.bytes == 0) fail("Unable to read");
+                got += static_cast<std::size_t>(result.bytes);
+            }
+            if (offset + wanted < file.fileSize) {
+                files_[f].prefetch(offset + kStripeBytes, kStripeBytes);
+            }
+            if (offset == 0) {
+                prefixDigests_[f] = md5Of(block, std::min<std::size_t>(wanted, kPrefixBytes));
+            }
+            bytesRead_ += wanted;
+        }
+        stripe.parityLength =
+            offset < largestRecoverable_
+                ? static_cast<std::size_t>(std::min<std::uint64_t>(kStripeBytes, largestRecoverable_ - offset))
+                : 0;
+    }
+
+    std::size_t blockLength(std::size_t f, std::uint64_t offset) const {
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(kStripeBytes, dataFiles_[f].fileSize - offset));
+    }
+
+    // Whole stripes go through the lanes; a file's last, shorter block
+    // finishes its digest directly.
+    void hashGroup(std::size_t group, const Stripe& stripe) {
+        const std::uint8_t* blocks[kMd5Lanes] = {};
+        bool any = false;
+        const std::size_t first = group * kMd5Lanes;
+        const std::size_t end = std::min(dataFiles_.size(), first + kMd5Lanes);
+        for (std::size_t f = first; f < end; ++f) {
+            if (stripe.offset >= dataFiles_[f].fileSize) continue;
+            const std::size_t length = blockLength(f, stripe.offset);
+            if (length == kStripeBytes) {
+                blocks[f - first] = stripe.source(f);
+                any = true;
+            } else {
+                wholeDigests_[f] = lanes_[group].finish(f - first, stripe.source(f), length);
+            }
+        }
+        if (!any) return;
+        lanes_[group].compress(blocks, kStripeBytes / 64);
+        for (std::size_t f = first; f < end; ++f) {
+            if (blocks[f - first] != nullptr && stripe.offset + kStripeBytes == dataFiles_[f].fileSize) {
+                wholeDigests_[f] = lanes_[group].finish(f - first, nullptr, 0);
+            }
+        }
+    }
+
+    void computeParity(Stripe& stripe) const {
+        if (stripe.parityLength == 0 || volumeCount_ == 0) return;
+        std::uint8_t* outputs[256];
+        for (std::size_t v = 0; v < volumeCount_; ++v) {
+            outputs[v] = stripe.parity.data() + v * kStripeBytes;
+            std::memset(outputs[v], 0, stripe.parityLength);
+        }
+        const GfKernel& kernel = activeGfKernel();
+        std::uint8_t column[256];
+        std::size_t r = 0;
+        for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
+            if (!dataFiles_[f].recoverable) continue;
+            if (stripe.offset < dataFiles_[f].fileSize) {
+                for (std::size_t v = 0; v < volumeCount_; ++v) {
+                    column[v] = coefficients_[v * recoverableCount_ + r];
+                }
+                // Beyond its end a file adds nothing.
+                kernel.mulAddMulti(outputs, column, volumeCount_, stripe.source(f),
+                                   blockLength(f, stripe.offset));
+            }
+            ++r;
+        }
+    }
+
+    void writeStripe(const Stripe& stripe) {
+        if (stripe.parityLength == 0) return;
+        for (std::size_t v = 0; v < volumeCount_; ++v) {
+            if (!outputs_[v + 1].append(stripe.parity.data() + v * kStripeBytes, stripe.parityLength)) {
+                showWriteError(ui_, errno);
+                fail("Unable to write PAR file header");
+            }
+            bytesWritten_ += stripe.parityLength;
+            // The disk writes while the rest is computed, not all at the end.
+            if (stripe.offset % kWritebackBytes == 0) outputs_[v + 1].startWriteback();
         }
     }
 
@@ -301,12 +340,8 @@ private:
         setHasher.start();
         for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
             DataFile& file = dataFiles_[f];
-            const std::uint8_t* whole = wholeHashers_[f].digest();
-            if (whole == nullptr) fail("Unable to retrive data file hash");
-            std::copy(whole, whole + file.fileMd5.size(), file.fileMd5.begin());
-            const std::uint8_t* prefix = prefixHashers_[f].digest();
-            if (prefix == nullptr) fail("Unable to retrive data file hash (16k)");
-            std::copy(prefix, prefix + file.md5First16k.size(), file.md5First16k.begin());
+            file.fileMd5 = wholeDigests_[f];
+            file.md5First16k = prefixDigests_[f];
             if (file.recoverable && !setHasher.updateBits(file.fileMd5.data(), 128)) {
                 fail("Unable to calculate set hash");
             }
@@ -323,49 +358,14 @@ private:
             if (header.size() == headerSizes_[j]) showWriteError(ui_, errno);
             fail("Unable to write PAR file header");
         }
-        finalHeaders_[j] = std::move(header);
-    }
-
-    // The control hashes from the bytes just written: each file's final
-    // header from offset 32, then its volume's parity, still whole in its
-    // buffer when one pass covered every byte. The files are hashed side by
-    // side in SIMD lanes, without reading them back from disk.
-    void hashFromMemory(std::vector<Md5Digest>& digests) const {
-        std::vector<std::vector<Md5Piece>> messages(parityFiles_.size());
-        for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
-            const std::vector<std::uint8_t>& header = finalHeaders_[j];
-            messages[j].push_back({header.data() + kControlHashStart, header.size() - kControlHashStart});
-            if (j != 0) messages[j].push_back({buffers_[j - 1], largestRecoverable_});
-        }
-        struct Names {
-            const ProgressReport& progress;
-            const std::vector<ParityFile>& files;
-            static bool forward(void* self, double fraction) {
-                const auto* names = static_cast<const Names*>(self);
-                // The name shown moves through the files as the share grows.
-                const std::size_t count = names->files.size();
-                const auto shown = std::min(count - 1, static_cast<std::size_t>(fraction * static_cast<double>(count)));
-                const ProgressCallback callback = names->progress.callback();
-                return callback(names->progress.context(), "Validating  --  " + names->files[shown].name,
-                                static_cast<float>(fraction * 100.0));
-            }
-        } names{progress_, parityFiles_};
-        const bool reports = progress_.callback() != nullptr;
-        if (!md5OfMessages(messages, digests, reports ? &Names::forward : nullptr, &names)) {
-            fail("Operation cancelled");
-        }
     }
 
     // The set hash goes into every header; then each file's control hash
     // (the MD5 of everything from offset 32, which the control-hash field
-    // itself lies before) is taken and written last: from the parity still
-    // in memory after a single pass, else from the files, two at a time: the
-    // calling thread reports progress for its own, a helper hashes the
-    // others and stops when the caller stops.
+    // itself lies before) is taken and written last. The files are read back
+    // from the page cache, hashed side by side in MD5 lanes, the progress
+    // naming the first file not yet done.
     void completeHeaders() {
-        const bool parityInMemory = volumeCount_ == 0 || chunk_ >= largestRecoverable_;
-        if (!parityInMemory) buffers_.allocate(0, 0);
-        finalHeaders_.assign(parityFiles_.size(), {});
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             if (!outputs_[j].close()) {
                 showWriteError(ui_, errno);
@@ -375,56 +375,37 @@ private:
             rewriteHeader(j);
         }
         std::vector<Md5Digest> digests(parityFiles_.size());
-        if (parityInMemory) {
-            hashFromMemory(digests);
-            buffers_.allocate(0, 0);
-            for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
-                parityFiles_[j].controlHash = digests[j];
-                rewriteHeader(j);
-            }
-            return;
-        }
         std::vector<char> hashed(parityFiles_.size(), 0);
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> stop{false};
-        bool cancelled = false;
-        // The caller takes the first file before the helper starts, so its
-        // progress (and the chance to cancel) is always shown.
-        const auto hashSome = [&](bool onCaller, std::size_t j) {
-            for (;; j = next++) {
-                if (j >= parityFiles_.size() || stop.load()) return;
-                RenamedProgress renamed{progress_.callback(), progress_.context(),
-                                        "Validating  --  " + parityFiles_[j].name};
-                const bool report = onCaller && renamed.callback != nullptr;
-                hashed[j] = hashFile(outputs_[j].temporaryPath(), digests[j],
-                                     static_cast<std::uint32_t>(parityFiles_.size()),
-                                     static_cast<std::uint32_t>(j),
-                                     report ? &RenamedProgress::forward : &continueUnlessStopped,
-                                     report ? static_cast<void*>(&renamed) : &stop,
-                                     kControlHashStart, StreamReader::kWholeFile);
-                if (renamed.cancelled) cancelled = true;
-                if (!hashed[j]) stop.store(true);
+        std::vector<double> shares(parityFiles_.size(), 0.0);
+        LaneFileHasher hasher;
+        std::vector<LaneFileHasher::Finished> finished;
+        std::size_t next = 0;
+        std::size_t shown = 0;
+        while (next < parityFiles_.size() || hasher.activeCount() != 0) {
+            while (!hasher.full() && next < parityFiles_.size()) {
+                if (!hasher.add(outputs_[next].temporaryPath(), kControlHashStart, next)) {
+                    fail("Unable to fingerprint PAR file");
+                }
+                ++next;
             }
-        };
-        const std::size_t callerFirst = next++;
-        std::thread helper([&] {
-            try {
-                hashSome(false, next++);
-            } catch (const std::bad_alloc&) {
-                stop.store(true);  // its file stays unhashed: reported below
+            if (progress_.callback() != nullptr) {
+                hasher.forEachActive([&](std::size_t j, double share) { shares[j] = share; });
+                while (shown + 1 < parityFiles_.size() && hashed[shown]) ++shown;
+                double done = 0.0;
+                for (const double share : shares) done += share;
+                progress_.reportPercent("Validating  --  " + parityFiles_[shown].name,
+                                        static_cast<float>(done * 100.0 / static_cast<double>(shares.size())));
             }
-        });
-        try {
-            hashSome(true, callerFirst);
-        } catch (...) {
-            stop.store(true);
-            helper.join();
-            throw;
+            finished.clear();
+            hasher.step(finished);
+            for (const LaneFileHasher::Finished& result : finished) {
+                if (!result.hashed) fail("Unable to fingerprint PAR file");
+                digests[result.tag] = result.digest;
+                hashed[result.tag] = 1;
+                shares[result.tag] = 1.0;
+            }
         }
-        helper.join();
-        if (cancelled) fail("Operation cancelled");
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
-            if (!hashed[j]) fail("Unable to fingerprint PAR file");
             parityFiles_[j].controlHash = digests[j];
             rewriteHeader(j);
         }
@@ -464,7 +445,6 @@ private:
     std::vector<DataFile>& dataFiles_;
     ProgressReport progress_;
     UserInterface& ui_;
-    EngineTuning tuning_;
 
     std::size_t recoverableCount_ = 0;
     std::size_t volumeCount_ = 0;
@@ -474,25 +454,25 @@ private:
     std::uint64_t totalParity_ = 0;
     std::uint64_t bytesRead_ = 0;
     std::uint64_t bytesWritten_ = 0;
-    std::uint64_t chunk_ = 0;
     GaloisField field_{8};
     Matrix vandermonde_;
+    std::vector<std::uint8_t> coefficients_;  // volume-major: [v * R + r]
     std::vector<StagedFile> outputs_;
     std::vector<std::size_t> headerSizes_;
-    std::vector<std::vector<std::uint8_t>> finalHeaders_;
-    ChunkBuffers buffers_;
-    std::vector<Md5Hasher> wholeHashers_;
-    std::vector<Md5Hasher> prefixHashers_;
+    std::vector<BlockFile> files_;
+    std::vector<Md5LaneSet> lanes_;  // one per sixteen data files
+    std::vector<Md5Digest> wholeDigests_;
+    std::vector<Md5Digest> prefixDigests_;
 };
 
 } // namespace
 
 bool createParity(Md5Digest& setHashOut, std::vector<ParityFile>& parityFiles,
                   std::vector<DataFile>& dataFiles, ProgressCallback progress,
-                  void* progressContext, UserInterface& ui, const EngineTuning& tuning) {
+                  void* progressContext, UserInterface& ui) {
     return runEngine(kHeading, ui, [&] {
         Creation creation(setHashOut, parityFiles, dataFiles,
-                          ProgressReport(progress, progressContext), ui, tuning);
+                          ProgressReport(progress, progressContext), ui);
         creation.run();
     });
 }

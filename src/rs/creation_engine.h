@@ -7,7 +7,6 @@
 #include "par/data_file.h"
 #include "par/md5_hasher.h"
 #include "par/parity_file.h"
-#include "rs/chunk_size.h"
 
 namespace vorlan {
 
@@ -20,8 +19,11 @@ namespace vorlan {
 // fileSize and the recoverable flag; creation fills in both fingerprints.
 // setHashOut receives the set hash.
 //
-// Every data file is read once; its fingerprints and its share of every
-// volume's parity come from the same blocks (the parity on a helper thread).
+// Every data file is read once, all of them side by side in 64 KiB stripes;
+// their fingerprints and every volume's parity come from the same blocks,
+// and the parity is written as each stripe is done, so memory stays a few
+// stripes whatever the size of the files. The setting memoryPercent does not
+// come into it.
 // The PAR files are written under temporary names beside their targets and
 // moved into place only once the last of them is complete, so a failure or
 // a cancel leaves no PAR file behind and files that already bore those names
@@ -35,6 +37,6 @@ namespace vorlan {
 // null; it is only ever called from the calling thread.
 bool createParity(Md5Digest& setHashOut, std::vector<ParityFile>& parityFiles,
                   std::vector<DataFile>& dataFiles, ProgressCallback progress,
-                  void* progressContext, UserInterface& ui, const EngineTuning& tuning = {});
+                  void* progressContext, UserInterface& ui);
 
 } // namespace vorlan

@@ -55,7 +55,7 @@ public:
         if (!callback_(context_, text, static_cast<float>(percent))) fail("Operation cancelled");
     }
     // A report of a fixed percentage.
-    void reportPercent(const char* text, float percent) const {
+    void reportPercent(const std::string& text, float percent) const {
         if (callback_ != nullptr && !callback_(context_, text, percent)) {
             fail("Operation cancelled");
         }

@@ -83,6 +83,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     other.temporaryPath_.clear();
     targetPath_ = std::move(other.targetPath_);
     size_ = other.size_;
+    writebackStart_ = other.writebackStart_;
     return *this;
 }
 
@@ -91,6 +92,7 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
     committed_ = false;
     swapped_ = false;
     size_ = 0;
+    writebackStart_ = 0;
     targetPath_ = joinPath(directory, name);
     const std::size_t room = kMaxNameBytes - 1 - std::string(kMarker).size() - kSuffixLength;
     std::string stem(1, '.');
@@ -140,6 +142,14 @@ bool StagedFile::append(const void* bytes, std::size_t count) {
     if (!writeFully(fd_, bytes, count, size_)) return false;
     size_ += count;
     return true;
+}
+
+void StagedFile::startWriteback() {
+    if (fd_ < 0 || size_ == writebackStart_) return;
+    // Advice only: a write error still surfaces at the fsync in finish.
+    ::sync_file_range(fd_, static_cast<off_t>(writebackStart_),
+                      static_cast<off_t>(size_ - writebackStart_), SYNC_FILE_RANGE_WRITE);
+    writebackStart_ = size_;
 }
 
 bool StagedFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t count) {

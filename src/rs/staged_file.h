@@ -31,6 +31,9 @@ public:
     bool create(const std::string& directory, const std::string& name);
     // Appends at the end. False with errno set on failure.
     bool append(const void* bytes, std::size_t count);
+    // Starts the disk writing what was appended since the last call, without
+    // waiting for it, so that finish has little left to wait for.
+    void startWriteback();
     // Overwrites bytes at `offset` (within what was appended); reopens the
     // temporary for it when it was closed.
     bool writeAt(std::uint64_t offset, const void* bytes, std::size_t count);
@@ -65,6 +68,7 @@ private:
     std::string temporaryPath_;
     std::string targetPath_;
     std::uint64_t size_ = 0;
+    std::uint64_t writebackStart_ = 0;
 };
 
 // Commits every file or none: on a failure the files committed so far are

@@ -24,11 +24,11 @@ constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
 class CreationEngineTest : public testing::EngineTest {
 protected:
     bool create(const std::vector<FixtureFile>& files, std::uint32_t volumes,
-                EngineTuning tuning = {}, ProgressLog* log = nullptr) {
+                ProgressLog* log = nullptr) {
         records_ = dataRecords(files);
         parity_ = parityRecords("set", volumes);
         return createParity(setHash_, parity_, records_, log ? &ProgressLog::callback : nullptr,
-                            log, ui_, tuning);
+                            log, ui_);
     }
 
     // The data area of a written PAR file, after checking what every PAR
@@ -72,13 +72,12 @@ TEST_F(CreationEngineTest, OneFileOneVolumeHoldsTheFileItself) {
     const std::vector<FixtureFile> files = {{"only.bin", patternBytes(100000, 1)}};
     writeDataFiles(files);
     ProgressLog log;
-    ASSERT_TRUE(create(files, 1, {}, &log)) << ::testing::PrintToString(messageTexts());
+    ASSERT_TRUE(create(files, 1, &log)) << ::testing::PrintToString(messageTexts());
     EXPECT_EQ(checkedDataArea(1, files), files[0].content);
     EXPECT_TRUE(checkedDataArea(0, files).empty());
     EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
     EXPECT_TRUE(ui_.messages.empty());
-    EXPECT_GT(log.count("Generating parity data..."), 0);
-    EXPECT_EQ(log.count("Writing parity data..."), 2);  // two 64 KiB pieces
+    EXPECT_EQ(log.count("Generating parity data..."), 2);  // two 64 KiB stripes
     EXPECT_EQ(log.count("Fingerprinting PAR file headers..."), 1);
     // The control hashes are reported under the PAR files' own names (the
     // calling thread always hashes the index file).
@@ -98,29 +97,29 @@ TEST_F(CreationEngineTest, VolumesMatchTheReferenceParity) {
                                             {"b.bin", patternBytes(131072, 5)},
                                             {"tiny.txt", patternBytes(7, 6), false}};
     writeDataFiles(files);
-    for (std::uint64_t chunk : {std::uint64_t{0}, std::uint64_t{65536}}) {
-        SCOPED_TRACE("chunk " + std::to_string(chunk));
-        ASSERT_TRUE(create(files, 4, EngineTuning{chunk})) << ::testing::PrintToString(messageTexts());
-        for (std::uint32_t volume = 1; volume <= 4; ++volume) {
-            EXPECT_EQ(checkedDataArea(volume, files), testing::referenceParity(files, volume))
-                << "volume " << volume;
-        }
-        EXPECT_EQ(records_[2].fileMd5, md5Of(nullptr, 0));
-        EXPECT_EQ(records_[3].fileMd5, records_[3].md5First16k);
+    ASSERT_TRUE(create(files, 4)) << ::testing::PrintToString(messageTexts());
+    for (std::uint32_t volume = 1; volume <= 4; ++volume) {
+        EXPECT_EQ(checkedDataArea(volume, files), testing::referenceParity(files, volume))
+            << "volume " << volume;
     }
+    EXPECT_EQ(records_[2].fileMd5, md5Of(nullptr, 0));
+    EXPECT_EQ(records_[3].fileMd5, records_[3].md5First16k);
 }
 
-TEST_F(CreationEngineTest, SmallChunksWriteTheSameBytesAsOnePass) {
-    const std::vector<FixtureFile> files = {{"a", patternBytes(333333, 1)},
-                                            {"b", patternBytes(65536, 2)},
-                                            {"c", patternBytes(70000, 3), false}};
+// More files than one group of MD5 lanes holds, so both threads hash, with
+// sizes that end on, just before and just after a 64 KiB stripe.
+TEST_F(CreationEngineTest, ManyFilesOfEveryStripeShape) {
+    std::vector<FixtureFile> files;
+    const std::size_t sizes[] = {65536, 65535, 65537, 131072, 200000, 1, 64, 16384, 16385};
+    for (std::uint32_t i = 0; i < 37; ++i) {
+        files.push_back({"f" + std::to_string(i), patternBytes(sizes[i % 9] + (i / 9) * 4096, i + 1),
+                         i % 7 != 3});
+    }
     writeDataFiles(files);
-    ASSERT_TRUE(create(files, 2));
-    std::vector<Bytes> single;
-    for (std::uint32_t v = 0; v <= 2; ++v) single.push_back(readFileBytes(pathOf(testing::volumeName("set", v))));
-    ASSERT_TRUE(create(files, 2, EngineTuning{65536}));
-    for (std::uint32_t v = 0; v <= 2; ++v) {
-        EXPECT_EQ(readFileBytes(pathOf(testing::volumeName("set", v))), single[v]) << v;
+    ASSERT_TRUE(create(files, 5)) << ::testing::PrintToString(messageTexts());
+    for (std::uint32_t volume = 1; volume <= 5; ++volume) {
+        EXPECT_EQ(checkedDataArea(volume, files), testing::referenceParity(files, volume))
+            << "volume " << volume;
     }
 }
 
@@ -191,7 +190,8 @@ TEST_F(CreationEngineTest, FailuresLeaveNoSetBehindAndOldFilesUntouched) {
     };
     const std::vector<Case> cases = {
         {"cancel while generating", "Generating parity data...", 2, false, "Operation cancelled"},
-        {"cancel while writing", "Writing parity data...", 1, false, "Operation cancelled"},
+        // Parity of the first stripes is on disk by then.
+        {"cancel late in generating", "Generating parity data...", 4, false, "Operation cancelled"},
         {"cancel before headers", "Fingerprinting PAR file headers...", 0, false, "Operation cancelled"},
         {"cancel while fingerprinting", "Validating  --  set.par", 0, false, "Operation cancelled"},
         {"shrunk data file", "", 0, true, "Unable to read"},
@@ -208,7 +208,7 @@ TEST_F(CreationEngineTest, FailuresLeaveNoSetBehindAndOldFilesUntouched) {
         log.cancelOnText = c.cancelOnText;
         log.cancelAfter = c.cancelAfter;
         ui_.clearRecord();
-        EXPECT_FALSE(create(listed, 2, EngineTuning{131072}, &log));
+        EXPECT_FALSE(create(listed, 2, &log));
         EXPECT_EQ(messageTexts(), std::vector<std::string>{kHeading + c.message});
         EXPECT_EQ(readFileBytes(pathOf("set.par")), (Bytes{1, 2, 3}));
         EXPECT_FALSE(std::filesystem::exists(pathOf("set.p01")));

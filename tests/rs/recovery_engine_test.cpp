@@ -349,7 +349,7 @@ TEST_F(RecoveryEngineTest, RandomCreateDamageRepairRoundTrips) {
         auto records = dataRecords(files);
         auto parity = parityRecords("set", volumes);
         Md5Digest setHash{};
-        ASSERT_TRUE(createParity(setHash, parity, records, nullptr, nullptr, ui_, tuning))
+        ASSERT_TRUE(createParity(setHash, parity, records, nullptr, nullptr, ui_))
             << ::testing::PrintToString(messageTexts());
 
         for (DataFile& record : records) record.status = FileStatus::Valid;
