@@ -1,5 +1,6 @@
 // The sixteen-lane MD5 compression on AVX-512: lane l of every vector holds
-// message l. Message words are gathered straight from each lane's block.
+// message l. Each lane's block is loaded whole and the sixteen are transposed
+// into message words.
 
 #include <immintrin.h>
 
@@ -51,46 +52,66 @@ inline void allSteps(__m512i* v, const __m512i* words, std::integer_sequence<int
      ...);
 }
 
+// Turns sixteen rows of sixteen words (one lane's 64-byte block each) into
+// sixteen vectors of one word from every lane: interleave words, then word
+// pairs, then 128-bit quarters twice. 64 shuffles in all, far cheaper than
+// gathering each word from sixteen addresses. (Zero-masked forms with every
+// lane selected, as below, for GCC 12's pass-through warnings.)
+inline void transpose(__m512i* r) {
+    __m512i t[16];
+    for (int i = 0; i < 16; i += 4) {
+        t[i] = _mm512_maskz_unpacklo_epi32(0xFFFF, r[i], r[i + 1]);
+        t[i + 1] = _mm512_maskz_unpackhi_epi32(0xFFFF, r[i], r[i + 1]);
+        t[i + 2] = _mm512_maskz_unpacklo_epi32(0xFFFF, r[i + 2], r[i + 3]);
+        t[i + 3] = _mm512_maskz_unpackhi_epi32(0xFFFF, r[i + 2], r[i + 3]);
+    }
+    for (int i = 0; i < 16; i += 4) {
+        r[i] = _mm512_maskz_unpacklo_epi64(0xFF, t[i], t[i + 2]);
+        r[i + 1] = _mm512_maskz_unpackhi_epi64(0xFF, t[i], t[i + 2]);
+        r[i + 2] = _mm512_maskz_unpacklo_epi64(0xFF, t[i + 1], t[i + 3]);
+        r[i + 3] = _mm512_maskz_unpackhi_epi64(0xFF, t[i + 1], t[i + 3]);
+    }
+    for (int h = 0; h < 16; h += 8) {
+        for (int i = 0; i < 4; ++i) {
+            t[h + i] = _mm512_maskz_shuffle_i32x4(0xFFFF, r[h + i], r[h + i + 4], 0x88);
+            t[h + i + 4] = _mm512_maskz_shuffle_i32x4(0xFFFF, r[h + i], r[h + i + 4], 0xdd);
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        r[i] = _mm512_maskz_shuffle_i32x4(0xFFFF, t[i], t[i + 8], 0x88);
+        r[i + 8] = _mm512_maskz_shuffle_i32x4(0xFFFF, t[i], t[i + 8], 0xdd);
+    }
+}
+
 alignas(64) const std::uint8_t kIdleBlock[64] = {};
 
 } // namespace
 
 void compressAvx512(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                     std::size_t blockCount) {
-    // Gathers address base + offset: the offsets are each lane's distance
-    // from the idle block, which idle lanes read forever.
-    const auto base = reinterpret_cast<std::uintptr_t>(kIdleBlock);
-    alignas(64) std::int64_t offsets[kMd5Lanes];
-    alignas(64) std::int64_t strides[kMd5Lanes];
+    // Idle lanes read the idle block over and over; their state is kept.
+    const std::uint8_t* next[kMd5Lanes];
+    std::size_t stride[kMd5Lanes];
     __mmask16 active = 0;
     for (std::size_t l = 0; l < kMd5Lanes; ++l) {
         const bool used = blocks[l] != nullptr;
-        offsets[l] = used ? static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(blocks[l]) - base) : 0;
-        strides[l] = used ? 64 : 0;
+        next[l] = used ? blocks[l] : kIdleBlock;
+        stride[l] = used ? 64 : 0;
         if (used) active = static_cast<__mmask16>(active | (1u << l));
     }
-    __m512i low = _mm512_load_si512(offsets);
-    __m512i high = _mm512_load_si512(offsets + 8);
-    const __m512i lowStride = _mm512_load_si512(strides);
-    const __m512i highStride = _mm512_load_si512(strides + 8);
 
     __m512i v[4] = {_mm512_load_si512(states.a), _mm512_load_si512(states.b),
                     _mm512_load_si512(states.c), _mm512_load_si512(states.d)};
     for (std::size_t n = 0; n < blockCount; ++n) {
         __m512i words[16];
-        for (int j = 0; j < 16; ++j) {
-            const auto* wordBase = reinterpret_cast<const void*>(base + 4u * static_cast<unsigned>(j));
-            const __m256i lowWords =
-                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, low, wordBase, 1);
-            const __m256i highWords =
-                _mm512_mask_i64gather_epi32(_mm256_setzero_si256(), 0xFF, high, wordBase, 1);
-            words[j] = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(lowWords), highWords, 1);
+        for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+            words[l] = _mm512_loadu_si512(next[l]);
+            next[l] += stride[l];
         }
+        transpose(words);
         const __m512i saved[4] = {v[0], v[1], v[2], v[3]};
         allSteps(v, words, std::make_integer_sequence<int, 64>{});
         for (int r = 0; r < 4; ++r) v[r] = _mm512_mask_add_epi32(saved[r], active, v[r], saved[r]);
-        low = _mm512_add_epi64(low, lowStride);
-        high = _mm512_add_epi64(high, highStride);
     }
     _mm512_store_si512(states.a, v[0]);
     _mm512_store_si512(states.b, v[1]);
