@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -67,6 +69,50 @@ struct Stripe {
     std::uint64_t ticket = 0;      // the helper's task for this stripe
 
     std::uint8_t* source(std::size_t f) const { return sources.data() + f * kStripeBytes; }
+};
+
+// The control hashes of the PAR files, taken on two threads. Each thread
+// takes every other file; a failure or a stop on either ends both.
+struct ControlHashing {
+    explicit ControlHashing(std::size_t count) : shares(count) {}
+
+    // Hashes files first, first + 2, ... from offset 32 on. `report`, when
+    // given, is called between steps and may throw to stop.
+    void hashShare(const std::vector<StagedFile>& files, std::size_t first,
+                   std::vector<Md5Digest>& digests, const std::function<void()>& report) {
+        LaneFileHasher hasher;
+        std::vector<LaneFileHasher::Finished> finished;
+        std::size_t next = first;
+        while (!stop.load()) {
+            while (!hasher.full() && next < files.size()) {
+                if (!hasher.add(files[next].temporaryPath(), kControlHashStart, next)) {
+                    return end();
+                }
+                next += 2;
+            }
+            if (hasher.activeCount() == 0) return;
+            if (report) report();
+            finished.clear();
+            hasher.step(finished);
+            hasher.forEachActive([&](std::size_t j, double share) {
+                shares[j].store(static_cast<float>(share));
+            });
+            for (const LaneFileHasher::Finished& result : finished) {
+                if (!result.hashed) return end();
+                digests[result.tag] = result.digest;
+                shares[result.tag].store(1.0f);
+            }
+        }
+    }
+
+    void end() {
+        failed.store(true);
+        stop.store(true);
+    }
+
+    std::vector<std::atomic<float>> shares;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
 };
 
 class Creation {
@@ -375,36 +421,37 @@ private:
             rewriteHeader(j);
         }
         std::vector<Md5Digest> digests(parityFiles_.size());
-        std::vector<char> hashed(parityFiles_.size(), 0);
-        std::vector<double> shares(parityFiles_.size(), 0.0);
-        LaneFileHasher hasher;
-        std::vector<LaneFileHasher::Finished> finished;
-        std::size_t next = 0;
-        std::size_t shown = 0;
-        while (next < parityFiles_.size() || hasher.activeCount() != 0) {
-            while (!hasher.full() && next < parityFiles_.size()) {
-                if (!hasher.add(outputs_[next].temporaryPath(), kControlHashStart, next)) {
-                    fail("Unable to fingerprint PAR file");
-                }
-                ++next;
+        ControlHashing hashing(parityFiles_.size());
+        // The files alternate between this thread, which reports progress,
+        // and a helper; each hashes its share side by side in lanes.
+        std::thread helper([&] {
+            try {
+                hashing.hashShare(outputs_, 1, digests, nullptr);
+            } catch (const std::bad_alloc&) {
+                hashing.failed.store(true);
             }
-            if (progress_.callback() != nullptr) {
-                hasher.forEachActive([&](std::size_t j, double share) { shares[j] = share; });
-                while (shown + 1 < parityFiles_.size() && hashed[shown]) ++shown;
+        });
+        try {
+            hashing.hashShare(outputs_, 0, digests, [&] {
+                if (progress_.callback() == nullptr) return;
+                std::size_t shown = 0;
                 double done = 0.0;
-                for (const double share : shares) done += share;
-                progress_.reportPercent("Validating  --  " + parityFiles_[shown].name,
-                                        static_cast<float>(done * 100.0 / static_cast<double>(shares.size())));
-            }
-            finished.clear();
-            hasher.step(finished);
-            for (const LaneFileHasher::Finished& result : finished) {
-                if (!result.hashed) fail("Unable to fingerprint PAR file");
-                digests[result.tag] = result.digest;
-                hashed[result.tag] = 1;
-                shares[result.tag] = 1.0;
-            }
+                for (std::size_t j = 0; j < hashing.shares.size(); ++j) {
+                    const float share = hashing.shares[j].load();
+                    if (share >= 1.0f && shown == j && j + 1 < hashing.shares.size()) ++shown;
+                    done += share;
+                }
+                progress_.reportPercent(
+                    "Validating  --  " + parityFiles_[shown].name,
+                    static_cast<float>(done * 100.0 / static_cast<double>(hashing.shares.size())));
+            });
+        } catch (...) {
+            hashing.stop.store(true);
+            helper.join();
+            throw;
         }
+        helper.join();
+        if (hashing.failed.load()) fail("Unable to fingerprint PAR file");
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             parityFiles_[j].controlHash = digests[j];
             rewriteHeader(j);
