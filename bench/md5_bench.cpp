@@ -139,9 +139,17 @@ void BM_Md5HasherBlocks(benchmark::State& state)
 BENCHMARK(BM_Md5HasherBlocks)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // Sixteen messages at once in SIMD lanes, 64 KiB of each per call, the way
-// the file hashers feed them: bytes are counted over all lanes.
+// the file hashers feed them: bytes are counted over all lanes. The argument
+// picks the kernel (0 scalar, then the wider ones this CPU runs).
 void BM_Md5Lanes(benchmark::State& state)
 {
+    const auto kernels = availableMd5LaneKernels();
+    const auto index = static_cast<std::size_t>(state.range(0));
+    if (index >= kernels.size()) {
+        state.SkipWithError("kernel not available on this CPU");
+        return;
+    }
+    state.SetLabel(kernels[index]->name);
     const auto& buffer = sampleBuffer();
     const std::size_t laneBytes = buffer.size() / kMd5Lanes;
     for (auto _ : state) {
@@ -150,13 +158,13 @@ void BM_Md5Lanes(benchmark::State& state)
              offset += StreamReader::kBlockSize) {
             const std::uint8_t* blocks[kMd5Lanes];
             for (std::size_t l = 0; l < kMd5Lanes; ++l) blocks[l] = buffer.data() + l * laneBytes + offset;
-            md5CompressLanes(lanes, blocks, StreamReader::kBlockSize / 64);
+            kernels[index]->compress(lanes, blocks, StreamReader::kBlockSize / 64);
         }
         benchmark::DoNotOptimize(lanes);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
-BENCHMARK(BM_Md5Lanes)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Md5Lanes)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 #ifdef VORLAN_HAVE_OPENSSL
 void BM_OpenSslMd5(benchmark::State& state)

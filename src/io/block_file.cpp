@@ -85,6 +85,18 @@ void BlockFile::useCache()
     direct_.store(false, std::memory_order_relaxed);
 }
 
+bool BlockFile::readExactly(std::uint8_t* buffer, std::size_t size, std::uint64_t offset)
+{
+    for (std::size_t got = 0; got < size;) {
+        const BlockReadResult result = readBlock(buffer + got, size - got, offset + got);
+        if (result.failed() || result.bytes == 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(result.bytes);
+    }
+    return true;
+}
+
 void BlockFile::prefetch(std::uint64_t offset, std::size_t size)
 {
     if (!bypassesCache()) {

@@ -39,6 +39,10 @@ public:
     // Reads up to `size` bytes at `offset` into `buffer` (page-aligned, `size`
     // a multiple of 4096). Retries on EINTR; a short read is returned as is.
     BlockReadResult readBlock(std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
+    // Reads exactly `size` bytes at `offset` (through the page cache: any
+    // buffer, size and offset), however many reads that takes. False on a
+    // read error or when the file ends first.
+    bool readExactly(std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
     // Asks the kernel to start reading the range into the page cache without
     // waiting for it (cached reads only; a no-op with O_DIRECT).
     void prefetch(std::uint64_t offset, std::size_t size);

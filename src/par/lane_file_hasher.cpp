@@ -79,14 +79,8 @@ void LaneFileHasher::step(std::vector<Finished>& finished) {
 
 bool LaneFileHasher::fill(std::size_t l, std::size_t size) {
     Lane& lane = lanes_[l];
-    std::uint8_t* buffer = buffers_[l].data();
-    std::size_t got = 0;
-    while (got < size) {
-        const BlockReadResult result = lane.file.readBlock(buffer + got, size - got, lane.position);
-        if (result.failed() || result.bytes == 0) return false;
-        got += static_cast<std::size_t>(result.bytes);
-        lane.position += static_cast<std::uint64_t>(result.bytes);
-    }
+    if (!lane.file.readExactly(buffers_[l].data(), size, lane.position)) return false;
+    lane.position += size;
     if (lane.position < lane.end && (lane.position - lane.start) % kPrefetchBytes == 0) {
         lane.file.prefetch(lane.position + kPrefetchBytes, kPrefetchBytes);
     }

@@ -13,16 +13,6 @@ constexpr std::uint32_t kInitialState[4] = {0x67452301u, 0xefcdab89u, 0x98badcfe
 // Blocks per lane between two progress calls.
 constexpr std::size_t kBlocksPerRound = 4096;
 
-bool detectWideLanes() {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
-#else
-    return false;
-#endif
-}
-
 void compressScalar(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                     std::size_t blockCount) {
     for (std::size_t l = 0; l < kMd5Lanes; ++l) {
@@ -123,20 +113,26 @@ struct LaneFeed {
 
 } // namespace
 
-bool md5LanesAreWide() {
-    static const bool wide = detectWideLanes();
-    return wide;
+std::vector<const Md5LaneKernel*> availableMd5LaneKernels() {
+    static const Md5LaneKernel scalar{"scalar", &compressScalar};
+    std::vector<const Md5LaneKernel*> kernels{&scalar};
+#if defined(__x86_64__)
+    static const Md5LaneKernel avx2{"avx2", &md5_lanes_detail::compressAvx2};
+    static const Md5LaneKernel avx512{"avx512", &md5_lanes_detail::compressAvx512};
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(&avx2);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl")) {
+        kernels.push_back(&avx512);
+    }
+#endif
+    return kernels;
 }
 
 void md5CompressLanes(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                       std::size_t blockCount) {
-#if defined(__x86_64__)
-    if (md5LanesAreWide()) {
-        md5_lanes_detail::compressAvx512(states, blocks, blockCount);
-        return;
-    }
-#endif
-    compressScalar(states, blocks, blockCount);
+    static const Md5LaneKernel& kernel = *availableMd5LaneKernels().back();
+    kernel.compress(states, blocks, blockCount);
 }
 
 void Md5LaneSet::start(std::size_t lane) {

@@ -14,7 +14,6 @@
 #include <system_error>
 
 #include "app/file_system.h"
-#include "io/aligned_buffer.h"
 #include "io/block_file.h"
 #include "par/lane_file_hasher.h"
 #include "par/md5_lanes.h"
@@ -23,7 +22,7 @@
 #include "rs/galois_field.h"
 #include "rs/gf_kernel.h"
 #include "rs/staged_file.h"
-#include "rs/task_thread.h"
+#include "rs/stripe_ring.h"
 
 namespace vorlan {
 
@@ -33,10 +32,7 @@ constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
 constexpr const char* kGeneratingText = "Generating parity data...";
 constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers...";
 constexpr std::size_t kPrefixBytes = 16384;
-// Bytes of every file in one stripe, and stripes between reading and
-// writing: enough for the two threads to overlap, few enough to stay in cache.
-constexpr std::size_t kStripeBytes = 0x10000;
-constexpr std::size_t kStripesInFlight = 3;
+// Each volume's writeback is started every so many bytes.
 constexpr std::uint64_t kWritebackBytes = 16 * kStripeBytes;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
 // Control hashes cover each PAR file from this offset on.
@@ -58,18 +54,6 @@ bool sameFile(const std::string& first, const std::string& second) {
     };
     return normalised(first) == normalised(second);
 }
-
-// One stripe of the data files and of the volumes' parity: file f's block
-// at source(f), volume v's parity at parity + v * kStripeBytes.
-struct Stripe {
-    AlignedBuffer sources;
-    AlignedBuffer parity;
-    std::uint64_t offset = 0;
-    std::size_t parityLength = 0;  // 0: past the largest recoverable file
-    std::uint64_t ticket = 0;      // the helper's task for this stripe
-
-    std::uint8_t* source(std::size_t f) const { return sources.data() + f * kStripeBytes; }
-};
 
 // The control hashes of the PAR files, taken on two threads. Each thread
 // takes every other file; a failure or a stop on either ends both.
@@ -255,37 +239,25 @@ private:
             }
         }
 
-        std::vector<Stripe> stripes(kStripesInFlight);
-        for (Stripe& stripe : stripes) {
-            stripe.sources = AlignedBuffer(fileCount * kStripeBytes);
-            stripe.parity = AlignedBuffer(std::max<std::size_t>(volumeCount_, 1) * kStripeBytes);
-            if (!stripe.sources || !stripe.parity) fail("Cannot allocate output buffer");
-        }
-        // Declared after the stripes: it stops before they are freed.
-        TaskThread helper;
-        std::size_t next = 0;
-        for (std::uint64_t offset = 0; offset < largestFile_; offset += kStripeBytes, ++next) {
-            Stripe& stripe = stripes[next % kStripesInFlight];
-            if (next >= kStripesInFlight) {
-                helper.waitFor(stripe.ticket);
-                writeStripe(stripe);
-            }
-            progress_.report(kGeneratingText, bytesRead_ + bytesWritten_);
-            readStripe(stripe, offset);
-            for (std::size_t g = 0; g < lanes_.size(); g += 2) hashGroup(g, stripe);
-            stripe.ticket = helper.submit([this, &stripe] {
+        StripeRing ring(fileCount, volumeCount_);
+        if (!ring.allocated()) fail("Cannot allocate output buffer");
+        ring.run(
+            largestFile_,
+            [this](Stripe& stripe) {
+                progress_.report(kGeneratingText, bytesRead_ + bytesWritten_);
+                readStripe(stripe);
+                for (std::size_t g = 0; g < lanes_.size(); g += 2) hashGroup(g, stripe);
+            },
+            [this](Stripe& stripe) {
                 for (std::size_t g = 1; g < lanes_.size(); g += 2) hashGroup(g, stripe);
                 computeParity(stripe);
-            });
-        }
-        helper.drain();
-        const std::size_t first = next > kStripesInFlight ? next - kStripesInFlight : 0;
-        for (std::size_t k = first; k < next; ++k) writeStripe(stripes[k % kStripesInFlight]);
+            },
+            [this](const Stripe& stripe) { writeStripe(stripe); });
         files_.clear();
     }
 
-    void readStripe(Stripe& stripe, std::uint64_t offset) {
-        stripe.offset = offset;
+    void readStripe(const Stripe& stripe) {
+        const std::uint64_t offset = stripe.offset;
         for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
             const DataFile& file = dataFiles_[f];
             if (offset >= file.fileSize) continue;
@@ -293,12 +265,7 @@ private:
             std::uint8_t* block = stripe.source(f);
             // A file that delivers less than its recorded size would give
             // fingerprints and parity that do not describe it.
-            for (std::size_t got = 0; got < wanted;) {
-                const BlockReadResult result =
-                    files_[f].readBlock(block + got, wanted - got, offset + got);
-                if (result.failed() || result.bytes == 0) fail("Unable to read");
-                got += static_cast<std::size_t>(result.bytes);
-            }
+            if (!files_[f].readExactly(block, wanted, offset)) fail("Unable to read");
             if (offset + wanted < file.fileSize) {
                 files_[f].prefetch(offset + kStripeBytes, kStripeBytes);
             }
@@ -307,10 +274,14 @@ private:
             }
             bytesRead_ += wanted;
         }
-        stripe.parityLength =
-            offset < largestRecoverable_
-                ? static_cast<std::size_t>(std::min<std::uint64_t>(kStripeBytes, largestRecoverable_ - offset))
-                : 0;
+    }
+
+    // Bytes of every volume's parity in the stripe; 0 past the largest
+    // recoverable file.
+    std::size_t parityLength(const Stripe& stripe) const {
+        if (stripe.offset >= largestRecoverable_) return 0;
+        return static_cast<std::size_t>(
+            std::min<std::uint64_t>(kStripeBytes, largestRecoverable_ - stripe.offset));
     }
 
     std::size_t blockLength(std::size_t f, std::uint64_t offset) const {
@@ -344,12 +315,13 @@ private:
         }
     }
 
-    void computeParity(Stripe& stripe) const {
-        if (stripe.parityLength == 0 || volumeCount_ == 0) return;
+    void computeParity(const Stripe& stripe) const {
+        const std::size_t length = parityLength(stripe);
+        if (length == 0 || volumeCount_ == 0) return;
         std::uint8_t* outputs[256];
         for (std::size_t v = 0; v < volumeCount_; ++v) {
-            outputs[v] = stripe.parity.data() + v * kStripeBytes;
-            std::memset(outputs[v], 0, stripe.parityLength);
+            outputs[v] = stripe.output(v);
+            std::memset(outputs[v], 0, length);
         }
         const GfKernel& kernel = activeGfKernel();
         std::uint8_t column[256];
@@ -369,13 +341,14 @@ private:
     }
 
     void writeStripe(const Stripe& stripe) {
-        if (stripe.parityLength == 0) return;
+        const std::size_t length = parityLength(stripe);
+        if (length == 0) return;
         for (std::size_t v = 0; v < volumeCount_; ++v) {
-            if (!outputs_[v + 1].append(stripe.parity.data() + v * kStripeBytes, stripe.parityLength)) {
+            if (!outputs_[v + 1].append(stripe.output(v), length)) {
                 showWriteError(ui_, errno);
                 fail("Unable to write PAR file header");
             }
-            bytesWritten_ += stripe.parityLength;
+            bytesWritten_ += length;
             // The disk writes while the rest is computed, not all at the end.
             if (stripe.offset % kWritebackBytes == 0) outputs_[v + 1].startWriteback();
         }

@@ -10,13 +10,13 @@
 #include <string>
 
 #include "app/file_faults.h"
-#include "io/stream_reader.h"
-#include "rs/block_pipeline.h"
-#include "rs/chunk_buffers.h"
+#include "io/block_file.h"
 #include "rs/coding_matrices.h"
 #include "rs/engine_support.h"
 #include "rs/galois_field.h"
+#include "rs/gf_kernel.h"
 #include "rs/staged_file.h"
+#include "rs/stripe_ring.h"
 #include "rs/volume_search.h"
 
 namespace vorlan {
@@ -25,13 +25,23 @@ namespace {
 
 constexpr const char* kHeading = "Unable to restore data files: \n\n";
 constexpr const char* kReadingText = "Recovering data files...";
-constexpr const char* kWritingText = "Writing recovered data files...";
+// Each rebuilt file's writeback is started every so many bytes.
+constexpr std::uint64_t kWritebackBytes = 16 * kStripeBytes;
 
 // One recoverable file that is not valid.
 struct FileToRebuild {
     std::size_t dataIndex = 0;
-    std::uint8_t* buffer = nullptr;  // null: this call does not write it
-    StagedFile output;
+    bool written = false;  // false: this call does not write it
+    std::size_t output = 0;  // its output block in a stripe, when written
+    StagedFile file;
+};
+
+// One file the rebuilding reads: a valid data file, or the parity area of a
+// chosen volume.
+struct RebuildSource {
+    BlockFile file;
+    std::uint64_t start = 0;   // of the bytes within the file
+    std::uint64_t length = 0;  // bytes it contributes; 0 beyond
 };
 
 // The data offset of a volume: the low half of the header's data-offset
@@ -58,15 +68,13 @@ std::uint32_t readDataOffset(const std::string& path) {
 class Recovery {
 public:
     Recovery(const std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
-             std::uint32_t bitDepth, ProgressReport progress, int singleIndex, UserInterface& ui,
-             const EngineTuning& tuning)
+             std::uint32_t bitDepth, ProgressReport progress, int singleIndex, UserInterface& ui)
         : parityFiles_(parityFiles),
           dataFiles_(dataFiles),
           bitDepth_(bitDepth),
           progress_(progress),
           singleIndex_(singleIndex),
-          ui_(ui),
-          tuning_(tuning) {}
+          ui_(ui) {}
 
     void run() {
         classify();
@@ -75,7 +83,8 @@ public:
         checkPreconditions();
         chooseVolumes();
         prepareOutputs();
-        runPasses();
+        openSources();
+        rebuild();
         publish();
     }
 
@@ -157,147 +166,114 @@ private:
     }
 
     void prepareOutputs() {
-        chunk_ = chooseChunkSize(tuning_, static_cast<std::uint32_t>(targets_.size()),
-                                 largestSize_);
-        const std::size_t bufferCount = writeAll_ ? targets_.size() : 1;
-        if (!buffers_.allocate(bufferCount, chunk_)) fail("Cannot allocate output buffer");
         std::size_t next = 0;
         for (std::size_t t = 0; t < targets_.size(); ++t) {
-            if (writeAll_ || t == selected_) targets_[t].buffer = buffers_[next++];
-        }
-        for (FileToRebuild& target : targets_) {
-            if (target.buffer == nullptr) continue;
+            FileToRebuild& target = targets_[t];
+            target.written = writeAll_ || t == selected_;
+            if (!target.written) continue;
+            target.output = next++;
             const DataFile& file = dataFiles_[target.dataIndex];
-            if (!isSafeFileName(file.name) || !target.output.create(file.directory, file.name)) {
+            if (!isSafeFileName(file.name) || !target.file.create(file.directory, file.name)) {
                 fail("Unable to open output file for write");
             }
         }
+        writtenCount_ = next;
     }
 
-    // Every pass rebuilds bytes base .. base + chunk - 1 of every file: each
-    // source is read for that range and multiplied into the outputs by its
-    // column of the recovery matrix (the valid files first, then the chosen
-    // volumes), then the outputs are appended to the temporary files. The
-    // reading thread hands each run of blocks to the pipeline's helper, which
-    // does the multiplying while the next blocks are read.
-    void runPasses() {
-        BlockPipeline pipeline;
-        for (std::uint64_t base = 0; base < largestSize_; base += chunk_) {
-            buffers_.clear();
-            const std::uint64_t chunkEnd = std::min<std::uint64_t>(base + chunk_, largestSize_);
-            for (std::size_t s = 0; s < validFiles_.size(); ++s) {
-                readValidFile(pipeline, s, base);
+    // The columns of the recovery matrix, in order: the valid files, then
+    // the chosen volumes' parity.
+    void openSources() {
+        sources_ = std::vector<RebuildSource>(validFiles_.size() + volumeOffsets_.size());
+        for (std::size_t s = 0; s < validFiles_.size(); ++s) {
+            const DataFile& file = dataFiles_[validFiles_[s]];
+            sources_[s].length = file.fileSize;
+            if (file.fileSize != 0 && !sources_[s].file.open(file.fullPath(), false)) {
+                fail("Unable to open data file");
             }
-            for (std::size_t k = 0; k < volumeOffsets_.size(); ++k) {
-                readVolume(pipeline, k, base, chunkEnd - base);
+        }
+        for (std::size_t k = 0; k < volumeOffsets_.size(); ++k) {
+            RebuildSource& source = sources_[validFiles_.size() + k];
+            source.start = volumeOffsets_[k];
+            source.length = largestSize_;
+            if (source.start + source.length > 0xFFFFFFFFu ||
+                !source.file.open(volumeList_[k].fullPath(), false)) {
+                fail("Unable to open parity file");
             }
-            pipeline.drain();
-            writeOutputs(base);
         }
     }
 
-    // Names the outputs of column `column` at `position` within the chunk.
-    void openSlot(BlockPipeline::Slot& slot, std::size_t column, std::uint64_t position) const {
-        for (std::size_t t = 0; t < targets_.size(); ++t) {
-            if (targets_[t].buffer == nullptr) continue;
-            const auto coefficient =
-                static_cast<std::uint8_t>(matrix_.at(static_cast<std::uint32_t>(t),
-                                                     static_cast<std::uint32_t>(column)));
-            if (coefficient == 0) continue;
-            slot.outputs.push_back(targets_[t].buffer + position);
-            slot.coefficients.push_back(coefficient);
-        }
+    // Every stripe rebuilds the same 64 KiB of every written file: each
+    // source's block is multiplied into the outputs by its column of the
+    // recovery matrix, on the helper thread while this one reads the next
+    // stripe, and the outputs are appended to the temporary files.
+    void rebuild() {
+        StripeRing ring(sources_.size(), writtenCount_);
+        if (!ring.allocated()) fail("Cannot allocate output buffer");
+        ring.run(
+            largestSize_,
+            [this](const Stripe& stripe) {
+                progress_.report(kReadingText, bytesRead_ + bytesWritten_);
+                readStripe(stripe);
+            },
+            [this](const Stripe& stripe) { computeOutputs(stripe); },
+            [this](const Stripe& stripe) { writeStripe(stripe); });
+        sources_.clear();
     }
 
-    void readValidFile(BlockPipeline& pipeline, std::size_t s, std::uint64_t base) {
-        const DataFile& file = dataFiles_[validFiles_[s]];
-        if (base >= file.fileSize) return;
-        const std::uint64_t wanted = std::min<std::uint64_t>(chunk_, file.fileSize - base);
-        StreamReader reader(&ui_);
-        if (!reader.open(file.fullPath(), static_cast<std::uint32_t>(base), file.fileSize)) {
-            fail("Unable to open data file");
-        }
-        if (!reader.startRead()) fail("Unable to read data file");
-        SourceFeed feed(pipeline);
-        std::uint64_t taken = 0;
-        while (taken < wanted) {
-            progress_.report(kReadingText, bytesRead_ + bytesWritten_);
-            std::uint32_t count = 0;
-            const std::uint8_t* block = reader.nextBuffer(count);
-            if (block == nullptr) fail("Unable to read");
-            if (count == 0) break;
-            const std::uint64_t use = std::min<std::uint64_t>(count, wanted - taken);
-            bytesRead_ += use;
-            if (taken + use < wanted && !reader.startRead()) {
-                fail("Unable to prime the reader for data file");
+    static std::size_t lengthAt(std::uint64_t size, std::uint64_t offset) {
+        return offset >= size ? 0
+                              : static_cast<std::size_t>(std::min<std::uint64_t>(kStripeBytes, size - offset));
+    }
+
+    void readStripe(const Stripe& stripe) {
+        for (std::size_t c = 0; c < sources_.size(); ++c) {
+            RebuildSource& source = sources_[c];
+            const std::size_t length = lengthAt(source.length, stripe.offset);
+            if (length == 0) continue;
+            const std::uint64_t position = source.start + stripe.offset;
+            // A source that ends before its recorded size would rebuild
+            // wrong bytes.
+            if (!source.file.readExactly(stripe.source(c), length, position)) fail("Unable to read");
+            if (stripe.offset + length < source.length) {
+                source.file.prefetch(position + kStripeBytes, kStripeBytes);
             }
-            feed.add(block, static_cast<std::size_t>(use), taken,
-                     [&](BlockPipeline::Slot& slot, std::uint64_t position) {
-                         openSlot(slot, s, position);
-                     });
-            taken += use;
+            bytesRead_ += length;
         }
-        feed.finish();
-        // A file that ends before its recorded size would rebuild wrong bytes.
-        if (taken < wanted) fail("Unable to read");
     }
 
-    void readVolume(BlockPipeline& pipeline, std::size_t k, std::uint64_t base,
-                    std::uint64_t wanted) {
-        const ParityFile& volume = volumeList_[k];
-        // The reader starts at an aligned offset; the bytes before the
-        // wanted parity are dropped.
-        const std::uint64_t first = volumeOffsets_[k] + base;
-        const std::uint64_t start = first / kChunkGranule * kChunkGranule;
-        const std::uint64_t end = first + wanted;
-        if (end > 0xFFFFFFFFu) fail("Unable to open parity file");
-        StreamReader reader(&ui_);
-        if (!reader.open(volume.fullPath(), static_cast<std::uint32_t>(start),
-                         static_cast<std::uint32_t>(end))) {
-            fail("Unable to open parity file");
-        }
-        if (!reader.startRead()) fail("Unable to read parity file");
-        SourceFeed feed(pipeline);
-        std::uint64_t skip = first - start;
-        std::uint64_t taken = 0;
-        const std::size_t column = validFiles_.size() + k;
-        while (taken < wanted) {
-            progress_.report(kReadingText, bytesRead_ + bytesWritten_);
-            std::uint32_t count = 0;
-            const std::uint8_t* block = reader.nextBuffer(count);
-            if (block == nullptr) fail("Unable to read");
-            if (count == 0) break;
-            const std::uint64_t dropped = std::min<std::uint64_t>(skip, count);
-            skip -= dropped;
-            const std::uint64_t use = std::min<std::uint64_t>(count - dropped, wanted - taken);
-            bytesRead_ += use;
-            if (taken + use < wanted && !reader.startRead()) {
-                fail("Unable to prime the reader for parity file");
+    void computeOutputs(const Stripe& stripe) const {
+        std::memset(stripe.output(0), 0, writtenCount_ * kStripeBytes);
+        std::uint8_t* outputs[256];
+        std::uint8_t coefficients[256];
+        for (std::size_t c = 0; c < sources_.size(); ++c) {
+            const std::size_t sourceLength = lengthAt(sources_[c].length, stripe.offset);
+            std::size_t count = 0;
+            for (std::size_t t = 0; t < targets_.size(); ++t) {
+                if (!targets_[t].written) continue;
+                const auto coefficient = static_cast<std::uint8_t>(
+                    matrix_.at(static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(c)));
+                if (coefficient == 0 || sourceLength == 0) continue;
+                outputs[count] = stripe.output(targets_[t].output);
+                coefficients[count] = coefficient;
+                ++count;
             }
-            feed.add(block + dropped, static_cast<std::size_t>(use), taken,
-                     [&](BlockPipeline::Slot& slot, std::uint64_t position) {
-                         openSlot(slot, column, position);
-                     });
-            taken += use;
+            // Beyond its end a source adds nothing.
+            if (count != 0) kernel_.mulAddMulti(outputs, coefficients, count, stripe.source(c), sourceLength);
         }
-        feed.finish();
-        if (taken < wanted) fail("Unable to read");
     }
 
-    void writeOutputs(std::uint64_t base) {
+    void writeStripe(const Stripe& stripe) {
         for (FileToRebuild& target : targets_) {
-            const std::uint32_t size = dataFiles_[target.dataIndex].fileSize;
-            if (target.buffer == nullptr || base >= size) continue;
-            const std::uint64_t length = std::min<std::uint64_t>(chunk_, size - base);
-            for (std::uint64_t done = 0; done < length; done += kPieceSize) {
-                progress_.report(kWritingText, bytesRead_ + bytesWritten_);
-                const std::uint64_t piece = std::min<std::uint64_t>(kPieceSize, length - done);
-                if (!target.output.append(target.buffer + done, static_cast<std::size_t>(piece))) {
-                    showWriteError(ui_, errno);
-                    fail("Unable to write recovered data");
-                }
-                bytesWritten_ += piece;
+            if (!target.written) continue;
+            const std::size_t length = lengthAt(dataFiles_[target.dataIndex].fileSize, stripe.offset);
+            if (length == 0) continue;
+            if (!target.file.append(stripe.output(target.output), length)) {
+                showWriteError(ui_, errno);
+                fail("Unable to write recovered data");
             }
+            bytesWritten_ += length;
+            // The disk writes while the rest is computed, not all at the end.
+            if (stripe.offset % kWritebackBytes == 0) target.file.startWriteback();
         }
     }
 
@@ -305,8 +281,8 @@ private:
     // damaged ones.
     void publish() {
         for (FileToRebuild& target : targets_) {
-            if (target.buffer == nullptr) continue;
-            if (!target.output.finish()) {
+            if (!target.written) continue;
+            if (!target.file.finish()) {
                 showWriteError(ui_, errno);
                 fail("Unable to write recovered data");
             }
@@ -315,7 +291,7 @@ private:
         // damaged files back as they were.
         std::vector<StagedFile*> outputs;
         for (FileToRebuild& target : targets_) {
-            if (target.buffer != nullptr) outputs.push_back(&target.output);
+            if (target.written) outputs.push_back(&target.file);
         }
         if (!commitTogether(outputs)) {
             showWriteError(ui_, errno);
@@ -323,7 +299,7 @@ private:
         }
         std::vector<std::string> directories;
         for (const FileToRebuild& target : targets_) {
-            if (target.buffer == nullptr) continue;
+            if (!target.written) continue;
             const std::string& directory = dataFiles_[target.dataIndex].directory;
             if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
                 directories.push_back(directory);
@@ -336,7 +312,7 @@ private:
             }
         }
         for (FileToRebuild& target : targets_) {
-            if (target.buffer == nullptr) continue;
+            if (!target.written) continue;
             DataFile& file = dataFiles_[target.dataIndex];
             file.status = FileStatus::Unknown;
             file.statusText = statusLabel(FileStatus::Unknown);
@@ -349,7 +325,6 @@ private:
     ProgressReport progress_;
     int singleIndex_;
     UserInterface& ui_;
-    EngineTuning tuning_;
 
     std::size_t recoverableCount_ = 0;
     std::uint32_t largestSize_ = 0;
@@ -363,8 +338,9 @@ private:
     std::vector<std::uint32_t> volumeOffsets_;
     GaloisField field_;
     Matrix matrix_;
-    std::uint64_t chunk_ = 0;
-    ChunkBuffers buffers_;
+    std::vector<RebuildSource> sources_;
+    std::size_t writtenCount_ = 0;
+    const GfKernel& kernel_ = activeGfKernel();
     std::uint64_t totalRead_ = 0;
     std::uint64_t totalWrite_ = 0;
     std::uint64_t bytesRead_ = 0;
@@ -376,18 +352,18 @@ private:
 bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
                       std::vector<DataFile>& dataFiles, std::uint32_t bitDepth,
                       ProgressCallback progress, void* progressContext, int singleIndex,
-                      UserInterface& ui, const EngineTuning& tuning) {
+                      UserInterface& ui) {
     return runEngine(kHeading, ui, [&] {
         Recovery recovery(parityFiles, dataFiles, bitDepth,
-                          ProgressReport(progress, progressContext), singleIndex, ui, tuning);
+                          ProgressReport(progress, progressContext), singleIndex, ui);
         recovery.run();
     });
 }
 
 bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,
-                      int singleIndex, UserInterface& ui, const EngineTuning& tuning) {
+                      int singleIndex, UserInterface& ui) {
     return restoreDataFiles(set.parityFiles, set.dataFiles, set.bitDepth, progress,
-                            progressContext, singleIndex, ui, tuning);
+                            progressContext, singleIndex, ui);
 }
 
 } // namespace vorlan

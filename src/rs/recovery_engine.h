@@ -8,7 +8,6 @@
 #include "par/data_file.h"
 #include "par/parity_file.h"
 #include "par/parity_set.h"
-#include "rs/chunk_size.h"
 
 namespace vorlan {
 
@@ -22,8 +21,11 @@ namespace vorlan {
 // not Valid is rebuilt. singleIndex: the index in dataFiles of the one file
 // to rebuild, or -1 for every damaged recoverable file.
 //
-// Each rebuilt file is written to a new temporary file beside it and moved
-// over the damaged file only after every pass has succeeded, so a failure or
+// The sources are read side by side in 64 KiB stripes and each stripe of
+// the rebuilt files is written as soon as it is computed, so memory stays a
+// few stripes whatever the size of the files. Each rebuilt file is written
+// to a new temporary file beside it and moved over the damaged file only
+// after the last stripe has been written, so a failure or
 // a cancel leaves every file on disk exactly as it was. Output paths are the
 // record's directory joined with its name.
 //
@@ -37,10 +39,10 @@ namespace vorlan {
 bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
                       std::vector<DataFile>& dataFiles, std::uint32_t bitDepth,
                       ProgressCallback progress, void* progressContext, int singleIndex,
-                      UserInterface& ui, const EngineTuning& tuning = {});
+                      UserInterface& ui);
 
 // The same on a loaded set.
 bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,
-                      int singleIndex, UserInterface& ui, const EngineTuning& tuning = {});
+                      int singleIndex, UserInterface& ui);
 
 } // namespace vorlan

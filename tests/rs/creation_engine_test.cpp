@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "par/md5_hasher.h"
-#include "rs/chunk_size.h"
 #include "support/engine_fixture.h"
 
 namespace vorlan {
@@ -245,31 +244,6 @@ TEST_F(CreationEngineTest, RefusesADataFileOf4GiBOrMore) {
     ASSERT_EQ(ui_.messages.size(), 1u);
     EXPECT_EQ(ui_.messages[0].text, std::string(kHeading) + "The data file a is 4 GB or larger; PAR files cannot record its size");
     EXPECT_FALSE(std::filesystem::exists(pathOf("set.par")));
-}
-
-TEST(ChunkSizeTest, ShareOfMemoryPerBufferCappedAndRounded) {
-    struct Case {
-        std::uint32_t percent;
-        std::uint64_t memory;
-        std::uint32_t buffers;
-        std::uint32_t largest;
-        std::uint64_t expected;
-    };
-    const std::vector<Case> cases = {
-        {10, 1ull << 30, 4, 700000000, 26869760},   // creation's example
-        {10, 512ull << 20, 3, 700000000, 17956864},  // recovery's example
-        {10, 1ull << 30, 4, 100000, 131072},         // capped at S, then rounded
-        {10, 1ull << 30, 4, 65536, 65536},
-        {0, 1ull << 30, 4, 700000000, 65536},        // nothing: one block
-        {10, 1ull << 30, 0, 700000000, 65536},       // no buffers (index file only)
-        {10, 1ull << 30, 4, 0, 26869760},            // S = 0 does not cap
-        {250, 1ull << 20, 1, 0xFFFFFFFF, 1ull << 20},  // above 100 % counts as 100 %
-        {100, 8ull << 30, 1, 0xFFFFFFFF, 0x100000000ull},  // rounding past 32 bits
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(chunkSizeFor(c.percent, c.memory, c.buffers, c.largest), c.expected)
-            << c.percent << "% " << c.memory << " / " << c.buffers << " cap " << c.largest;
-    }
 }
 
 } // namespace

@@ -46,9 +46,9 @@ protected:
     }
 
     bool restore(const std::vector<ParityFile>& parity, std::vector<DataFile>& records,
-                 int singleIndex = -1, EngineTuning tuning = {}, ProgressLog* log = nullptr) {
+                 int singleIndex = -1, ProgressLog* log = nullptr) {
         return restoreDataFiles(parity, records, 8, log ? &ProgressLog::callback : nullptr, log,
-                                singleIndex, ui_, tuning);
+                                singleIndex, ui_);
     }
 
     void expectContent(const FixtureFile& file) const {
@@ -71,7 +71,7 @@ TEST_F(RecoveryEngineTest, CorruptFileIsXorOfTheOthersAndVolumeOne) {
     damage(records, 0, FileStatus::Corrupt, corrupt);
     ProgressLog log;
 
-    ASSERT_TRUE(restore(parityRecords("set", 1), records, -1, {}, &log)) << ::testing::PrintToString(messageTexts());
+    ASSERT_TRUE(restore(parityRecords("set", 1), records, -1, &log)) << ::testing::PrintToString(messageTexts());
 
     // Volume 1 is the plain exclusive or, so the file is that of the others.
     Bytes expected = testing::referenceParity(files, 1);
@@ -85,15 +85,14 @@ TEST_F(RecoveryEngineTest, CorruptFileIsXorOfTheOthersAndVolumeOne) {
     EXPECT_EQ(records[1].status, FileStatus::Valid);
     EXPECT_TRUE(ui_.messages.empty());
     EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
-    // Reads come first, then writes; the percentage climbs to 100.
-    ASSERT_FALSE(log.reports.empty());
+    // One report before each of the three stripes; the percentage climbs.
+    ASSERT_EQ(log.reports.size(), 3u);
     EXPECT_EQ(log.reports.front().text, "Recovering data files...");
-    EXPECT_EQ(log.reports.back().text, "Writing recovered data files...");
+    EXPECT_EQ(log.reports.back().text, "Recovering data files...");
     for (std::size_t i = 1; i < log.reports.size(); ++i) {
         EXPECT_GE(log.reports[i].percent, log.reports[i - 1].percent);
     }
     EXPECT_LE(log.reports.back().percent, 100.0f);
-    EXPECT_GT(log.reports.back().percent, 90.0f);
 }
 
 // Files of every size relation to the largest file S, each rebuilt alone
@@ -118,27 +117,24 @@ TEST_F(RecoveryEngineTest, RebuiltFilesHaveExactlyTheirRecordedSize) {
     }
 }
 
-// Passes of one 64 KiB chunk give the same files as one pass, including a
+// Files across several 64 KiB stripes, ending on and off a stripe, with a
 // missing file, a missing size-0 file and volumes read at offsets past
 // their header.
-TEST_F(RecoveryEngineTest, SmallChunksGiveTheSameFilesAsOnePass) {
+TEST_F(RecoveryEngineTest, FilesOfEveryStripeShapeComeBackExactly) {
     const std::vector<FixtureFile> files = {{"a.bin", patternBytes(300000, 11)},
                                             {"b.bin", patternBytes(131072, 12)},
                                             {"c.bin", patternBytes(65535, 13)},
                                             {"d.bin", {}},
                                             {"e.bin", patternBytes(250000, 15)}};
     writeReferenceSet("set", files, 4);
-    for (std::uint64_t chunk : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{65536}, std::uint64_t{131072}}) {
-        writeDataFiles(files);
-        auto records = checkedRecords(files);
-        damage(records, 0, FileStatus::Missing, std::nullopt);
-        damage(records, 2, FileStatus::Corrupt, Bytes{1, 2, 3});
-        damage(records, 3, FileStatus::Missing, std::nullopt);
-        damage(records, 4, FileStatus::Error, patternBytes(1000, 5));
-        ASSERT_TRUE(restore(parityRecords("set", 4), records, -1, EngineTuning{chunk}))
-            << "chunk " << chunk << ::testing::PrintToString(messageTexts());
-        for (const FixtureFile& file : files) expectContent(file);
-    }
+    writeDataFiles(files);
+    auto records = checkedRecords(files);
+    damage(records, 0, FileStatus::Missing, std::nullopt);
+    damage(records, 2, FileStatus::Corrupt, Bytes{1, 2, 3});
+    damage(records, 3, FileStatus::Missing, std::nullopt);
+    damage(records, 4, FileStatus::Error, patternBytes(1000, 5));
+    ASSERT_TRUE(restore(parityRecords("set", 4), records)) << ::testing::PrintToString(messageTexts());
+    for (const FixtureFile& file : files) expectContent(file);
 }
 
 TEST_F(RecoveryEngineTest, SingleFileModeRebuildsOnlyTheNamedFile) {
@@ -248,9 +244,9 @@ TEST_F(RecoveryEngineTest, SingularChoiceShowsOnlyTheSearchExplanation) {
 // With more valid volumes than needed only the chosen ones are read: the
 // others do not even exist on disk here.
 TEST_F(RecoveryEngineTest, ReadsOnlyAsManyVolumesAsFilesToRebuild) {
-    const std::vector<FixtureFile> files = {{"a", patternBytes(3000, 1)}, {"b", patternBytes(2000, 2)},
-                                            {"c", patternBytes(1000, 3)}, {"d", patternBytes(4000, 4)},
-                                            {"e", patternBytes(500, 5)}};
+    const std::vector<FixtureFile> files = {{"a", patternBytes(200000, 1)}, {"b", patternBytes(131072, 2)},
+                                            {"c", patternBytes(70000, 3)}, {"d", patternBytes(262144, 4)},
+                                            {"e", patternBytes(50000, 5)}};
     writeReferenceSet("set", files, 4);
     std::filesystem::remove(pathOf("set.p03"));
     std::filesystem::remove(pathOf("set.p04"));
@@ -259,19 +255,18 @@ TEST_F(RecoveryEngineTest, ReadsOnlyAsManyVolumesAsFilesToRebuild) {
     damage(records, 3, FileStatus::Corrupt, Bytes{0});
     ProgressLog log;
 
-    ASSERT_TRUE(restore(parityRecords("set", 4), records, -1, {}, &log)) << ::testing::PrintToString(messageTexts());
+    ASSERT_TRUE(restore(parityRecords("set", 4), records, -1, &log)) << ::testing::PrintToString(messageTexts());
     for (const FixtureFile& file : files) expectContent(file);
-    // When writing starts, everything read is 4500 bytes of valid files
-    // plus two volumes of 4000 bytes, out of that plus the 6000 bytes to
-    // write: 67.6 %. Counting all four volumes would give 77.4 %.
-    const auto firstWrite = std::find_if(log.reports.begin(), log.reports.end(), [](const auto& report) {
-        return report.text == "Writing recovered data files...";
-    });
-    ASSERT_NE(firstWrite, log.reports.end());
-    EXPECT_NEAR(firstWrite->percent, 100.0 * 12500 / 18500, 0.01);
+    // Four stripes, one report before each. By the fourth, three stripes
+    // were read (196,608 bytes of a, all of c and e, and of two volumes
+    // 393,216) and the first one written (65,536 bytes each of b and d),
+    // out of 320,000 bytes of valid files, two volumes of 262,144 and
+    // 393,216 to write: 67.95 %. Counting all four volumes would give 47.7 %.
+    ASSERT_EQ(log.reports.size(), 4u);
+    EXPECT_NEAR(log.reports[3].percent, 100.0 * (709824 + 131072) / 1237504, 0.01);
 }
 
-TEST_F(RecoveryEngineTest, CancelWhileWritingLeavesTheDamagedFilesAsTheyWere) {
+TEST_F(RecoveryEngineTest, CancelAfterWritesBeganLeavesTheDamagedFilesAsTheyWere) {
     const std::vector<FixtureFile> files = {{"a.bin", patternBytes(400000, 1)},
                                             {"b.bin", patternBytes(300000, 2)},
                                             {"c.bin", patternBytes(200000, 3)}};
@@ -281,10 +276,10 @@ TEST_F(RecoveryEngineTest, CancelWhileWritingLeavesTheDamagedFilesAsTheyWere) {
     damage(records, 0, FileStatus::Corrupt, damagedA);
     damage(records, 2, FileStatus::Corrupt, patternBytes(10, 98));
     ProgressLog log;
-    log.cancelOnText = "Writing recovered data files...";
-    log.cancelAfter = 3;  // some pieces are already written
+    log.cancelOnText = "Recovering data files...";
+    log.cancelAfter = 5;  // two stripes are already written
 
-    EXPECT_FALSE(restore(parityRecords("set", 2), records, -1, EngineTuning{131072}, &log));
+    EXPECT_FALSE(restore(parityRecords("set", 2), records, -1, &log));
     EXPECT_EQ(messageTexts(), std::vector<std::string>{std::string(kHeading) + "Operation cancelled"});
     EXPECT_EQ(readFileBytes(pathOf("a.bin")), damagedA);
     EXPECT_EQ(readFileBytes(pathOf("c.bin")), patternBytes(10, 98));
@@ -302,7 +297,7 @@ TEST_F(RecoveryEngineTest, ReadFailureLeavesTheDamagedFilesAsTheyWere) {
     auto records = checkedRecords(files);
     damage(records, 1, FileStatus::Corrupt, Bytes{1, 2, 3});
 
-    EXPECT_FALSE(restore(parityRecords("set", 1), records, -1, EngineTuning{65536}));
+    EXPECT_FALSE(restore(parityRecords("set", 1), records));
     EXPECT_EQ(messageTexts(), std::vector<std::string>{std::string(kHeading) + "Unable to read"});
     EXPECT_EQ(readFileBytes(pathOf("b.bin")), (Bytes{1, 2, 3}));
     EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
@@ -323,7 +318,7 @@ TEST_F(RecoveryEngineTest, LoadedSetOverloadRebuildsIntoTheSetDirectory) {
 
 // Seeded random round trips through both engines: random files (some not
 // recoverable, some empty), random volume counts, random damage up to the
-// number of volumes, random chunk sizes.
+// number of volumes.
 TEST_F(RecoveryEngineTest, RandomCreateDamageRepairRoundTrips) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -344,7 +339,6 @@ TEST_F(RecoveryEngineTest, RandomCreateDamageRepairRoundTrips) {
         }
         files[0].content = patternBytes(1 + random() % 150000, random());  // S is never 0
         const auto volumes = static_cast<std::uint32_t>(1 + random() % recoverable.size());
-        const EngineTuning tuning{(random() % 2) * 65536 * (1 + random() % 3)};
         writeDataFiles(files);
         auto records = dataRecords(files);
         auto parity = parityRecords("set", volumes);
@@ -377,7 +371,7 @@ TEST_F(RecoveryEngineTest, RandomCreateDamageRepairRoundTrips) {
             std::filesystem::remove(pathOf(parity[spare].name));
             parity[spare].status = FileStatus::Missing;
         }
-        const bool restored = restore(parity, records, -1, tuning);
+        const bool restored = restore(parity, records);
         EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
         if (!restored && messageTexts() == std::vector<std::string>{kNoSolvableCombinationMessage}) {
             ui_.clearRecord();  // a rare singular choice of volumes: a sound refusal
