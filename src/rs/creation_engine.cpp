@@ -32,8 +32,9 @@ constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
 constexpr const char* kGeneratingText = "Generating parity data...";
 constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers...";
 constexpr std::size_t kPrefixBytes = 16384;
-// Each volume's writeback is started every so many bytes.
-constexpr std::uint64_t kWritebackBytes = 16 * kStripeBytes;
+// Each volume's writeback is started every so many bytes (a multiple of
+// every stripe width).
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
 // Control hashes cover each PAR file from this offset on.
 constexpr std::uint32_t kControlHashStart = 32;
@@ -212,7 +213,7 @@ private:
         return header;
     }
 
-    // One pass over the data, a stripe at a time: the same 64 KiB of every
+    // One pass over the data, a stripe at a time: the same range of every
     // data file, read once on this thread. Each stripe's blocks feed the
     // files' fingerprints (sixteen files per MD5 lane group) and the parity
     // of that stripe of every volume, which is written out as soon as it is
@@ -224,7 +225,7 @@ private:
         const std::size_t fileCount = dataFiles_.size();
         files_ = std::vector<BlockFile>(fileCount);
         wholeDigests_.assign(fileCount, md5Of(nullptr, 0));
-        prefixDigests_.assign(fileCount, md5Of(nullptr, 0));
+        prefixHashers_.assign(fileCount, Md5Hasher());
         lanes_ = std::vector<Md5LaneSet>((fileCount + kMd5Lanes - 1) / kMd5Lanes);
         for (std::size_t f = 0; f < fileCount; ++f) {
             if (dataFiles_[f].fileSize == 0) continue;
@@ -261,16 +262,17 @@ private:
         for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
             const DataFile& file = dataFiles_[f];
             if (offset >= file.fileSize) continue;
-            const std::size_t wanted = blockLength(f, offset);
+            const std::size_t wanted = stripe.lengthOf(file.fileSize);
             std::uint8_t* block = stripe.source(f);
             // A file that delivers less than its recorded size would give
             // fingerprints and parity that do not describe it.
             if (!files_[f].readExactly(block, wanted, offset)) fail("Unable to read");
             if (offset + wanted < file.fileSize) {
-                files_[f].prefetch(offset + kStripeBytes, kStripeBytes);
+                files_[f].prefetch(offset + stripe.width, stripe.width);
             }
-            if (offset == 0) {
-                prefixDigests_[f] = md5Of(block, std::min<std::size_t>(wanted, kPrefixBytes));
+            if (offset < kPrefixBytes) {
+                prefixHashers_[f].updateBytes(
+                    block, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kPrefixBytes - offset)));
             }
             bytesRead_ += wanted;
         }
@@ -279,14 +281,7 @@ private:
     // Bytes of every volume's parity in the stripe; 0 past the largest
     // recoverable file.
     std::size_t parityLength(const Stripe& stripe) const {
-        if (stripe.offset >= largestRecoverable_) return 0;
-        return static_cast<std::size_t>(
-            std::min<std::uint64_t>(kStripeBytes, largestRecoverable_ - stripe.offset));
-    }
-
-    std::size_t blockLength(std::size_t f, std::uint64_t offset) const {
-        return static_cast<std::size_t>(
-            std::min<std::uint64_t>(kStripeBytes, dataFiles_[f].fileSize - offset));
+        return stripe.lengthOf(largestRecoverable_);
     }
 
     // Whole stripes go through the lanes; a file's last, shorter block
@@ -298,8 +293,8 @@ private:
         const std::size_t end = std::min(dataFiles_.size(), first + kMd5Lanes);
         for (std::size_t f = first; f < end; ++f) {
             if (stripe.offset >= dataFiles_[f].fileSize) continue;
-            const std::size_t length = blockLength(f, stripe.offset);
-            if (length == kStripeBytes) {
+            const std::size_t length = stripe.lengthOf(dataFiles_[f].fileSize);
+            if (length == stripe.width) {
                 blocks[f - first] = stripe.source(f);
                 any = true;
             } else {
@@ -307,9 +302,9 @@ private:
             }
         }
         if (!any) return;
-        lanes_[group].compress(blocks, kStripeBytes / 64);
+        lanes_[group].compress(blocks, stripe.width / 64);
         for (std::size_t f = first; f < end; ++f) {
-            if (blocks[f - first] != nullptr && stripe.offset + kStripeBytes == dataFiles_[f].fileSize) {
+            if (blocks[f - first] != nullptr && stripe.offset + stripe.width == dataFiles_[f].fileSize) {
                 wholeDigests_[f] = lanes_[group].finish(f - first, nullptr, 0);
             }
         }
@@ -334,7 +329,7 @@ private:
                 }
                 // Beyond its end a file adds nothing.
                 kernel.mulAddMulti(outputs, column, volumeCount_, stripe.source(f),
-                                   blockLength(f, stripe.offset));
+                                   stripe.lengthOf(dataFiles_[f].fileSize));
             }
             ++r;
         }
@@ -360,7 +355,7 @@ private:
         for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
             DataFile& file = dataFiles_[f];
             file.fileMd5 = wholeDigests_[f];
-            file.md5First16k = prefixDigests_[f];
+            std::copy_n(prefixHashers_[f].digest(), file.md5First16k.size(), file.md5First16k.begin());
             if (file.recoverable && !setHasher.updateBits(file.fileMd5.data(), 128)) {
                 fail("Unable to calculate set hash");
             }
@@ -482,7 +477,7 @@ private:
     std::vector<BlockFile> files_;
     std::vector<Md5LaneSet> lanes_;  // one per sixteen data files
     std::vector<Md5Digest> wholeDigests_;
-    std::vector<Md5Digest> prefixDigests_;
+    std::vector<Md5Hasher> prefixHashers_;  // of the first 16 KiB
 };
 
 } // namespace

@@ -19,11 +19,11 @@ namespace vorlan {
 // fileSize and the recoverable flag; creation fills in both fingerprints.
 // setHashOut receives the set hash.
 //
-// Every data file is read once, all of them side by side in 64 KiB stripes;
-// their fingerprints and every volume's parity come from the same blocks,
-// and the parity is written as each stripe is done, so memory stays a few
-// stripes whatever the size of the files. The setting memoryPercent does not
-// come into it.
+// Every data file is read once, all of them side by side in stripes of
+// 64 KiB (narrower when memoryPercent allows less); their fingerprints and
+// every volume's parity come from the same blocks, and the parity is
+// written as each stripe is done, so memory stays a few stripes whatever
+// the size of the files.
 // The PAR files are written under temporary names beside their targets and
 // moved into place only once the last of them is complete, so a failure or
 // a cancel leaves no PAR file behind and files that already bore those names

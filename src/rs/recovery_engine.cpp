@@ -25,8 +25,9 @@ namespace {
 
 constexpr const char* kHeading = "Unable to restore data files: \n\n";
 constexpr const char* kReadingText = "Recovering data files...";
-// Each rebuilt file's writeback is started every so many bytes.
-constexpr std::uint64_t kWritebackBytes = 16 * kStripeBytes;
+// Each rebuilt file's writeback is started every so many bytes (a multiple
+// of every stripe width).
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
 
 // One recoverable file that is not valid.
 struct FileToRebuild {
@@ -202,7 +203,7 @@ private:
         }
     }
 
-    // Every stripe rebuilds the same 64 KiB of every written file: each
+    // Every stripe rebuilds the same range of every written file: each
     // source's block is multiplied into the outputs by its column of the
     // recovery matrix, on the helper thread while this one reads the next
     // stripe, and the outputs are appended to the temporary files.
@@ -220,33 +221,28 @@ private:
         sources_.clear();
     }
 
-    static std::size_t lengthAt(std::uint64_t size, std::uint64_t offset) {
-        return offset >= size ? 0
-                              : static_cast<std::size_t>(std::min<std::uint64_t>(kStripeBytes, size - offset));
-    }
-
     void readStripe(const Stripe& stripe) {
         for (std::size_t c = 0; c < sources_.size(); ++c) {
             RebuildSource& source = sources_[c];
-            const std::size_t length = lengthAt(source.length, stripe.offset);
+            const std::size_t length = stripe.lengthOf(source.length);
             if (length == 0) continue;
             const std::uint64_t position = source.start + stripe.offset;
             // A source that ends before its recorded size would rebuild
             // wrong bytes.
             if (!source.file.readExactly(stripe.source(c), length, position)) fail("Unable to read");
             if (stripe.offset + length < source.length) {
-                source.file.prefetch(position + kStripeBytes, kStripeBytes);
+                source.file.prefetch(position + stripe.width, stripe.width);
             }
             bytesRead_ += length;
         }
     }
 
     void computeOutputs(const Stripe& stripe) const {
-        std::memset(stripe.output(0), 0, writtenCount_ * kStripeBytes);
+        std::memset(stripe.output(0), 0, writtenCount_ * stripe.width);
         std::uint8_t* outputs[256];
         std::uint8_t coefficients[256];
         for (std::size_t c = 0; c < sources_.size(); ++c) {
-            const std::size_t sourceLength = lengthAt(sources_[c].length, stripe.offset);
+            const std::size_t sourceLength = stripe.lengthOf(sources_[c].length);
             std::size_t count = 0;
             for (std::size_t t = 0; t < targets_.size(); ++t) {
                 if (!targets_[t].written) continue;
@@ -265,7 +261,7 @@ private:
     void writeStripe(const Stripe& stripe) {
         for (FileToRebuild& target : targets_) {
             if (!target.written) continue;
-            const std::size_t length = lengthAt(dataFiles_[target.dataIndex].fileSize, stripe.offset);
+            const std::size_t length = stripe.lengthOf(dataFiles_[target.dataIndex].fileSize);
             if (length == 0) continue;
             if (!target.file.append(stripe.output(target.output), length)) {
                 showWriteError(ui_, errno);

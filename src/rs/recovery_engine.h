@@ -21,13 +21,14 @@ namespace vorlan {
 // not Valid is rebuilt. singleIndex: the index in dataFiles of the one file
 // to rebuild, or -1 for every damaged recoverable file.
 //
-// The sources are read side by side in 64 KiB stripes and each stripe of
-// the rebuilt files is written as soon as it is computed, so memory stays a
-// few stripes whatever the size of the files. Each rebuilt file is written
-// to a new temporary file beside it and moved over the damaged file only
-// after the last stripe has been written, so a failure or
-// a cancel leaves every file on disk exactly as it was. Output paths are the
-// record's directory joined with its name.
+// The sources are read side by side in stripes of 64 KiB (narrower when
+// memoryPercent allows less) and each stripe of the rebuilt files is
+// written as soon as it is computed, so memory stays a few stripes whatever
+// the size of the files. Each rebuilt file is written to a new temporary
+// file beside it and moved over the damaged file only after the last stripe
+// has been written, so a failure or a cancel leaves every file on disk
+// exactly as it was. Output paths are the record's directory joined with
+// its name.
 //
 // Returns true when the files were rebuilt; their statuses are then Unknown
 // and the caller checks them again. On failure the message is shown through

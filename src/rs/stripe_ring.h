@@ -6,38 +6,51 @@
 #include <vector>
 
 #include "io/aligned_buffer.h"
+#include "rs/stripe_width.h"
 #include "rs/task_thread.h"
 
 namespace vorlan {
 
-// Both engines stream their files in stripes: the same 64 KiB of every
-// source, and what is computed from them. A few stripes are in flight at
-// once, so reading, computing and writing overlap on two threads while the
-// memory stays a few stripes whatever the size of the files.
-inline constexpr std::size_t kStripeBytes = 0x10000;
-
+// Both engines stream their files in stripes: the same range of every
+// source (64 KiB, less on a small memoryPercent), and what is computed from
+// them. A few stripes are in flight at once, so reading, computing and
+// writing overlap on two threads while the memory stays a few stripes
+// whatever the size of the files.
 struct Stripe {
     AlignedBuffer sources;
     AlignedBuffer outputs;
+    std::size_t width = 0;     // bytes of every block
     std::uint64_t offset = 0;  // of the stripe within every file
     std::uint64_t ticket = 0;  // the helper's task for it
 
-    std::uint8_t* source(std::size_t i) const { return sources.data() + i * kStripeBytes; }
-    std::uint8_t* output(std::size_t i) const { return outputs.data() + i * kStripeBytes; }
+    std::uint8_t* source(std::size_t i) const { return sources.data() + i * width; }
+    std::uint8_t* output(std::size_t i) const { return outputs.data() + i * width; }
+    // Bytes of a file of `size` bytes in this stripe.
+    std::size_t lengthOf(std::uint64_t size) const {
+        return offset >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(width, size - offset));
+    }
 };
 
 class StripeRing {
 public:
     static constexpr std::size_t kInFlight = 3;
 
-    // Stripes of `sourceCount` source and `outputCount` output blocks;
-    // allocated() tells whether the memory could be had.
+    // Stripes of `sourceCount` source and `outputCount` output blocks, as
+    // wide as the memoryPercent setting allows; allocated() tells whether
+    // the memory could be had.
     StripeRing(std::size_t sourceCount, std::size_t outputCount) : stripes_(kInFlight) {
+        const std::size_t sources = std::max<std::size_t>(sourceCount, 1);
+        const std::size_t outputs = std::max<std::size_t>(outputCount, 1);
+        width_ = stripeWidthFromSettings(sources + outputs, kInFlight);
         for (Stripe& stripe : stripes_) {
-            stripe.sources = AlignedBuffer(std::max<std::size_t>(sourceCount, 1) * kStripeBytes);
-            stripe.outputs = AlignedBuffer(std::max<std::size_t>(outputCount, 1) * kStripeBytes);
+            stripe.width = width_;
+            stripe.sources = AlignedBuffer(sources * width_);
+            stripe.outputs = AlignedBuffer(outputs * width_);
         }
     }
+
+    // Bytes of every block: a power of two from 4 KiB to 64 KiB.
+    std::size_t width() const { return width_; }
 
     bool allocated() const {
         for (const Stripe& stripe : stripes_) {
@@ -46,7 +59,7 @@ public:
         return true;
     }
 
-    // Runs the stripes at offsets 0, kStripeBytes, ... below `end`: fill on
+    // Runs the stripes at offsets 0, width(), ... below `end`: fill on
     // this thread, compute on the helper, then drain back on this thread,
     // in stripe order. What any of them throws ends the run, the helper
     // stopped first.
@@ -54,7 +67,7 @@ public:
     void run(std::uint64_t end, Fill&& fill, Compute&& compute, Drain&& drain) {
         TaskThread helper;
         std::size_t next = 0;
-        for (std::uint64_t offset = 0; offset < end; offset += kStripeBytes, ++next) {
+        for (std::uint64_t offset = 0; offset < end; offset += width_, ++next) {
             Stripe& stripe = stripes_[next % kInFlight];
             if (next >= kInFlight) {
                 helper.waitFor(stripe.ticket);
@@ -72,6 +85,7 @@ public:
 
 private:
     std::vector<Stripe> stripes_;
+    std::size_t width_ = 0;
 };
 
 } // namespace vorlan

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "par/md5_hasher.h"
 #include "support/engine_fixture.h"
 
@@ -172,6 +173,22 @@ TEST_F(CreationEngineTest, RefusalsWriteNothing) {
             EXPECT_FALSE(std::filesystem::exists(pathOf("set.par")));
         }
         EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
+    }
+}
+
+// With no memory to spare the stripes are 4 KiB: many stripes per file,
+// files ending inside, on and just after one, and the same volumes.
+TEST_F(CreationEngineTest, NarrowStripesWriteTheSameVolumes) {
+    ASSERT_TRUE(writeOption(options::memoryPercent, 0));
+    const std::vector<FixtureFile> files = {{"a", patternBytes(40000, 1)},
+                                            {"b", patternBytes(8192, 2)},
+                                            {"c", patternBytes(12289, 3), false},
+                                            {"d", patternBytes(20000, 4)}};
+    writeDataFiles(files);
+    ASSERT_TRUE(create(files, 3)) << ::testing::PrintToString(messageTexts());
+    for (std::uint32_t volume = 1; volume <= 3; ++volume) {
+        EXPECT_EQ(checkedDataArea(volume, files), testing::referenceParity(files, volume))
+            << "volume " << volume;
     }
 }
 

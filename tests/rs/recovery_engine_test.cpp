@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "rs/creation_engine.h"
 #include "rs/volume_search.h"
 #include "support/engine_fixture.h"
@@ -134,6 +135,21 @@ TEST_F(RecoveryEngineTest, FilesOfEveryStripeShapeComeBackExactly) {
     damage(records, 3, FileStatus::Missing, std::nullopt);
     damage(records, 4, FileStatus::Error, patternBytes(1000, 5));
     ASSERT_TRUE(restore(parityRecords("set", 4), records)) << ::testing::PrintToString(messageTexts());
+    for (const FixtureFile& file : files) expectContent(file);
+}
+
+// With no memory to spare the stripes are 4 KiB; the files come back the
+// same.
+TEST_F(RecoveryEngineTest, NarrowStripesRebuildTheSameFiles) {
+    ASSERT_TRUE(writeOption(options::memoryPercent, 0));
+    const std::vector<FixtureFile> files = {{"a.bin", patternBytes(30000, 21)},
+                                            {"b.bin", patternBytes(8192, 22)},
+                                            {"c.bin", patternBytes(4097, 23)}};
+    writeReferenceSet("set", files, 2);
+    auto records = checkedRecords(files);
+    damage(records, 0, FileStatus::Missing, std::nullopt);
+    damage(records, 2, FileStatus::Corrupt, Bytes{9});
+    ASSERT_TRUE(restore(parityRecords("set", 2), records)) << ::testing::PrintToString(messageTexts());
     for (const FixtureFile& file : files) expectContent(file);
 }
 
