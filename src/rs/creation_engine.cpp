@@ -252,10 +252,28 @@ private:
             [this](Stripe& stripe) {
                 for (std::size_t g = 1; g < lanes_.size(); g += 2) hashGroup(g, stripe);
                 computeParity(stripe);
+                stripe.writeError = writeVolumes(stripe, 0, helperVolumes());
             },
-            [this](const Stripe& stripe) { writeStripe(stripe); });
+            [this](const Stripe& stripe) {
+                if (stripe.writeError != 0) {
+                    showWriteError(ui_, stripe.writeError);
+                    fail("Unable to write PAR file header");
+                }
+                bytesWritten_ += helperVolumes() * parityLength(stripe);
+                if (const int error = writeVolumes(stripe, helperVolumes(), volumeCount_)) {
+                    showWriteError(ui_, error);
+                    fail("Unable to write PAR file header");
+                }
+                bytesWritten_ += (volumeCount_ - helperVolumes()) * parityLength(stripe);
+            });
         files_.clear();
     }
+
+    // The helper writes the first half of the volumes as soon as their
+    // parity is done, this thread the rest: the reading already keeps this
+    // thread the busier. Each volume is written by one thread only, so its
+    // stripes go out in order.
+    std::size_t helperVolumes() const { return volumeCount_ / 2; }
 
     void readStripe(const Stripe& stripe) {
         const std::uint64_t offset = stripe.offset;
@@ -335,18 +353,17 @@ private:
         }
     }
 
-    void writeStripe(const Stripe& stripe) {
+    // Appends the stripe's parity of volumes first .. end - 1; the errno of
+    // a failed write, else 0.
+    int writeVolumes(const Stripe& stripe, std::size_t first, std::size_t end) {
         const std::size_t length = parityLength(stripe);
-        if (length == 0) return;
-        for (std::size_t v = 0; v < volumeCount_; ++v) {
-            if (!outputs_[v + 1].append(stripe.output(v), length)) {
-                showWriteError(ui_, errno);
-                fail("Unable to write PAR file header");
-            }
-            bytesWritten_ += length;
+        if (length == 0) return 0;
+        for (std::size_t v = first; v < end; ++v) {
+            if (!outputs_[v + 1].append(stripe.output(v), length)) return errno;
             // The disk writes while the rest is computed, not all at the end.
             if (stripe.offset % kWritebackBytes == 0) outputs_[v + 1].startWriteback();
         }
+        return 0;
     }
 
     void fingerprintDataFiles() {

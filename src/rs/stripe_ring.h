@@ -22,6 +22,7 @@ struct Stripe {
     std::size_t width = 0;     // bytes of every block
     std::uint64_t offset = 0;  // of the stripe within every file
     std::uint64_t ticket = 0;  // the helper's task for it
+    int writeError = 0;        // errno of a write the helper made for it
 
     std::uint8_t* source(std::size_t i) const { return sources.data() + i * width; }
     std::uint8_t* output(std::size_t i) const { return outputs.data() + i * width; }
