@@ -71,7 +71,8 @@ struct ControlHashing {
         while (!stop.load()) {
             while (!hasher.full() && next < files.size()) {
                 if (!hasher.add(files[next].temporaryPath(), kControlHashStart, next)) {
-                    return end();
+                    end();
+                    return;
                 }
                 next += 2;
             }
@@ -83,7 +84,10 @@ struct ControlHashing {
                 shares[j].store(static_cast<float>(share));
             });
             for (const LaneFileHasher::Finished& result : finished) {
-                if (!result.hashed) return end();
+                if (!result.hashed) {
+                    end();
+                    return;
+                }
                 digests[result.tag] = result.digest;
                 shares[result.tag].store(1.0f);
             }
