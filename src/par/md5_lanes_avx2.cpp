@@ -12,18 +12,6 @@
 namespace vorlan::md5_lanes_detail {
 namespace {
 
-constexpr int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
-constexpr int wordOf(int step) {
-    const int i = step % 16;
-    switch (step / 16) {
-    case 0: return i;
-    case 1: return (1 + 5 * i) % 16;
-    case 2: return (5 + 3 * i) % 16;
-    default: return (7 * i) % 16;
-    }
-}
-
 template <int Round>
 inline __m256i roundFunction(__m256i b, __m256i c, __m256i d) {
     if constexpr (Round == 0) {
@@ -42,7 +30,7 @@ inline void step(__m256i& a, __m256i b, __m256i c, __m256i d, const __m256i* wor
     constexpr int round = Step / 16;
     constexpr int shift = kShifts[round][Step % 4];
     const __m256i wordPlusConstant = _mm256_add_epi32(
-        words[wordOf(Step)], _mm256_set1_epi32(static_cast<int>(kConstants[Step])));
+        words[messageWordOf(Step)], _mm256_set1_epi32(static_cast<int>(kConstants[Step])));
     a = _mm256_add_epi32(a, wordPlusConstant);
     a = _mm256_add_epi32(a, roundFunction<round>(b, c, d));
     a = _mm256_or_si256(_mm256_slli_epi32(a, shift), _mm256_srli_epi32(a, 32 - shift));

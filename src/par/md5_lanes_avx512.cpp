@@ -18,25 +18,13 @@ constexpr int kG = 0xE4;  // d ? b : c
 constexpr int kH = 0x96;  // b ^ c ^ d
 constexpr int kI = 0x39;  // c ^ (b | ~d)
 
-constexpr int kShifts[4][4] = {{7, 12, 17, 22}, {5, 9, 14, 20}, {4, 11, 16, 23}, {6, 10, 15, 21}};
-
-constexpr int wordOf(int step) {
-    const int i = step % 16;
-    switch (step / 16) {
-    case 0: return i;
-    case 1: return (1 + 5 * i) % 16;
-    case 2: return (5 + 3 * i) % 16;
-    default: return (7 * i) % 16;
-    }
-}
-
 template <int Step>
 inline void step(__m512i& a, __m512i b, __m512i c, __m512i d, const __m512i* words) {
     constexpr int round = Step / 16;
     constexpr int function = round == 0 ? kF : round == 1 ? kG : round == 2 ? kH : kI;
     constexpr int shift = kShifts[round][Step % 4];
     const __m512i wordPlusConstant = _mm512_add_epi32(
-        words[wordOf(Step)], _mm512_set1_epi32(static_cast<int>(kConstants[Step])));
+        words[messageWordOf(Step)], _mm512_set1_epi32(static_cast<int>(kConstants[Step])));
     a = _mm512_add_epi32(a, wordPlusConstant);
     a = _mm512_add_epi32(a, _mm512_ternarylogic_epi32(b, c, d, function));
     // Zero-masked forms with every lane selected: GCC 12 warns about the
