@@ -32,11 +32,8 @@ bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_
     }
     if (!lane.file.open(path, false)) return false;
     // Offsets are 32-bit, as in hashFile: nothing past 4 GiB - 1 is read.
-    lane.end = std::min<std::uint64_t>(lane.file.length(), 0xFFFFFFFFu);
-    if (lane.end <= skip) {
-        lane.file.close();
-        return false;
-    }
+    // A file no longer than `skip` hashes as the empty message, as there.
+    lane.end = std::max<std::uint64_t>(std::min<std::uint64_t>(lane.file.length(), 0xFFFFFFFFu), skip);
     lane.tag = tag;
     lane.start = skip;
     lane.position = skip;

@@ -40,7 +40,7 @@ public:
     // Starts hashing `path` from byte `skip` in a free lane; `tag` names it
     // in what step() reports. False, with nothing started, when there is no
     // free lane or the file cannot be opened (missing, empty, not a regular
-    // file, being written) or holds no more than `skip` bytes.
+    // file, being written).
     bool add(const std::string& path, std::uint32_t skip, std::size_t tag);
     // Hashes the next block of every file in a lane and appends the files
     // that ended, hashed or failed, to `finished`.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,15 +33,16 @@ std::map<std::size_t, LaneFileHasher::Finished> drain(LaneFileHasher& hasher) {
 }
 
 // Sizes around the lane's 64 KiB block and the 64-byte group, from offset 0
-// and from offset 32 (where a PAR file's control hash starts), more files
-// than there are lanes so lanes are refilled as files end.
+// and from offset 32 (where a PAR file's control hash starts), as hashFile
+// gives them, more files than there are lanes so lanes are refilled as
+// files end.
 TEST(LaneFileHasher, DigestsEqualTheScalarHashOfTheSameRange) {
     TempDirectory directory;
     struct Case {
         std::size_t size;
         std::uint32_t skip;
     };
-    std::vector<Case> cases;
+    std::vector<Case> cases = {{20, 32}, {32, 32}};  // nothing after the skip: the empty message
     for (std::size_t size : {1ul, 63ul, 64ul, 65ul, 65535ul, 65536ul, 65537ul, 131072ul,
                              3 * 65536ul + 17, 300000ul}) {
         cases.push_back({size, 0});
@@ -72,19 +74,17 @@ TEST(LaneFileHasher, DigestsEqualTheScalarHashOfTheSameRange) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE("size " + std::to_string(cases[i].size) + " skip " + std::to_string(cases[i].skip));
         EXPECT_TRUE(results[i].hashed);
-        EXPECT_EQ(results[i].digest,
-                  md5Of(contents[i].data() + cases[i].skip, cases[i].size - cases[i].skip));
+        const std::size_t from = std::min<std::size_t>(cases[i].skip, cases[i].size);
+        EXPECT_EQ(results[i].digest, md5Of(contents[i].data() + from, cases[i].size - from));
     }
 }
 
 TEST(LaneFileHasher, RefusesWhatHashFileCannotRead) {
     TempDirectory directory;
     testing::writeFileBytes((directory / "empty").string(), {});
-    testing::writeFileBytes((directory / "short").string(), patternBytes(32, 1));
     LaneFileHasher hasher;
     EXPECT_FALSE(hasher.add((directory / "missing").string(), 0, 0));
     EXPECT_FALSE(hasher.add((directory / "empty").string(), 0, 1));
-    EXPECT_FALSE(hasher.add((directory / "short").string(), 32, 2));
     EXPECT_FALSE(hasher.add(directory.path().string(), 0, 3));
     EXPECT_EQ(hasher.activeCount(), 0u);
 }
