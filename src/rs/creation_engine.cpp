@@ -3,15 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
-#include <cerrno>
 #include <atomic>
-#include <thread>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "app/file_system.h"
 #include "io/block_file.h"
@@ -32,6 +33,8 @@ constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
 constexpr const char* kGeneratingText = "Generating parity data...";
 constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers...";
 constexpr std::size_t kPrefixBytes = 16384;
+// How long the calling thread waits for the helper between two reports.
+constexpr auto kWaitSlice = std::chrono::milliseconds(40);
 // Each volume's writeback is started every so many bytes (a multiple of
 // every stripe width).
 constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
@@ -411,29 +414,40 @@ private:
         }
         std::vector<Md5Digest> digests(parityFiles_.size());
         ControlHashing hashing(parityFiles_.size());
+        const auto reportProgress = [&] {
+            if (progress_.callback() == nullptr) return;
+            std::size_t shown = 0;
+            double done = 0.0;
+            for (std::size_t j = 0; j < hashing.shares.size(); ++j) {
+                const float share = hashing.shares[j].load();
+                if (share >= 1.0f && shown == j && j + 1 < hashing.shares.size()) ++shown;
+                done += share;
+            }
+            progress_.reportPercent(
+                "Validating  --  " + parityFiles_[shown].name,
+                static_cast<float>(done * 100.0 / static_cast<double>(hashing.shares.size())));
+        };
         // The files alternate between this thread, which reports progress,
-        // and a helper; each hashes its share side by side in lanes.
+        // and a helper; each hashes its share side by side in lanes. The
+        // helper takes the small index file with the even volumes.
+        reportProgress();  // the first file's name at 0 %, whoever hashes it
+        std::atomic<bool> helperDone{false};
         std::thread helper([&] {
             try {
-                hashing.hashShare(outputs_, 1, digests, nullptr);
+                hashing.hashShare(outputs_, 0, digests, nullptr);
             } catch (const std::bad_alloc&) {
                 hashing.failed.store(true);
             }
+            helperDone.store(true);
         });
         try {
-            hashing.hashShare(outputs_, 0, digests, [&] {
-                if (progress_.callback() == nullptr) return;
-                std::size_t shown = 0;
-                double done = 0.0;
-                for (std::size_t j = 0; j < hashing.shares.size(); ++j) {
-                    const float share = hashing.shares[j].load();
-                    if (share >= 1.0f && shown == j && j + 1 < hashing.shares.size()) ++shown;
-                    done += share;
-                }
-                progress_.reportPercent(
-                    "Validating  --  " + parityFiles_[shown].name,
-                    static_cast<float>(done * 100.0 / static_cast<double>(hashing.shares.size())));
-            });
+            hashing.hashShare(outputs_, 1, digests, reportProgress);
+            // While the helper finishes its share the person still sees the
+            // progress and can stop.
+            while (!helperDone.load() && !hashing.stop.load()) {
+                reportProgress();
+                std::this_thread::sleep_for(kWaitSlice);
+            }
         } catch (...) {
             hashing.stop.store(true);
             helper.join();

@@ -79,8 +79,8 @@ TEST_F(CreationEngineTest, OneFileOneVolumeHoldsTheFileItself) {
     EXPECT_TRUE(ui_.messages.empty());
     EXPECT_EQ(log.count("Generating parity data..."), 2);  // two 64 KiB stripes
     EXPECT_EQ(log.count("Fingerprinting PAR file headers..."), 1);
-    // The control hashes are reported under the PAR files' own names (the
-    // calling thread always hashes the index file).
+    // The control hashes are reported under the PAR files' own names, from
+    // the first.
     EXPECT_GT(log.count("Validating  --  set.par"), 0);
     for (const auto& report : log.reports) EXPECT_EQ(report.text.find("vorlan-tmp"), std::string::npos);
 }
