@@ -55,22 +55,6 @@ struct Md5LaneKernel {
 // md5CompressLanes uses the last.
 std::vector<const Md5LaneKernel*> availableMd5LaneKernels();
 
-// A byte range of a message; a message is a list of them, hashed in order.
-struct Md5Piece {
-    const std::uint8_t* data;
-    std::size_t size;
-};
-
-// Called between rounds with the share (0..1) of all bytes hashed; false
-// stops the hashing.
-using Md5LanesProgress = bool (*)(void* context, double fraction);
-
-// The MD5 of each message, hashed kMd5Lanes at a time. False when `progress`
-// asked to stop (`digests` is then incomplete).
-bool md5OfMessages(const std::vector<std::vector<Md5Piece>>& messages,
-                   std::vector<Md5Digest>& digests, Md5LanesProgress progress = nullptr,
-                   void* progressContext = nullptr);
-
 namespace md5_lanes_detail {
 // The 64 additive constants, shared by the kernels.
 inline constexpr std::uint32_t kConstants[64] = {0xd76aa478u, 0xe8c7b756u, 0x242070dbu, 0xc1bdceeeu, 0xf57c0fafu, 0x4787c62au, 0xa8304613u, 0xfd469501u, 0x698098d8u, 0x8b44f7afu, 0xffff5bb1u, 0x895cd7beu, 0x6b901122u, 0xfd987193u, 0xa679438eu, 0x49b40821u, 0xf61e2562u, 0xc040b340u, 0x265e5a51u, 0xe9b6c7aau, 0xd62f105du, 0x02441453u, 0xd8a1e681u, 0xe7d3fbc8u, 0x21e1cde6u, 0xc33707d6u, 0xf4d50d87u, 0x455a14edu, 0xa9e3e905u, 0xfcefa3f8u, 0x676f02d9u, 0x8d2a4c8au, 0xfffa3942u, 0x8771f681u, 0x6d9d6122u, 0xfde5380cu, 0xa4beea44u, 0x4bdecfa9u, 0xf6bb4b60u, 0xbebfbc70u, 0x289b7ec6u, 0xeaa127fau, 0xd4ef3085u, 0x04881d05u, 0xd9d4d039u, 0xe6db99e5u, 0x1fa27cf8u, 0xc4ac5665u, 0xf4292244u, 0x432aff97u, 0xab9423a7u, 0xfc93a039u, 0x655b59c3u, 0x8f0ccc92u, 0xffeff47du, 0x85845dd1u, 0x6fa87e4fu, 0xfe2ce6e0u, 0xa3014314u, 0x4e0811a1u, 0xf7537e82u, 0xbd3af235u, 0x2ad7d2bbu, 0xeb86d391u};

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "app/file_system.h"
-#include "io/block_file.h"
 #include "par/lane_file_hasher.h"
 #include "par/md5_lanes.h"
 #include "rs/coding_matrices.h"
@@ -35,9 +34,6 @@ constexpr const char* kFingerprintingText = "Fingerprinting PAR file headers..."
 constexpr std::size_t kPrefixBytes = 16384;
 // How long the calling thread waits for the helper between two reports.
 constexpr auto kWaitSlice = std::chrono::milliseconds(40);
-// Each volume's writeback is started every so many bytes (a multiple of
-// every stripe width).
-constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
 constexpr std::uint64_t kLargestRecordable = 0xFFFFFFFFull;
 // Control hashes cover each PAR file from this offset on.
 constexpr std::uint32_t kControlHashStart = 32;
@@ -230,13 +226,14 @@ private:
     // neither thread waits for the other.
     void generateParity() {
         const std::size_t fileCount = dataFiles_.size();
-        files_ = std::vector<BlockFile>(fileCount);
+        sources_ = std::vector<StripeSource>(fileCount);
         wholeDigests_.assign(fileCount, md5Of(nullptr, 0));
         prefixHashers_.assign(fileCount, Md5Hasher());
         lanes_ = std::vector<Md5LaneSet>((fileCount + kMd5Lanes - 1) / kMd5Lanes);
         for (std::size_t f = 0; f < fileCount; ++f) {
+            sources_[f].length = dataFiles_[f].fileSize;
             if (dataFiles_[f].fileSize == 0) continue;
-            if (!files_[f].open(dataFiles_[f].fullPath(), false)) fail("Unable to open data file");
+            if (!sources_[f].file.open(dataFiles_[f].fullPath(), false)) fail("Unable to open data file");
             lanes_[f / kMd5Lanes].start(f % kMd5Lanes);
         }
         coefficients_.assign(volumeCount_ * recoverableCount_, 0);
@@ -273,7 +270,7 @@ private:
                 }
                 bytesWritten_ += (volumeCount_ - helperVolumes()) * parityLength(stripe);
             });
-        files_.clear();
+        sources_.clear();
     }
 
     // The helper writes the first half of the volumes as soon as their
@@ -283,23 +280,17 @@ private:
     std::size_t helperVolumes() const { return volumeCount_ / 2; }
 
     void readStripe(const Stripe& stripe) {
-        const std::uint64_t offset = stripe.offset;
         for (std::size_t f = 0; f < dataFiles_.size(); ++f) {
-            const DataFile& file = dataFiles_[f];
-            if (offset >= file.fileSize) continue;
-            const std::size_t wanted = stripe.lengthOf(file.fileSize);
             std::uint8_t* block = stripe.source(f);
+            std::size_t count = 0;
             // A file that delivers less than its recorded size would give
             // fingerprints and parity that do not describe it.
-            if (!files_[f].readExactly(block, wanted, offset)) fail("Unable to read");
-            if (offset + wanted < file.fileSize) {
-                files_[f].prefetch(offset + stripe.width, stripe.width);
-            }
-            if (offset < kPrefixBytes) {
+            if (!sources_[f].read(stripe, block, count)) fail("Unable to read");
+            if (count != 0 && stripe.offset < kPrefixBytes) {
                 prefixHashers_[f].updateBytes(
-                    block, static_cast<std::size_t>(std::min<std::uint64_t>(wanted, kPrefixBytes - offset)));
+                    block, static_cast<std::size_t>(std::min<std::uint64_t>(count, kPrefixBytes - stripe.offset)));
             }
-            bytesRead_ += wanted;
+            bytesRead_ += count;
         }
     }
 
@@ -367,8 +358,6 @@ private:
         if (length == 0) return 0;
         for (std::size_t v = first; v < end; ++v) {
             if (!outputs_[v + 1].append(stripe.output(v), length)) return errno;
-            // The disk writes while the rest is computed, not all at the end.
-            if (stripe.offset % kWritebackBytes == 0) outputs_[v + 1].startWriteback();
         }
         return 0;
     }
@@ -509,7 +498,7 @@ private:
     std::vector<std::uint8_t> coefficients_;  // volume-major: [v * R + r]
     std::vector<StagedFile> outputs_;
     std::vector<std::size_t> headerSizes_;
-    std::vector<BlockFile> files_;
+    std::vector<StripeSource> sources_;  // the data files, in set order
     std::vector<Md5LaneSet> lanes_;  // one per sixteen data files
     std::vector<Md5Digest> wholeDigests_;
     std::vector<Md5Hasher> prefixHashers_;  // of the first 16 KiB

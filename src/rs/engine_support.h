@@ -69,10 +69,6 @@ private:
     std::uint64_t total_ = 0;
 };
 
-// Output is written in pieces of this size, with a progress report before
-// each.
-inline constexpr std::size_t kPieceSize = 0x10000;
-
 // True for a name that is one path component: not empty, not "." or "..",
 // and free of '/' and '\\' and NUL.
 bool isSafeFileName(const std::string& name);

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "app/file_faults.h"
-#include "io/block_file.h"
 #include "rs/coding_matrices.h"
 #include "rs/engine_support.h"
 #include "rs/galois_field.h"
@@ -25,9 +24,6 @@ namespace {
 
 constexpr const char* kHeading = "Unable to restore data files: \n\n";
 constexpr const char* kReadingText = "Recovering data files...";
-// Each rebuilt file's writeback is started every so many bytes (a multiple
-// of every stripe width).
-constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
 
 // One recoverable file that is not valid.
 struct FileToRebuild {
@@ -35,14 +31,6 @@ struct FileToRebuild {
     bool written = false;  // false: this call does not write it
     std::size_t output = 0;  // its output block in a stripe, when written
     StagedFile file;
-};
-
-// One file the rebuilding reads: a valid data file, or the parity area of a
-// chosen volume.
-struct RebuildSource {
-    BlockFile file;
-    std::uint64_t start = 0;   // of the bytes within the file
-    std::uint64_t length = 0;  // bytes it contributes; 0 beyond
 };
 
 // The data offset of a volume: the low half of the header's data-offset
@@ -184,7 +172,7 @@ private:
     // The columns of the recovery matrix, in order: the valid files, then
     // the chosen volumes' parity.
     void openSources() {
-        sources_ = std::vector<RebuildSource>(validFiles_.size() + volumeOffsets_.size());
+        sources_ = std::vector<StripeSource>(validFiles_.size() + volumeOffsets_.size());
         for (std::size_t s = 0; s < validFiles_.size(); ++s) {
             const DataFile& file = dataFiles_[validFiles_[s]];
             sources_[s].length = file.fileSize;
@@ -193,7 +181,7 @@ private:
             }
         }
         for (std::size_t k = 0; k < volumeOffsets_.size(); ++k) {
-            RebuildSource& source = sources_[validFiles_.size() + k];
+            StripeSource& source = sources_[validFiles_.size() + k];
             source.start = volumeOffsets_[k];
             source.length = largestSize_;
             if (source.start + source.length > 0xFFFFFFFFu ||
@@ -223,17 +211,11 @@ private:
 
     void readStripe(const Stripe& stripe) {
         for (std::size_t c = 0; c < sources_.size(); ++c) {
-            RebuildSource& source = sources_[c];
-            const std::size_t length = stripe.lengthOf(source.length);
-            if (length == 0) continue;
-            const std::uint64_t position = source.start + stripe.offset;
+            std::size_t count = 0;
             // A source that ends before its recorded size would rebuild
             // wrong bytes.
-            if (!source.file.readExactly(stripe.source(c), length, position)) fail("Unable to read");
-            if (stripe.offset + length < source.length) {
-                source.file.prefetch(position + stripe.width, stripe.width);
-            }
-            bytesRead_ += length;
+            if (!sources_[c].read(stripe, stripe.source(c), count)) fail("Unable to read");
+            bytesRead_ += count;
         }
     }
 
@@ -268,8 +250,6 @@ private:
                 fail("Unable to write recovered data");
             }
             bytesWritten_ += length;
-            // The disk writes while the rest is computed, not all at the end.
-            if (stripe.offset % kWritebackBytes == 0) target.file.startWriteback();
         }
     }
 
@@ -334,7 +314,8 @@ private:
     std::vector<std::uint32_t> volumeOffsets_;
     GaloisField field_;
     Matrix matrix_;
-    std::vector<RebuildSource> sources_;
+    // The columns of the recovery matrix: valid files, then volumes.
+    std::vector<StripeSource> sources_;
     std::size_t writtenCount_ = 0;
     const GfKernel& kernel_ = activeGfKernel();
     std::uint64_t totalRead_ = 0;

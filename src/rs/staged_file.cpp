@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr const char* kMarker = ".vorlan-tmp-";
 constexpr std::size_t kSuffixLength = 6;
+// How much appended data waits before its writeback is started.
+constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
 
 // Cuts `name` to at most `limit` bytes without splitting a UTF-8 sequence.
 std::string utf8Prefix(const std::string& name, std::size_t limit) {
@@ -141,11 +143,11 @@ bool StagedFile::append(const void* bytes, std::size_t count) {
     }
     if (!writeFully(fd_, bytes, count, size_)) return false;
     size_ += count;
+    if (size_ - writebackStart_ >= kWritebackBytes) startWriteback();
     return true;
 }
 
 void StagedFile::startWriteback() {
-    if (fd_ < 0 || size_ == writebackStart_) return;
     // Advice only: a write error still surfaces at the fsync in finish.
     ::sync_file_range(fd_, static_cast<off_t>(writebackStart_),
                       static_cast<off_t>(size_ - writebackStart_), SYNC_FILE_RANGE_WRITE);

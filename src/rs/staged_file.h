@@ -29,11 +29,10 @@ public:
     // Creates the temporary in `directory` for the target `name` (a single
     // path component). False with errno set when it cannot be created.
     bool create(const std::string& directory, const std::string& name);
-    // Appends at the end. False with errno set on failure.
+    // Appends at the end. False with errno set on failure. Every MiB
+    // appended, the disk is asked to start writing it without waiting, so
+    // that finish has little left to wait for.
     bool append(const void* bytes, std::size_t count);
-    // Starts the disk writing what was appended since the last call, without
-    // waiting for it, so that finish has little left to wait for.
-    void startWriteback();
     // Overwrites bytes at `offset` (within what was appended); reopens the
     // temporary for it when it was closed.
     bool writeAt(std::uint64_t offset, const void* bytes, std::size_t count);
@@ -60,6 +59,7 @@ public:
 
 private:
     bool lockTemporary();
+    void startWriteback();
 
     int fd_ = -1;
     int lockFd_ = -1;

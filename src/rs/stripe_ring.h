@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "io/aligned_buffer.h"
+#include "io/block_file.h"
 #include "rs/stripe_width.h"
 #include "rs/task_thread.h"
 
@@ -29,6 +30,26 @@ struct Stripe {
     // Bytes of a file of `size` bytes in this stripe.
     std::size_t lengthOf(std::uint64_t size) const {
         return offset >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(width, size - offset));
+    }
+};
+
+// One file an engine reads stripe by stripe: `length` bytes from `start`,
+// nothing past them.
+struct StripeSource {
+    BlockFile file;
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+
+    // Reads this file's block of `stripe` into `block`, `count` bytes (0
+    // past its end), and asks the kernel for the next one. False when a
+    // read fails or the file ends before `length`.
+    bool read(const Stripe& stripe, std::uint8_t* block, std::size_t& count) {
+        count = stripe.lengthOf(length);
+        if (count == 0) return true;
+        const std::uint64_t position = start + stripe.offset;
+        if (!file.readExactly(block, count, position)) return false;
+        if (stripe.offset + count < length) file.prefetch(position + stripe.width, stripe.width);
+        return true;
     }
 };
 

@@ -43,7 +43,7 @@ TEST(LaneFileHasher, DigestsEqualTheScalarHashOfTheSameRange) {
         std::uint32_t skip;
     };
     std::vector<Case> cases = {{20, 32}, {32, 32}};  // nothing after the skip: the empty message
-    for (std::size_t size : {1ul, 63ul, 64ul, 65ul, 65535ul, 65536ul, 65537ul, 131072ul,
+    for (std::size_t size : {1ul, 55ul, 56ul, 63ul, 64ul, 65ul, 65535ul, 65536ul, 65537ul, 131072ul,
                              3 * 65536ul + 17, 300000ul}) {
         cases.push_back({size, 0});
         if (size > 32) cases.push_back({size, 32});

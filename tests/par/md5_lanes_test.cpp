@@ -53,53 +53,5 @@ TEST(Md5Lanes, CompressionMatchesTheScalarFunctionPerLane) {
     }
 }
 
-// Messages of random lengths (empty, under one group, across the padding
-// limits, many groups) cut into random pieces, more messages than lanes.
-TEST(Md5Lanes, MessagesInPiecesHashAsTheScalarHasherDoes) {
-    std::mt19937 random(11);
-    for (int trial = 0; trial < 6; ++trial) {
-        const std::size_t count = 1 + random() % 40;
-        std::vector<std::vector<std::uint8_t>> whole(count);
-        std::vector<std::vector<Md5Piece>> messages(count);
-        for (std::size_t m = 0; m < count; ++m) {
-            static constexpr std::size_t kEdges[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 128};
-            const std::size_t length =
-                m < std::size(kEdges) ? kEdges[m] : random() % (m % 3 == 0 ? 300000 : 3000);
-            whole[m] = randomBytes(random, length);
-            std::size_t at = 0;
-            while (at < length) {
-                const std::size_t piece = std::min<std::size_t>(length - at, random() % 200);
-                messages[m].push_back({whole[m].data() + at, piece});
-                at += piece;
-            }
-            if (m % 4 == 0) messages[m].push_back({nullptr, 0});
-        }
-        std::vector<Md5Digest> digests;
-        ASSERT_TRUE(md5OfMessages(messages, digests));
-        ASSERT_EQ(digests.size(), count);
-        for (std::size_t m = 0; m < count; ++m) {
-            EXPECT_EQ(digests[m], md5Of(whole[m].data(), whole[m].size()))
-                << "message " << m << " of " << whole[m].size() << " bytes";
-        }
-    }
-}
-
-TEST(Md5Lanes, ProgressRisesAndCanStop) {
-    std::vector<std::uint8_t> bytes(4 << 20, 0x5a);
-    std::vector<std::vector<Md5Piece>> messages(3, {{bytes.data(), bytes.size()}});
-    std::vector<double> seen;
-    const auto record = [](void* context, double fraction) {
-        static_cast<std::vector<double>*>(context)->push_back(fraction);
-        return true;
-    };
-    std::vector<Md5Digest> digests;
-    ASSERT_TRUE(md5OfMessages(messages, digests, record, &seen));
-    ASSERT_GT(seen.size(), 1u);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_EQ(digests[2], md5Of(bytes.data(), bytes.size()));
-    const auto refuse = [](void*, double) { return false; };
-    EXPECT_FALSE(md5OfMessages(messages, digests, refuse, nullptr));
-}
-
 } // namespace
 } // namespace vorlan
