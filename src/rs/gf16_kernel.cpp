@@ -68,7 +68,16 @@ const Gf16Kernel kPortable{"portable", portableMulAdd, portableMulAddMulti};
 
 // Fastest first.
 std::vector<const Gf16Kernel*> supportedKernels() {
+    const CpuFeatures& cpu = cpuFeatures();
     std::vector<const Gf16Kernel*> kernels;
+    auto offer = [&](const Gf16Kernel* kernel, bool runs) {
+        if (kernel != nullptr && runs) {
+            kernels.push_back(kernel);
+        }
+    };
+    offer(gfniGf16Kernel(), cpu.gfni);
+    offer(avx512Gf16Kernel(), cpu.avx512bw);
+    offer(avx2Gf16Kernel(), cpu.avx2);
     kernels.push_back(&kPortable);
     return kernels;
 }

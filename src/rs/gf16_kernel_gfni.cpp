@@ -1,0 +1,109 @@
+// Affine kernel, 64 bytes (32 words) per step. Multiplication by a constant
+// is a linear map of the 16 bits of a word: four 8x8 bit matrices, from the
+// low and the high byte of the source to the low and the high byte of the
+// product. GF2P8AFFINEQB applies one 8x8 matrix per 64-bit group of bytes, so
+// each 128-bit lane of the source is shuffled into its 8 low bytes and its 8
+// high bytes (one group each), and once more the other way round. With the
+// matrices (low to low, high to high) on the first and (high to low, low to
+// high) on the second, two affine steps and an exclusive or give the
+// product's low and high bytes in the same shuffled order, and one shuffle
+// puts them back in word order.
+#include "rs/gf16_kernel_variants.h"
+
+#if defined(__GFNI__) && defined(__AVX512BW__) && defined(__AVX512F__)
+
+#include <immintrin.h>
+
+#include "rs/gf16_kernel_tables.h"
+#include "rs/gf16_kernel_tiled.h"
+
+namespace vorlan {
+
+namespace {
+
+// The 8x8 bit matrix, in GF2P8AFFINEQB's layout (row i in byte 7 - i), that
+// maps source bits [sourceBit, sourceBit + 8) to product bits
+// [productBit, productBit + 8) given the product of every source bit.
+std::uint64_t affineBlock(const std::uint16_t basis[16], int sourceBit, int productBit) {
+    std::uint64_t matrix = 0;
+    for (int i = 0; i < 8; ++i) {
+        std::uint64_t row = 0;
+        for (int j = 0; j < 8; ++j) {
+            row |= static_cast<std::uint64_t>((basis[sourceBit + j] >> (productBit + i)) & 1u) << j;
+        }
+        matrix |= row << (8 * (7 - i));
+    }
+    return matrix;
+}
+
+// A 512-bit vector whose four 128-bit lanes are each `first`, `second`.
+__m512i repeatInLanes(std::uint64_t first, std::uint64_t second) {
+    const auto a = static_cast<long long>(first);
+    const auto b = static_cast<long long>(second);
+    return _mm512_set_epi64(b, a, b, a, b, a, b, a);
+}
+
+// Byte shuffles within each lane (byte indices, little-endian in each half).
+constexpr std::uint64_t kEvenBytes = 0x0E0C0A0806040200;  // 0, 2, ..., 14
+constexpr std::uint64_t kOddBytes = 0x0F0D0B0907050301;   // 1, 3, ..., 15
+constexpr std::uint64_t kInterleaveFirst = 0x0B030A0209010800;   // 0, 8, 1, 9, ...
+constexpr std::uint64_t kInterleaveSecond = 0x0F070E060D050C04;  // ..., 7, 15
+
+struct GfniOps {
+    static constexpr std::size_t kWidth = 64;
+    static constexpr std::size_t kGroup = 8;
+
+    struct Coefficient {
+        std::uint64_t lowToLow, highToHigh, highToLow, lowToHigh;
+    };
+    struct Table {
+        __m512i same;   // per lane: low to low, high to high
+        __m512i cross;  // per lane: high to low, low to high
+    };
+    struct Source {
+        __m512i sorted;   // per lane: 8 low bytes, 8 high bytes
+        __m512i swapped;  // per lane: 8 high bytes, 8 low bytes
+    };
+
+    static void prepare(Coefficient& coefficient, std::uint16_t c) {
+        std::uint16_t basis[16];
+        buildGf16Basis(basis, c);
+        coefficient.lowToLow = affineBlock(basis, 0, 0);
+        coefficient.highToHigh = affineBlock(basis, 8, 8);
+        coefficient.highToLow = affineBlock(basis, 8, 0);
+        coefficient.lowToHigh = affineBlock(basis, 0, 8);
+    }
+    static Table load(const Coefficient& c) {
+        return {repeatInLanes(c.lowToLow, c.highToHigh), repeatInLanes(c.highToLow, c.lowToHigh)};
+    }
+    static Source split(const std::uint8_t* in) {
+        const __m512i sort = repeatInLanes(kEvenBytes, kOddBytes);
+        const __m512i swap = repeatInLanes(kOddBytes, kEvenBytes);
+        const __m512i words = _mm512_loadu_si512(in);
+        return {_mm512_shuffle_epi8(words, sort), _mm512_shuffle_epi8(words, swap)};
+    }
+    static void accumulate(std::uint8_t* out, const Source& source, const Table& table) {
+        const __m512i unsort = repeatInLanes(kInterleaveFirst, kInterleaveSecond);
+        const __m512i product =
+            _mm512_xor_si512(_mm512_gf2p8affine_epi64_epi8(source.sorted, table.same, 0),
+                             _mm512_gf2p8affine_epi64_epi8(source.swapped, table.cross, 0));
+        _mm512_storeu_si512(out, _mm512_xor_si512(_mm512_loadu_si512(out),
+                                                  _mm512_shuffle_epi8(product, unsort)));
+    }
+};
+
+const Gf16Kernel kKernel{"gfni", gf16_tiled::mulAdd<GfniOps>, gf16_tiled::mulAddMulti<GfniOps>};
+
+} // namespace
+
+const Gf16Kernel* gfniGf16Kernel() { return &kKernel; }
+
+} // namespace vorlan
+
+#else
+
+namespace vorlan {
+const Gf16Kernel* gfniGf16Kernel() { return nullptr; }
+} // namespace vorlan
+
+#endif

@@ -1,0 +1,120 @@
+#pragma once
+
+// The loop shared by the GF(2^16) SIMD kernels, included by each
+// instruction-set file with its own `Ops` (defined in that file's anonymous
+// namespace, so every instantiation stays private to the file and its
+// compiler flags).
+//
+// mulAddMulti makes one pass over the source for many outputs: the source is
+// cut into strips that stay in L1, and within a strip the outputs go in
+// groups whose coefficient tables fit in registers; each source vector is
+// loaded and split into table indices once per group and its products are
+// added to every output of the group. The last partial vector is handled by
+// the same vector code on a zero-padded copy, whose low bytes are the
+// products of the partial words (an odd last byte included).
+//
+// Ops provides:
+//   kWidth, kGroup                       bytes per step, outputs per group
+//   Coefficient                          per-output tables in memory
+//   prepare(Coefficient&, uint16_t)      builds them for a coefficient
+//   Table load(const Coefficient&)       the tables in registers
+//   Source split(const uint8_t* in)      loads kWidth source bytes
+//   accumulate(uint8_t* out, const Source&, const Table&)
+//                                        out[0..kWidth) ^= product
+// No standard library templates are used here: their instantiations would be
+// shared with code compiled for the baseline instruction set.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace vorlan::gf16_tiled {
+
+constexpr std::size_t kStrip = 8192;  // source bytes per strip
+constexpr std::size_t kBatch = 32;    // outputs whose tables are prepared at once
+
+template <class Ops, std::size_t G>
+void groupMulAdd(std::uint8_t* const* outputs, const typename Ops::Coefficient* coefficients,
+                 std::size_t offset, const std::uint8_t* in, std::size_t length) {
+    typename Ops::Table tables[G];
+    for (std::size_t g = 0; g < G; ++g) {
+        tables[g] = Ops::load(coefficients[g]);
+    }
+    for (std::size_t i = 0; i < length; i += Ops::kWidth) {
+        const typename Ops::Source source = Ops::split(in + i);
+#pragma GCC unroll 16
+        for (std::size_t g = 0; g < G; ++g) {
+            Ops::accumulate(outputs[g] + offset + i, source, tables[g]);
+        }
+    }
+}
+
+template <class Ops, std::size_t G>
+void groupMulAddUpTo(std::size_t count, std::uint8_t* const* outputs,
+                     const typename Ops::Coefficient* coefficients, std::size_t offset,
+                     const std::uint8_t* in, std::size_t length) {
+    if constexpr (G > 1) {
+        if (count < G) {
+            groupMulAddUpTo<Ops, G - 1>(count, outputs, coefficients, offset, in, length);
+            return;
+        }
+    }
+    groupMulAdd<Ops, G>(outputs, coefficients, offset, in, length);
+}
+
+template <class Ops>
+void tailMulAdd(std::uint8_t* const* outputs, const typename Ops::Coefficient* coefficients,
+                std::size_t count, const std::uint8_t* in, std::size_t length) {
+    alignas(64) std::uint8_t source[Ops::kWidth] = {};
+    std::memcpy(source, in, length);
+    const typename Ops::Source split = Ops::split(source);
+    for (std::size_t k = 0; k < count; ++k) {
+        alignas(64) std::uint8_t product[Ops::kWidth] = {};
+        Ops::accumulate(product, split, Ops::load(coefficients[k]));
+        for (std::size_t i = 0; i < length; ++i) {
+            outputs[k][i] ^= product[i];
+        }
+    }
+}
+
+template <class Ops>
+void mulAddMulti(std::uint8_t* const* outputs, const std::uint16_t* coefficients,
+                 std::size_t outputCount, const std::uint8_t* in, std::size_t length) {
+    const std::size_t whole = length - length % Ops::kWidth;
+    std::uint8_t* active[kBatch];
+    typename Ops::Coefficient prepared[kBatch];
+    for (std::size_t first = 0; first < outputCount; first += kBatch) {
+        const std::size_t last = first + kBatch < outputCount ? first + kBatch : outputCount;
+        std::size_t count = 0;
+        for (std::size_t k = first; k < last; ++k) {
+            if (coefficients[k] != 0) {  // a zero coefficient adds nothing
+                active[count] = outputs[k];
+                Ops::prepare(prepared[count], coefficients[k]);
+                ++count;
+            }
+        }
+        for (std::size_t offset = 0; offset < whole; offset += kStrip) {
+            const std::size_t strip = whole - offset < kStrip ? whole - offset : kStrip;
+            for (std::size_t g = 0; g < count; g += Ops::kGroup) {
+                const std::size_t size = count - g < Ops::kGroup ? count - g : Ops::kGroup;
+                groupMulAddUpTo<Ops, Ops::kGroup>(size, active + g, prepared + g, offset,
+                                                  in + offset, strip);
+            }
+        }
+        if (whole < length) {
+            std::uint8_t* tails[kBatch];
+            for (std::size_t k = 0; k < count; ++k) {
+                tails[k] = active[k] + whole;
+            }
+            tailMulAdd<Ops>(tails, prepared, count, in + whole, length - whole);
+        }
+    }
+}
+
+template <class Ops>
+void mulAdd(std::uint8_t* out, const std::uint8_t* in, std::size_t length,
+            std::uint16_t coefficient) {
+    mulAddMulti<Ops>(&out, &coefficient, 1, in, length);
+}
+
+} // namespace vorlan::gf16_tiled
