@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "app/display_text.h"
 #include "ops/rename_plan.h"
 #include "ops/set_controller.h"
 
@@ -127,7 +128,7 @@ void SetController::deleteSingleFile(FileMap map, std::size_t index) {
         onData ? paritySet_.dataFiles[index].name : paritySet_.parityFiles[index].name;
     const std::string path =
         onData ? paritySet_.dataFiles[index].fullPath() : paritySet_.parityFiles[index].fullPath();
-    if (!view_.askYesNo("Are you sure you wish to delete this file?\n\n" + name,
+    if (!view_.askYesNo("Are you sure you wish to delete this file?\n\n" + displayName(name),
                         MessageIcon::Question)) {
         return;
     }

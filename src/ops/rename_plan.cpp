@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/display_text.h"
 #include "app/file_faults.h"
 #include "app/file_system.h"
 #include "par/file_status.h"
@@ -37,7 +38,8 @@ std::string renameFailure(int error) {
 }
 
 std::string unsafeNameFailure(const std::string& name) {
-    return "Unable to rename a file, cannot finish rename process.\n\nThe name \"" + name +
+    return "Unable to rename a file, cannot finish rename process.\n\nThe name \"" +
+           displayName(name) +
            "\" is not a plain file name.\n\nNo file was renamed.";
 }
 

@@ -6,6 +6,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 
+#include "app/display_text.h"
 #include "ui/dialog_units.h"
 
 namespace vorlan {
@@ -43,8 +44,9 @@ RenameConfirmationDialog::RenameConfirmationDialog(const std::vector<std::string
     list_->setColumnWidth(1, columnWidth);
     if (!currentNames.empty() && currentNames.size() == newNames.size()) {
         for (std::size_t i = 0; i < currentNames.size(); ++i) {
-            new QTreeWidgetItem(list_, {QString::fromStdString(currentNames[i]),
-                                        QString::fromStdString(newNames[i])});
+            // Names from the set's directory and its PAR files: shown escaped.
+            new QTreeWidgetItem(list_, {QString::fromStdString(displayName(currentNames[i])),
+                                        QString::fromStdString(displayName(newNames[i]))});
         }
     }
 

@@ -2,19 +2,21 @@
 
 #include <cstdio>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 
 namespace vorlan {
 
 std::string dataFileHoverText(const DataFile& file) {
-    std::string text = file.name + " -- [" + formatSize(file.fileSize) + "] -- (" +
-                       file.statusText + ")";
+    // Names come from strangers' files: shown escaped, never raw.
+    std::string text = displayName(file.name) + " -- [" + formatSize(file.fileSize) + "] -- (" +
+                       displayName(file.statusText) + ")";
     if (!file.recoverable) text += " -- not recoverable";
     return text;
 }
 
 std::string parityFileHoverText(const ParityFile& file) {
-    return file.name + " -- (" + file.statusText + ") -- volume #" +
+    return displayName(file.name) + " -- (" + displayName(file.statusText) + ") -- volume #" +
            std::to_string(file.volumeNumber);
 }
 
