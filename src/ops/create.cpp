@@ -11,6 +11,7 @@
 #include "app/settings_document.h"
 #include "app/settings_store.h"
 #include "ops/archive_state_memory.h"
+#include "ops/create_parity_rules.h"
 #include "ops/rename_plan.h"
 #include "ops/set_controller.h"
 #include "rs/creation_engine.h"
@@ -45,11 +46,9 @@ DataFile dataFileRecord(const std::string& path, bool recoverable) {
 }
 
 bool allInDirectoryOf(const std::vector<DataFile>& dataFiles, const ParityFile& indexFile) {
-    if (dataFiles.empty()) return false;
-    for (const DataFile& file : dataFiles) {
-        if (!equalsIgnoringCase(file.directory, indexFile.directory)) return false;
-    }
-    return true;
+    std::vector<std::string> directories;
+    for (const DataFile& file : dataFiles) directories.push_back(file.directory);
+    return create_parity::dataFilesBesideSet(directories, indexFile.directory);
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/display_text.h"
+#include "app/settings_document.h"
+
 namespace vorlan::create_parity {
 
 const std::string_view kSmallFileWarning =
@@ -145,7 +148,7 @@ std::string folderForField(std::string_view picked) {
 
 std::string zeroLengthQuestion(std::string_view path) {
     std::string text = "An error has occurred with the following file\n\n     \"";
-    text += path;
+    text += displayName(path);
     text +=
         "\"\n\n"
         "This file has a reported length of zero-bytes, which\n"
@@ -193,6 +196,15 @@ std::optional<CreateFileLists> checkCreateEntries(const std::vector<std::string>
         return std::nullopt;
     }
     return lists;
+}
+
+bool dataFilesBesideSet(const std::vector<std::string>& dataDirectories,
+                        std::string_view setDirectory) {
+    if (dataDirectories.empty()) return false;
+    return std::all_of(dataDirectories.begin(), dataDirectories.end(),
+                       [setDirectory](const std::string& directory) {
+                           return equalsIgnoringCase(directory, setDirectory);
+                       });
 }
 
 } // namespace vorlan::create_parity

@@ -99,6 +99,13 @@ struct CreateFileLists {
 std::optional<CreateFileLists> checkCreateEntries(const std::vector<std::string>& entries,
                                                   const CreateCheckPrompts& prompts);
 
+// Whether every data file lies in the new set's directory, where the set
+// can be checked as it stands: true when both are given and each data file
+// directory equals `setDirectory` as a string (no path normalisation),
+// ASCII letters without regard to case.
+bool dataFilesBesideSet(const std::vector<std::string>& dataDirectories,
+                        std::string_view setDirectory);
+
 // Whether the small-file warning is due for the recoverable sizes seen
 // (`smallest` > `largest` means there were none).
 bool needsSmallFileWarning(std::uint64_t smallest, std::uint64_t largest);

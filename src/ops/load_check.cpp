@@ -4,6 +4,7 @@
 #include <new>
 #include <optional>
 
+#include "app/display_text.h"
 #include "app/options.h"
 #include "ops/set_controller.h"
 #include "rs/staged_file.h"
@@ -42,6 +43,7 @@ void SetController::loadCommand() {
 
     std::string error;
     const bool loaded = paritySet_.load(path, error);
+    setLoaded_ = loaded;
     view_.refreshMaps();
     if (!loaded) {
         if (!error.empty()) view_.showMessage(error, MessageIcon::Error);
@@ -49,7 +51,9 @@ void SetController::loadCommand() {
         setBusy(false);
         return;
     }
-    view_.setParFileText(fileNameOf(path) + " (created by " + paritySet_.generatorText + ")");
+    // Both come from strangers' files: shown escaped.
+    view_.setParFileText(displayName(fileNameOf(path)) + " (created by " +
+                         displayName(paritySet_.generatorText) + ")");
     // Temporaries of a killed create or repair in this directory go now.
     removeStaleStagedFiles(paritySet_.directory);
     restoreArchiveState();

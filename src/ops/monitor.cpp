@@ -97,6 +97,9 @@ bool SetController::runMonitorTick(bool& repairRequested) {
 
     std::uint32_t recoverable = 0;
     std::uint32_t validRecoverable = 0;
+    // A recoverable file still Unknown was not reached this tick (a file
+    // before it turned Valid); it may well be intact.
+    bool allRecoverableRead = true;
     float sizeSum = 0.0f;
     for (DataFile& file : paritySet_.dataFiles) {
         if (!reporter_.report(kMonitoring, 0.0f)) return false;
@@ -110,12 +113,15 @@ bool SetController::runMonitorTick(bool& repairRequested) {
             sizeSum += static_cast<float>(file.fileSize);
             ++recoverable;
             if (file.status == FileStatus::Valid) ++validRecoverable;
+            if (file.status == FileStatus::Unknown) allRecoverableRead = false;
         }
         if (!reporter_.report(kMonitoring, 0.0f)) return false;
     }
     const float averageSize = recoverable == 0 ? 0.0f : sizeSum / static_cast<float>(recoverable);
 
-    if (std::uint64_t{validRecoverable} + validVolumes >= recoverable) {
+    // The watch ends only on files that were read: counting an unread file
+    // as damaged would offer to repair a set that is complete.
+    if (allRecoverableRead && std::uint64_t{validRecoverable} + validVolumes >= recoverable) {
         if (validRecoverable == recoverable) {
             view_.playSound(CompletionSound::Information);
         } else {

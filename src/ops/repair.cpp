@@ -25,6 +25,17 @@ void SetController::repairCommand() {
     }
     setBusy(true);
     try {
+        // The engine rebuilds from checked files only. Files nobody has read
+        // yet (Repair right after a load, or the monitor's offer accepted
+        // before the volumes were read) are checked first, quietly.
+        if (hasUncheckedFiles()) {
+            checkUnknownFiles();
+            if (reporter_.stopRequested()) {
+                setBusy(false);
+                view_.showMessage("Operation cancelled", MessageIcon::Information);
+                return;
+            }
+        }
         // The engine tells the person itself why it refused or failed.
         if (recoverDataFiles(-1)) checkCommand();
     } catch (const std::bad_alloc&) {

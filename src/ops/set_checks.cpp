@@ -102,7 +102,26 @@ void SetController::scanMissingFiles() {
     saveArchiveState();
 }
 
-bool SetController::checkSet() {
+bool SetController::checkSet() { return checkPass(false); }
+
+bool SetController::checkUnknownFiles() { return checkPass(true); }
+
+bool SetController::hasUncheckedFiles() const {
+    for (const DataFile& file : paritySet_.dataFiles) {
+        if (file.status == FileStatus::Unknown) return true;
+    }
+    for (const ParityFile& file : paritySet_.parityFiles) {
+        if (file.status == FileStatus::Unknown) return true;
+    }
+    return false;
+}
+
+bool SetController::checkPass(bool unknownOnly) {
+    // Which files the pass reads: every file not Valid, or only those no
+    // check has read yet.
+    const auto wanted = [unknownOnly](FileStatus status) {
+        return unknownOnly ? status == FileStatus::Unknown : status != FileStatus::Valid;
+    };
     scanMissingFiles();
     view_.setStopEnabled(false);
     view_.setPauseEnabled(false);
@@ -122,11 +141,11 @@ bool SetController::checkSet() {
     // text and a Stop land on the same file as they would one at a time.
     std::vector<ValidationJob> jobs;
     for (std::size_t i = 0; i < paritySet_.dataFiles.size(); ++i) {
-        if (paritySet_.dataFiles[i].status == FileStatus::Valid) continue;
+        if (!wanted(paritySet_.dataFiles[i].status)) continue;
         jobs.push_back({false, i, paritySet_.dataFiles[i], {}});
     }
     for (std::size_t j = 0; j < paritySet_.parityFiles.size(); ++j) {
-        if (paritySet_.parityFiles[j].status == FileStatus::Valid) continue;
+        if (!wanted(paritySet_.parityFiles[j].status)) continue;
         jobs.push_back({true, j, {}, paritySet_.parityFiles[j]});
     }
     if (jobs.empty()) {

@@ -51,6 +51,9 @@ public:
 
     // What the front end reads to paint the window.
     const ParitySet& paritySet() const { return paritySet_; }
+    // A set is loaded: the last Load succeeded. A set may have no PAR file
+    // beside the one it was loaded from in its list (a copy named set.par.bak).
+    bool setLoaded() const { return setLoaded_; }
     bool busy() const { return busy_; }
     bool monitorActive() const { return monitorActive_; }
     bool quietMode() const { return quietMode_; }
@@ -94,6 +97,10 @@ public:
     void updateCommandButtons(bool enable);
     // The check pass; true when every file it validated ended Valid.
     bool checkSet();
+    // The check pass over the files whose status is Unknown only.
+    bool checkUnknownFiles();
+    // Some data or PAR file has not been checked (its status is Unknown).
+    bool hasUncheckedFiles() const;
     void scanMissingFiles();
     bool checkDataFile(std::size_t index, std::uint32_t total, std::uint32_t done);
     bool checkParityFile(std::size_t index, std::uint32_t total, std::uint32_t done);
@@ -105,6 +112,7 @@ public:
     bool restoreArchiveState();
 
 private:
+    bool checkPass(bool unknownOnly);
     void endMonitor();
     bool runMonitorTick(bool& repairRequested);
     void fixNamesSteps();
@@ -121,6 +129,7 @@ private:
     ProgressReporter reporter_;
     ParitySet paritySet_;
     std::string commandLineFile_;
+    bool setLoaded_ = false;
     bool busy_ = false;
     bool quietMode_ = false;
     bool monitorActive_ = false;

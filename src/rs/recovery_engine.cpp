@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ namespace {
 
 constexpr const char* kHeading = "Unable to restore data files: \n\n";
 constexpr const char* kReadingText = "Recovering data files...";
+constexpr const char* kUncheckedFiles = "All files need to be checked before recovery";
+constexpr const char* kNothingToRecover = "There are no files to recover";
+constexpr const char* kTooFewVolumes = "You do not have enough parity files to recover the set";
 
 // One recoverable file that is not valid.
 struct FileToRebuild {
@@ -66,16 +70,29 @@ public:
           ui_(ui) {}
 
     void run() {
-        classify();
-        collectVolumes();
+        plan();
         progress_.setTotal(totalRead_ + totalWrite_);
-        checkPreconditions();
-        chooseVolumes();
+        for (std::uint32_t k = 0; k < targets_.size(); ++k) {
+            volumeOffsets_.push_back(readDataOffset(volumeList_[k].fullPath()));
+        }
         prepareOutputs();
         openSources();
         rebuild();
         publish();
     }
+
+    // Every check up to the choice of volumes, from the records alone:
+    // nothing is read or written. A singular choice fails with an empty
+    // message after showing the search's explanation, unless only planning.
+    void plan() {
+        classify();
+        collectVolumes();
+        checkPreconditions();
+        chooseVolumes();
+    }
+
+    bool singular() const { return singular_; }
+    void planOnly() { planOnly_ = true; }
 
 private:
     void classify() {
@@ -85,7 +102,7 @@ private:
             if (!file.recoverable) continue;
             ++recoverableCount_;
             if (file.status == FileStatus::Unknown) {
-                fail("All files need to be checked before recovery");
+                fail(kUncheckedFiles);
             }
             largestSize_ = std::max(largestSize_, file.fileSize);
             if (file.status == FileStatus::Valid) {
@@ -106,7 +123,7 @@ private:
         writeAll_ = singleIndex_ < 0;
         if (!writeAll_ && !selected) {
             // The named file is not a damaged recoverable file: nothing to do.
-            fail("There are no files to recover");
+            fail(kNothingToRecover);
         }
         selected_ = selected.value_or(0);
     }
@@ -124,8 +141,8 @@ private:
     void checkPreconditions() {
         const std::size_t m = targets_.size();
         const std::size_t v = volumeNumbers_.size();
-        if (m == 0) fail("There are no files to recover");
-        if (v < m) fail("You do not have enough parity files to recover the set");
+        if (m == 0) fail(kNothingToRecover);
+        if (v < m) fail(kTooFewVolumes);
         if (v > recoverableCount_) fail("Cannot have more parity files than recoverable data files");
         if (reachesFieldLimit(v + recoverableCount_, bitDepth_)) {
             fail("Parity and data files may not total a value greater than 2^bit_depth");
@@ -144,13 +161,11 @@ private:
         case VolumeSearchResult::Found:
             break;
         case VolumeSearchResult::Singular:
-            ui_.showMessage(kNoSolvableCombinationMessage, MessageIcon::Error);
+            singular_ = true;
+            if (!planOnly_) ui_.showMessage(kNoSolvableCombinationMessage, MessageIcon::Error);
             fail("");
         case VolumeSearchResult::Failed:
             fail("Unable to generate recovery matrix");
-        }
-        for (std::uint32_t k = 0; k < m; ++k) {
-            volumeOffsets_.push_back(readDataOffset(volumeList_[k].fullPath()));
         }
     }
 
@@ -301,6 +316,8 @@ private:
     ProgressReport progress_;
     int singleIndex_;
     UserInterface& ui_;
+    bool planOnly_ = false;
+    bool singular_ = false;
 
     std::size_t recoverableCount_ = 0;
     std::uint32_t largestSize_ = 0;
@@ -324,6 +341,20 @@ private:
     std::uint64_t bytesWritten_ = 0;
 };
 
+// Planning shows nothing: its outcome is the result.
+class NoMessages final : public UserInterface {
+public:
+    void showMessage(const std::string&, MessageIcon) override {}
+    bool askYesNo(const std::string&, MessageIcon) override { return false; }
+    void setProgressRange(int, int) override {}
+    void setProgressPosition(int) override {}
+    void setProgressText(const std::string&) override {}
+    void setStopEnabled(bool) override {}
+    void setPauseChecked(bool) override {}
+    void dispatchEvents(int) override {}
+    void sleepFor(std::chrono::milliseconds) override {}
+};
+
 } // namespace
 
 bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
@@ -335,6 +366,27 @@ bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
                           ProgressReport(progress, progressContext), singleIndex, ui);
         recovery.run();
     });
+}
+
+RecoveryOutlook assessRecovery(const std::vector<ParityFile>& parityFiles,
+                               const std::vector<DataFile>& dataFiles, std::uint32_t bitDepth) {
+    // The planning steps only read the records; the copy keeps the
+    // engine's hands off the caller's.
+    std::vector<DataFile> records = dataFiles;
+    NoMessages silent;
+    Recovery recovery(parityFiles, records, bitDepth, ProgressReport(nullptr, nullptr), -1, silent);
+    recovery.planOnly();
+    try {
+        recovery.plan();
+        return RecoveryOutlook::Ready;
+    } catch (const EngineFailure& failure) {
+        if (recovery.singular()) return RecoveryOutlook::Singular;
+        if (failure.message == kUncheckedFiles) return RecoveryOutlook::Unchecked;
+        if (failure.message == kNothingToRecover) return RecoveryOutlook::NothingToRecover;
+        if (failure.message == kTooFewVolumes) return RecoveryOutlook::TooFewVolumes;
+    } catch (const std::bad_alloc&) {
+    }
+    return RecoveryOutlook::Impossible;
 }
 
 bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,

@@ -42,6 +42,20 @@ bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
                       ProgressCallback progress, void* progressContext, int singleIndex,
                       UserInterface& ui);
 
+// What restoreDataFiles over every damaged recoverable file would meet,
+// told from the records alone (no file is opened): the engine's own checks
+// and its search for a solvable choice of volumes.
+enum class RecoveryOutlook {
+    Ready,             // a solvable choice of valid volumes exists
+    NothingToRecover,  // every recoverable file is Valid
+    Unchecked,         // a recoverable file has not been checked yet
+    TooFewVolumes,
+    Singular,          // enough volumes, but no combination of them solves
+    Impossible,        // any other refusal (more volumes than files, field limit ...)
+};
+RecoveryOutlook assessRecovery(const std::vector<ParityFile>& parityFiles,
+                               const std::vector<DataFile>& dataFiles, std::uint32_t bitDepth);
+
 // The same on a loaded set.
 bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,
                       int singleIndex, UserInterface& ui);

@@ -74,6 +74,19 @@ TEST_F(MonitorTest, CompleteSetStopsAtTheFirstTickWithTheSound) {
     expectStopped();
 }
 
+// Loaded without a check, an intact set is read one file per tick. Valid
+// files and volumes reach the count before the last files are read; the
+// watch still ends as complete, not with an offer to repair.
+TEST_F(MonitorTest, IntactSetEndsCompleteOnceEveryFileIsRead) {
+    writeHundreds(4, 2);
+    start();
+    runImmediateTicks();
+    EXPECT_TRUE(view_.questions.empty()) << ::testing::PrintToString(view_.questions);
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+    EXPECT_TRUE(allDataValid());
+    expectStopped();
+}
+
 TEST_F(MonitorTest, SetWithoutRecoverableFilesIsCompleteAtOnce) {
     writeSet({{"notes.txt", contentBytes(100, 5), false}}, 0);
     std::filesystem::remove(setDir_ / "notes.txt");

@@ -56,6 +56,25 @@ TEST_F(RepairTest, RefusedByTheEngine) {
     EXPECT_EQ(view_.busyLayouts, (std::vector<bool>{true, false}));
 }
 
+// Right after a load without a check every file is Unknown: Repair reads
+// them first instead of letting the engine refuse an unchecked set.
+TEST_F(RepairTest, ChecksTheUnknownFilesBeforeRebuilding) {
+    writeSet(threeFiles(), 2);
+    const Bytes alpha = readBytes(setDir_ / "alpha.bin");
+    std::filesystem::remove(setDir_ / "alpha.bin");
+    setOption(options::checkOnLoad, 0);
+    load();
+    ASSERT_TRUE(controller_.hasUncheckedFiles());
+    view_.clearRecords();
+
+    controller_.repairCommand();
+    EXPECT_TRUE(view_.messages.empty()) << ::testing::PrintToString(view_.messageTexts());
+    EXPECT_EQ(readBytes(setDir_ / "alpha.bin"), alpha);
+    EXPECT_TRUE(allDataValid());
+    EXPECT_FALSE(controller_.hasUncheckedFiles());
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
+}
+
 TEST_F(RepairTest, FixBeforeRepairWithCancelledRenamesStillRepairs) {
     writeSet(threeFiles(), 2);
     const Bytes beta = readBytes(setDir_ / "beta.bin");

@@ -247,11 +247,23 @@ TEST_F(RecoveryEngineTest, SingularChoiceShowsOnlyTheSearchExplanation) {
     auto parity = parityRecords("set", 4);
     parity[3].status = FileStatus::Corrupt;  // volumes 1, 2, 4 are singular for files 1..3
 
+    // The outlook tells the same from the records alone.
+    EXPECT_EQ(assessRecovery(parity, records, 8), RecoveryOutlook::Singular);
     EXPECT_FALSE(restore(parity, records));
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kNoSolvableCombinationMessage});
     EXPECT_FALSE(std::filesystem::exists(pathOf("a")));
 
     parity[3].status = FileStatus::Valid;
+    EXPECT_EQ(assessRecovery(parity, records, 8), RecoveryOutlook::Ready);
+    parity[2].status = FileStatus::Missing;
+    parity[3].status = FileStatus::Missing;
+    EXPECT_EQ(assessRecovery(parity, records, 8), RecoveryOutlook::TooFewVolumes);
+    records[0].status = FileStatus::Unknown;
+    EXPECT_EQ(assessRecovery(parity, records, 8), RecoveryOutlook::Unchecked);
+    records = checkedRecords(files);
+    EXPECT_EQ(assessRecovery(parity, records, 8), RecoveryOutlook::NothingToRecover);
+    for (std::size_t i = 0; i < 3; ++i) damage(records, i, FileStatus::Missing, std::nullopt);
+    parity = parityRecords("set", 4);
     ui_.clearRecord();
     ASSERT_TRUE(restore(parity, records));
     for (const FixtureFile& file : files) expectContent(file);
