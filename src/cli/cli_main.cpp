@@ -10,6 +10,7 @@
 
 #include "app/options.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "cli/usage_text.h"
 
 namespace vorlan::cli {
@@ -70,6 +71,7 @@ void printError(const TerminalIo& io, const std::string& text) {
 
 void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport& report,
                 bool header) {
+    errno = 0;
     if (options.json) {
         writeJsonReport(io.out, report);
     } else if (!options.quiet) {
@@ -95,7 +97,22 @@ int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
         return toInt(ExitCode::Ok);
     }
     applyRunOptions(options);
-    return toInt(runSubcommand(options, io));
+    ExitCode code = runSubcommand(options, io);
+    // A report that did not reach standard output (a full disk, a closed
+    // descriptor or pipe) must not pass for a finished run.
+    // emitReport left errno as the failed write set it.
+    io.out.flush();
+    if (io.out.fail()) {
+        const int error = errno;
+        printError(io, std::string("cannot write the report to standard output: ") +
+                           (error != 0 ? std::strerror(error) : "write failed"));
+        if (code == ExitCode::Ok || code == ExitCode::Repairable ||
+            code == ExitCode::Unrepairable) {
+            code = ExitCode::CreateFailed;
+        }
+    }
+    if (code == ExitCode::Interrupted) return interruptExitStatus();
+    return toInt(code);
 }
 
 } // namespace vorlan::cli

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 #include "app/options.h"
 #include "app/settings_store.h"
@@ -10,6 +11,7 @@
 #include "cli/create_request.h"
 #include "cli/interrupt.h"
 #include "ops/archive_state_memory.h"
+#include "ops/create_parity_rules.h"
 #include "par/md5_hasher.h"
 #include "par/parity_set.h"
 
@@ -63,6 +65,28 @@ SetReport reportOfCreatedSet(const CreateRequest& request, std::vector<std::stri
     return report;
 }
 
+// The window warns when the data files are not where the set was written
+// (its Load would find them missing); the terminal says so too, and how to
+// put that right.
+void warnWhenDataFilesElsewhere(const CreateRequest& request, TerminalView& view) {
+    std::vector<std::string> directories;
+    for (const auto* list : {&request.nonRecoverableFiles, &request.recoverableFiles}) {
+        for (const std::string& path : *list) {
+            const std::size_t slash = path.rfind('/');
+            directories.push_back(slash == std::string::npos ? std::string()
+                                                             : path.substr(0, slash));
+        }
+    }
+    if (create_parity::dataFilesBesideSet(directories, request.outputDirectory)) return;
+    const std::string directory = displayName(request.outputDirectory);
+    view.showMessage("Not all of the data files are in the output directory\n  " + directory +
+                         "\nso the new set cannot be checked or repaired where it stands. Copy "
+                         "or move\nthe data files into that directory, beside " +
+                         displayName(volumeFileName(request.baseFileName, 0)) +
+                         ", before checking it.",
+                     MessageIcon::Warning);
+}
+
 } // namespace
 
 ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
@@ -94,7 +118,7 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
                 const std::string& typed = list == &choices.recoverableFiles
                                                ? options.operands[i]
                                                : options.nonRecoverableFiles[i];
-                const std::string line = "cannot read '" + typed + "': " + *reason;
+                const std::string line = "cannot read '" + displayName(typed) + "': " + *reason;
                 printError(io, line);
                 view.recordMessage("vorlan-cli: " + line);
                 return failed(ExitCode::CreateFailed);
@@ -104,7 +128,11 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
     }
 
     std::optional<CreateRequest> request = prepareCreateRequest(choices, view);
-    if (!request) return failed(ExitCode::CreateFailed);
+    if (!request) {
+        printError(io, "nothing was created");
+        view.recordMessage("vorlan-cli: nothing was created");
+        return failed(ExitCode::CreateFailed);
+    }
     const CreateRequest accepted = *request;
     view.setWorkBytes(workBytes);
     view.setCreateRequest(std::move(request));
@@ -115,10 +143,11 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
     // sound exactly when every PAR file was written.
     if (view.lastSound() != CompletionSound::Information) return failed(ExitCode::CreateFailed);
 
+    warnWhenDataFilesElsewhere(accepted, view);
     std::vector<std::string> problems;
     SetReport report = reportOfCreatedSet(accepted, problems);
     for (const std::string& problem : problems) {
-        printError(io, "cannot read back '" + report.parFile + "': " + problem);
+        printError(io, "cannot read back '" + displayName(report.parFile) + "': " + problem);
     }
     if (options.remember && report.setHash) {
         Md5Digest setHash{};

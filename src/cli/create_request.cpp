@@ -59,30 +59,27 @@ std::optional<CreateRequest> prepareCreateRequest(const CreateChoices& choices,
         entries.push_back({path, false});
     }
 
-    CreateRequest request;
-    std::uint64_t largest = 0;
-    std::uint64_t smallest = UINT64_MAX;
+    // The dialog's own checks: a file without length and the small-file
+    // warning are its questions, asked here on the terminal (No, or no
+    // terminal and no --yes, creates nothing).
+    std::vector<std::string> listEntries;
     for (const Entry& entry : entries) {
-        const std::uint64_t size = fileLength64(entry.path);
-        if (size == 0) {
-            ui.showMessage(create_parity::zeroLengthQuestion(entry.path), MessageIcon::Warning);
-            continue;
-        }
-        if (entry.recoverable) {
-            largest = std::max(largest, size);
-            smallest = std::min(smallest, size);
-            request.recoverableFiles.push_back(entry.path);
-        } else {
-            request.nonRecoverableFiles.push_back(entry.path);
-        }
+        listEntries.push_back(create_parity::entryText(entry.recoverable, entry.path));
     }
-    if (request.recoverableFiles.empty() && request.nonRecoverableFiles.empty()) {
-        ui.showMessage(std::string(create_parity::kNoFilesMessage), MessageIcon::Error);
-        return std::nullopt;
-    }
-    if (create_parity::needsSmallFileWarning(smallest, largest)) {
-        ui.showMessage(std::string(create_parity::kSmallFileWarning), MessageIcon::Warning);
-    }
+    create_parity::CreateCheckPrompts prompts;
+    prompts.askYesNo = [&ui](const std::string& text) {
+        return ui.askYesNo(text, MessageIcon::Warning);
+    };
+    prompts.showMessage = [&ui](const std::string& text) {
+        ui.showMessage(text, MessageIcon::Error);
+    };
+    prompts.fileLength = [](const std::string& path) { return fileLength64(path); };
+    std::optional<create_parity::CreateFileLists> lists =
+        create_parity::checkCreateEntries(listEntries, prompts);
+    if (!lists) return std::nullopt;
+    CreateRequest request;
+    request.recoverableFiles = std::move(lists->recoverableFiles);
+    request.nonRecoverableFiles = std::move(lists->nonRecoverableFiles);
 
     // Defaults come from the first file named, whether or not it was kept.
     const std::string& first = entries.front().path;

@@ -29,11 +29,11 @@ std::uint32_t volumeCountForRatio(std::uint32_t ratio, std::size_t recoverableCo
 std::string baseNameOf(const std::string& fileName);
 
 // The Create dialog's answers for these choices, after its checks: each
-// zero-length file is skipped with the dialog's warning, the small-file
-// warning is shown when it applies (and creation goes on), and with no
-// usable file at all the dialog's refusal is shown and there is no request.
-// A path named twice is kept once; a file also given with -N is not
-// recoverable. Messages go to `ui`.
+// zero-length file is skipped once its question is answered Yes, the
+// small-file warning is asked when it applies, and with no usable file at
+// all the dialog's refusal is shown. An answer No, or no usable file, gives
+// no request. A path named twice is kept once; a file also given with -N is
+// not recoverable. Questions and messages go to `ui`.
 std::optional<CreateRequest> prepareCreateRequest(const CreateChoices& choices,
                                                   UserInterface& ui);
 

@@ -11,7 +11,9 @@ enum class ExitCode : int {
     LoadFailed = 4,     // the PAR file cannot be loaded
     RepairFailed = 5,
     CreateFailed = 6,   // also: an output could not be written
-    Interrupted = 130,  // Ctrl-C; the operation was stopped as Stop does
+    // Ctrl-C, SIGTERM or SIGHUP stopped the operation as Stop does; the
+    // process status is 128 + the signal (130, 143, 129).
+    Interrupted = 130,
 };
 
 inline int toInt(ExitCode code) { return static_cast<int>(code); }

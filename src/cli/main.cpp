@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -6,9 +8,32 @@
 #include "cli/interrupt.h"
 #include "cli/terminal_input.h"
 
+namespace {
+
+// A standard descriptor the caller closed would be taken by the next file
+// the run opens, and the report would then be written into that file. Each
+// closed one is held by /dev/null opened for reading only: reads see the
+// end, writes fail (and a report that cannot be written fails the run).
+void holdClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1) continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace vorlan::cli;
+    holdClosedStandardDescriptors();
     installInterruptHandler();
+    // A reader that went away is a failed write of the report (exit 6), not
+    // a silent death by signal.
+    ::signal(SIGPIPE, SIG_IGN);
     TerminalIo io{std::cout, std::cerr, nullptr, ::isatty(STDERR_FILENO) == 1};
     if (::isatty(STDIN_FILENO) == 1) io.readAnswer = readTerminalLine;
     return runCli(std::vector<std::string>(argv + 1, argv + argc), io);

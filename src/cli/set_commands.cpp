@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <sstream>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 #include "app/options.h"
 #include "cli/commands.h"
@@ -50,7 +51,7 @@ public:
         view_.holdMessages(true);
         controller_.loadCommand();
         view_.holdMessages(false);
-        if (!controller_.paritySet().parityFiles.empty()) {
+        if (controller_.setLoaded()) {
             view_.setWorkBytes(workBytes());
             return true;
         }
@@ -71,7 +72,8 @@ public:
     }
 
     ExitCode classify() const {
-        return classifySet(controller_.paritySet().dataFiles, controller_.countStatuses());
+        const ParitySet& set = controller_.paritySet();
+        return classifySet(set.dataFiles, set.parityFiles, controller_.countStatuses());
     }
 
     ExitCode finish(ExitCode code, bool header = false) {
@@ -95,7 +97,8 @@ public:
 
 private:
     bool loadFailed(const std::string& reason) {
-        const std::string line = "cannot load '" + options_.operands.front() + "': " + reason;
+        const std::string line =
+            "cannot load '" + displayName(options_.operands.front()) + "': " + reason;
         printError(io_, line);
         view_.recordMessage("vorlan-cli: " + line);
         SetReport report;

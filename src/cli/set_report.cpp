@@ -2,16 +2,20 @@
 
 #include <cstdio>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 #include "cli/json_writer.h"
 #include "cli/summary_line.h"
 #include "par/file_status.h"
 #include "par/md5_hasher.h"
+#include "rs/recovery_engine.h"
 
 namespace vorlan::cli {
 namespace {
 
 constexpr int kLabelWidth = 10;
+// The symbol width every loaded PAR set uses.
+constexpr std::uint32_t kParBitDepth = 8;
 
 std::string paddedLabel(FileStatus status) {
     std::string label = statusLabel(status);
@@ -21,7 +25,8 @@ std::string paddedLabel(FileStatus status) {
 
 } // namespace
 
-ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts& counts) {
+ExitCode classifySet(const std::vector<DataFile>& dataFiles,
+                     const std::vector<ParityFile>& parityFiles, const StatusCounts& counts) {
     bool allValid = true;
     for (const DataFile& file : dataFiles) {
         if (file.status == FileStatus::Valid) continue;
@@ -29,7 +34,11 @@ ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts&
         if (!file.recoverable) return ExitCode::Unrepairable;
     }
     if (allValid) return ExitCode::Ok;
-    return counts.need > 0 ? ExitCode::Unrepairable : ExitCode::Repairable;
+    if (counts.need > 0) return ExitCode::Unrepairable;
+    // Enough volumes by count; repair would still refuse a set whose every
+    // choice of them is singular.
+    const RecoveryOutlook outlook = assessRecovery(parityFiles, dataFiles, kParBitDepth);
+    return outlook == RecoveryOutlook::Singular ? ExitCode::Unrepairable : ExitCode::Repairable;
 }
 
 const char* resultName(ExitCode code) {
@@ -50,7 +59,7 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
     const ParitySet& set = controller.paritySet();
     SetReport report;
     report.parFile = parFile;
-    if (set.parityFiles.empty()) return report;
+    if (!controller.setLoaded()) return report;
     report.directory = set.directory;
     report.baseName = set.baseName;
     report.generator = set.generatorText;
@@ -62,8 +71,8 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
 }
 
 void printSetHeader(std::ostream& out, const SetReport& report) {
-    out << "PAR file:    " << report.parFile << '\n';
-    out << "Created by:  " << report.generator.value_or("") << '\n';
+    out << "PAR file:    " << displayName(report.parFile) << '\n';
+    out << "Created by:  " << displayName(report.generator.value_or("")) << '\n';
     out << "Set hash:    " << report.setHash.value_or("") << '\n';
     out << '\n';
 }
@@ -71,15 +80,15 @@ void printSetHeader(std::ostream& out, const SetReport& report) {
 void printFileLines(std::ostream& out, const SetReport& report) {
     if (!report.dataFiles.empty()) out << "Data files:\n";
     for (const DataFile& file : report.dataFiles) {
-        out << "  " << paddedLabel(file.status) << file.name << " -- [" << formatSize(file.fileSize)
-            << "] -- (" << file.statusText << ")";
+        out << "  " << paddedLabel(file.status) << displayName(file.name) << " -- ["
+            << formatSize(file.fileSize) << "] -- (" << displayName(file.statusText) << ")";
         if (!file.recoverable) out << " -- not recoverable";
         out << '\n';
     }
     if (!report.parityFiles.empty()) out << "PAR files:\n";
     for (const ParityFile& file : report.parityFiles) {
-        out << "  " << paddedLabel(file.status) << file.name << " -- (" << file.statusText
-            << ") -- volume #" << file.volumeNumber << '\n';
+        out << "  " << paddedLabel(file.status) << displayName(file.name) << " -- ("
+            << displayName(file.statusText) << ") -- volume #" << file.volumeNumber << '\n';
     }
     const std::string summary =
         summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts);

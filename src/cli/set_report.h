@@ -13,10 +13,12 @@
 namespace vorlan::cli {
 
 // How the data files of a checked set stand, as the exit code tells it.
-// Every data file Valid: Ok. A non-recoverable file that is not Valid, or
-// fewer valid recovery volumes than damaged recoverable files: Unrepairable.
+// Every data file Valid: Ok. A non-recoverable file that is not Valid, fewer
+// valid recovery volumes than damaged recoverable files, or only singular
+// choices among them (the recovery engine's own search): Unrepairable.
 // Otherwise Repairable.
-ExitCode classifySet(const std::vector<DataFile>& dataFiles, const StatusCounts& counts);
+ExitCode classifySet(const std::vector<DataFile>& dataFiles,
+                     const std::vector<ParityFile>& parityFiles, const StatusCounts& counts);
 
 // "ok", "repairable", "unrepairable", "failed" or "cancelled".
 const char* resultName(ExitCode code);

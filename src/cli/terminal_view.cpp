@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "app/display_text.h"
 #include "cli/interrupt.h"
 
 namespace vorlan::cli {
@@ -82,7 +83,8 @@ bool TerminalView::confirmRenames(const std::vector<std::string>& currentNames,
         io_.err << kRenameIntroduction << '\n';
         if (currentNames.size() == newNames.size()) {
             for (std::size_t i = 0; i < currentNames.size(); ++i) {
-                io_.err << "  " << currentNames[i] << "  ->  " << newNames[i] << '\n';
+                io_.err << "  " << displayName(currentNames[i]) << "  ->  "
+                        << displayName(newNames[i]) << '\n';
             }
         }
     }
@@ -95,8 +97,10 @@ void TerminalView::setProgressPosition(int position) {
 }
 
 void TerminalView::setProgressText(const std::string& text) {
-    const bool changed = text != progressText_;
-    progressText_ = text;
+    // The step names the file being read: one line, shown escaped.
+    const std::string shown = displayName(text);
+    const bool changed = shown != progressText_;
+    progressText_ = shown;
     drawProgress(changed);
 }
 

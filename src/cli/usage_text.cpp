@@ -28,7 +28,8 @@ constexpr const char* kExitCodes =
     "  4    the PAR file cannot be loaded\n"
     "  5    the repair failed\n"
     "  6    creation failed or an output could not be written\n"
-    "  130  interrupted (Ctrl-C stops the operation cleanly; partial outputs are removed)\n";
+    "  130  interrupted (Ctrl-C stops the operation cleanly; partial outputs are removed)\n"
+    "  143, 129  stopped the same way by SIGTERM or SIGHUP\n";
 
 constexpr const char* kOverview =
     "Usage: vorlan-cli COMMAND [options] ARGUMENTS\n"

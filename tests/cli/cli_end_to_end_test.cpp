@@ -345,7 +345,7 @@ TEST_F(CliEndToEndTest, BadInputGetsOneLineAndItsExitCode) {
     // The dialog's own refusals and the engine's are message boxes: several
     // lines, still the documented code.
     writeFileBytes(pathOf("zero.rar"), {});
-    const CliResult empty = run({"create", "zero.rar"});
+    const CliResult empty = run({"create", "--yes", "zero.rar"});
     EXPECT_EQ(empty.exitCode, 6) << describe(empty);
     EXPECT_NE(empty.err.find("No files have been selected."), std::string::npos) << empty.err;
     const CliResult tooMany = run({"create", "-n", "9", "a.rar", "b.rar"});

@@ -34,8 +34,10 @@ protected:
     std::filesystem::path setDir() const { return root_.path() / "set"; }
     std::filesystem::path pathOf(const std::string& name) const { return setDir() / name; }
 
-    CliResult run(const std::vector<std::string>& arguments) const {
-        CliProcess process(arguments, setDir(), root_.path() / "config", root_.path() / "logs");
+    CliResult run(const std::vector<std::string>& arguments,
+                  StandardOutput standardOutput = StandardOutput::LogFile) const {
+        CliProcess process(arguments, setDir(), root_.path() / "config", root_.path() / "logs",
+                           standardOutput);
         return process.wait();
     }
     std::unique_ptr<CliProcess> start(const std::vector<std::string>& arguments) const {

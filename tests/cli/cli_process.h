@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -33,13 +36,18 @@ struct CliResult {
     std::string err;
 };
 
+// Where the child's standard output goes: the log file, a device that is
+// always full, or nowhere (the descriptor is closed).
+enum class StandardOutput { LogFile, DeviceFull, Closed };
+
 class CliProcess {
 public:
     // Starts `arguments` in `workDirectory`; output files go to `logDirectory`.
     CliProcess(const std::vector<std::string>& arguments,
                const std::filesystem::path& workDirectory,
                const std::filesystem::path& configDirectory,
-               const std::filesystem::path& logDirectory)
+               const std::filesystem::path& logDirectory,
+               StandardOutput standardOutput = StandardOutput::LogFile)
         : outPath_(logDirectory / "stdout"), errPath_(logDirectory / "stderr") {
         // Everything the child needs is built before the fork.
         const std::string binary = vorlanCliBinary();
@@ -58,7 +66,10 @@ public:
         for (std::string& text : environmentTexts) envp.push_back(text.data());
         envp.push_back(nullptr);
         const std::string work = workDirectory.string();
-        const std::string outPath = outPath_.string();
+        const std::string outPath =
+            standardOutput == StandardOutput::DeviceFull ? "/dev/full" : outPath_.string();
+        const bool closeOutput = standardOutput == StandardOutput::Closed;
+        if (standardOutput != StandardOutput::LogFile) std::filesystem::remove(outPath_);
         const std::string errPath = errPath_.string();
 
         pid_ = ::fork();
@@ -70,6 +81,7 @@ public:
             if (in < 0 || out < 0 || err < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
+            if (closeOutput) ::close(STDOUT_FILENO);
             ::dup2(err, STDERR_FILENO);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(121);
@@ -89,6 +101,22 @@ public:
     CliResult wait() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
+        return collect(status);
+    }
+
+    // The result once the process ended, if it ends within `limit`.
+    std::optional<CliResult> waitFor(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) return collect(status);
+            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+private:
+    CliResult collect(int status) {
         pid_ = -1;
         CliResult result;
         if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
@@ -98,7 +126,6 @@ public:
         return result;
     }
 
-private:
     static std::string readText(const std::filesystem::path& path) {
         std::ifstream in(path, std::ios::binary);
         std::ostringstream text;

@@ -50,6 +50,12 @@ TEST_F(CreateRequestFilesTest, DefaultsComeFromTheFirstFileAndTheRatioFromKeptFi
     choices.recoverableFiles = {file("b.part1.rar", 20000), file("a.rar", 20000),
                                 file("empty.rar", 0), file("c.rar", 20000)};
     choices.recoveryRatio = 50;
+    // The dialog's question for the empty file: No creates nothing, Yes
+    // skips the file.
+    EXPECT_FALSE(prepareCreateRequest(choices, ui_));
+    ASSERT_EQ(ui_.questions.size(), 1u);
+    ui_.clearRecord();
+    ui_.answer(true);
     const std::optional<CreateRequest> request = prepareCreateRequest(choices, ui_);
     ASSERT_TRUE(request);
     EXPECT_EQ(request->outputDirectory, dir_.path().string());
@@ -60,8 +66,8 @@ TEST_F(CreateRequestFilesTest, DefaultsComeFromTheFirstFileAndTheRatioFromKeptFi
               (std::vector<std::string>{choices.recoverableFiles[0], choices.recoverableFiles[1],
                                         choices.recoverableFiles[3]}));
     EXPECT_EQ(request->volumeCount, 2u);
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].text,
+    ASSERT_EQ(ui_.questions.size(), 1u);
+    EXPECT_EQ(ui_.questions[0].text,
               "An error has occurred with the following file\n\n     \"" +
                   choices.recoverableFiles[2] +
                   "\"\n\nThis file has a reported length of zero-bytes, which\n"
@@ -69,7 +75,7 @@ TEST_F(CreateRequestFilesTest, DefaultsComeFromTheFirstFileAndTheRatioFromKeptFi
                   "or that the file may actually have no length.\n\n"
                   "Either way, this file cannot be added to the PAR set and\nmust be skipped.\n\n"
                   "Would you like to continue anyway?\n");
-    EXPECT_TRUE(ui_.questions.empty());
+    EXPECT_TRUE(ui_.messages.empty());
 }
 
 TEST_F(CreateRequestFilesTest, ExplicitChoicesWinAndEachPathIsTakenOnce) {
@@ -95,12 +101,15 @@ TEST_F(CreateRequestFilesTest, NoUsableFileIsRefusedWithTheDialogsMessage) {
     CreateChoices choices;
     choices.recoverableFiles = {file("empty.rar", 0)};
     choices.nonRecoverableFiles = {(dir_ / "gone.nfo").string()};
+    ui_.answer(true);
+    ui_.answer(true);
     EXPECT_FALSE(prepareCreateRequest(choices, ui_));
-    ASSERT_EQ(ui_.messages.size(), 3u);
-    EXPECT_EQ(ui_.messages[2].text,
+    EXPECT_EQ(ui_.questions.size(), 2u);
+    ASSERT_EQ(ui_.messages.size(), 1u);
+    EXPECT_EQ(ui_.messages[0].text,
               "No files have been selected. Please select at least one file, or cancel the "
               "operation.");
-    EXPECT_EQ(ui_.messages[2].icon, MessageIcon::Error);
+    EXPECT_EQ(ui_.messages[0].icon, MessageIcon::Error);
 }
 
 TEST_F(CreateRequestFilesTest, SmallFileWarningWhenTheSmallestIsTooSmallForTheLargest) {
@@ -116,13 +125,18 @@ TEST_F(CreateRequestFilesTest, SmallFileWarningWhenTheSmallestIsTooSmallForTheLa
         choices.recoverableFiles = {file("small.rar", c.small), file("large.rar", c.large)};
         // Not recoverable files take no part in the test.
         choices.nonRecoverableFiles = {file("tiny.nfo", 10)};
-        ASSERT_TRUE(prepareCreateRequest(choices, ui_));
-        const bool warned = !ui_.messages.empty() &&
-                            ui_.messages[0].text.starts_with(
+        // The warning is the dialog's question: answered No, nothing is made.
+        EXPECT_EQ(prepareCreateRequest(choices, ui_).has_value(), !c.warned);
+        const bool warned = !ui_.questions.empty() &&
+                            ui_.questions[0].text.starts_with(
                                 "***    IMPORTANT    ***    READ ALL OF THIS    ***\n\nThe "
                                 "smallest recoverable file is smaller than 10% of the\n");
         EXPECT_EQ(warned, c.warned) << c.small << " and " << c.large;
-        EXPECT_TRUE(ui_.questions.empty());
+        EXPECT_TRUE(ui_.messages.empty());
+        if (c.warned) {
+            ui_.answer(true);
+            EXPECT_TRUE(prepareCreateRequest(choices, ui_));
+        }
     }
 }
 

@@ -66,7 +66,7 @@ TEST(ReportFormatTest, ExitCodeFollowsTheDataFiles) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(classifySet(c.data, countStatuses(c.data, c.parity)), c.expected) << "case " << i;
+        EXPECT_EQ(classifySet(c.data, c.parity, countStatuses(c.data, c.parity)), c.expected) << "case " << i;
     }
     EXPECT_STREQ(resultName(ExitCode::Ok), "ok");
     EXPECT_STREQ(resultName(ExitCode::Repairable), "repairable");

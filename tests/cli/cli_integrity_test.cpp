@@ -1,0 +1,291 @@
+// The built vorlan-cli where it must say exactly what happened: sets loaded
+// from a lone copy, reports that cannot be written, hostile names, signals
+// and the questions of create.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "cli/cli_fixture.h"
+
+namespace vorlan::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CliIntegrityTest : public CliTest {
+protected:
+    static std::vector<SampleFile> sample() {
+        return {{"a.rar", patternBytes(100000, 1)},
+                {"b.rar", patternBytes(120000, 2)},
+                {"c.rar", patternBytes(90001, 3)}};
+    }
+    void createSample(std::uint32_t volumes) {
+        writeSample(sample());
+        const CliResult created =
+            run({"create", "-q", "-n", std::to_string(volumes), "a.rar", "b.rar", "c.rar"});
+        ASSERT_EQ(created.exitCode, 0) << describe(created);
+    }
+};
+
+// A PAR file whose name takes no part in discovery (a backup copy) still
+// loads: its set is checked as the window would check it.
+TEST_F(CliIntegrityTest, ACopyWithoutVolumesBesideItLoads) {
+    createSample(1);
+    std::filesystem::copy_file(pathOf("a.par"), pathOf("copy.par.bak"));
+    std::filesystem::remove(pathOf("a.par"));
+    std::filesystem::remove(pathOf("a.p01"));
+
+    const CliResult checked = run({"check", "--json", "copy.par.bak"});
+    EXPECT_EQ(checked.exitCode, 0) << describe(checked);
+    const JsonValue document = parseJson(checked);
+    EXPECT_EQ(document["result"].text, "ok");
+    EXPECT_EQ(document["dataFiles"].items.size(), 3u);
+    EXPECT_TRUE(document["parityFiles"].items.empty());
+
+    std::filesystem::remove(pathOf("b.rar"));
+    const CliResult damaged = run({"check", "copy.par.bak"});
+    EXPECT_EQ(damaged.exitCode, 2) << describe(damaged);
+    EXPECT_NE(damaged.out.find("Missing   b.rar"), std::string::npos) << damaged.out;
+    const CliResult info = run({"info", "copy.par.bak"});
+    EXPECT_EQ(info.exitCode, 0) << describe(info);
+}
+
+struct UnwritableReportCase {
+    std::vector<std::string> arguments;
+    StandardOutput output;
+    std::string reason;
+};
+
+// The report is the result of the run: when it cannot be written the run
+// failed, whatever the set's state.
+TEST_F(CliIntegrityTest, AReportThatCannotBeWrittenIsAFailure) {
+    createSample(1);
+    const std::vector<UnwritableReportCase> cases = {
+        {{"check", "--json", "a.par"}, StandardOutput::DeviceFull, "No space left on device"},
+        {{"check", "a.par"}, StandardOutput::DeviceFull, "No space left on device"},
+        {{"info", "--json", "a.par"}, StandardOutput::Closed, "Bad file descriptor"},
+        {{"repair", "a.par"}, StandardOutput::Closed, "Bad file descriptor"},
+    };
+    for (const UnwritableReportCase& c : cases) {
+        const CliResult result = run(c.arguments, c.output);
+        const std::string what = ::testing::PrintToString(c.arguments) + "\n" + describe(result);
+        EXPECT_EQ(result.exitCode, 6) << what;
+        EXPECT_NE(result.err.find("vorlan-cli: cannot write the report to standard output: " +
+                                  c.reason),
+                  std::string::npos)
+            << what;
+    }
+    // -q writes no report: nothing can fail to be written.
+    EXPECT_EQ(run({"check", "-q", "a.par"}, StandardOutput::DeviceFull).exitCode, 0);
+}
+
+// Three of four files missing and volumes 1, 2 and 4 left: enough by
+// count, but that choice is singular. Check must not promise a repair that
+// repair then refuses.
+TEST_F(CliIntegrityTest, CheckAndRepairAgreeOnASingularChoiceOfVolumes) {
+    std::vector<SampleFile> files = sample();
+    files.push_back({"d.rar", patternBytes(70000, 4)});
+    writeSample(files);
+    ASSERT_EQ(run({"create", "-q", "-n", "4", "a.rar", "b.rar", "c.rar", "d.rar"}).exitCode, 0);
+    for (const char* name : {"a.rar", "b.rar", "c.rar"}) std::filesystem::remove(pathOf(name));
+    flipByte(pathOf("a.p03"), 50000);
+
+    const CliResult checked = run({"check", "--json", "a.par"});
+    EXPECT_EQ(checked.exitCode, 2) << describe(checked);
+    EXPECT_EQ(parseJson(checked)["result"].text, "unrepairable");
+    const CliResult repaired = run({"repair", "a.par"});
+    EXPECT_EQ(repaired.exitCode, 2) << describe(repaired);
+
+    // With volume 3 back the same damage is repairable, and repaired.
+    flipByte(pathOf("a.p03"), 50000);
+    EXPECT_EQ(run({"check", "-q", "a.par"}).exitCode, 1);
+    EXPECT_EQ(run({"repair", "-q", "a.par"}).exitCode, 0);
+    expectContents(files);
+}
+
+// The monitor on a set that was never checked: an intact one ends complete;
+// one missing file is offered for repair only once the others were read,
+// and --repair then rebuilds it.
+TEST_F(CliIntegrityTest, MonitorEndsOnFilesItHasRead) {
+    std::vector<SampleFile> files = sample();
+    files.push_back({"d.rar", patternBytes(70000, 4)});
+    writeSample(files);
+    ASSERT_EQ(run({"create", "-q", "-n", "2", "a.rar", "b.rar", "c.rar", "d.rar"}).exitCode, 0);
+
+    const CliResult complete = run({"monitor", "--repair", "a.par"});
+    EXPECT_EQ(complete.exitCode, 0) << describe(complete);
+    EXPECT_EQ(complete.err.find("[y/N]"), std::string::npos) << complete.err;
+
+    std::filesystem::remove(pathOf("d.rar"));
+    const CliResult repaired = run({"monitor", "--repair", "--json", "a.par"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    EXPECT_EQ(parseJson(repaired)["result"].text, "ok");
+    expectContents(files);
+}
+
+// The create dialog's questions are asked, and answered No without a
+// terminal: nothing is written then. The window's warning about data files
+// outside the set's directory is given too, with what to do about it.
+TEST_F(CliIntegrityTest, CreateAsksItsQuestionsAndWarnsAboutDataFilesElsewhere) {
+    writeSample(sample());
+    writeFileBytes(pathOf("empty.rar"), {});
+    writeFileBytes(pathOf("tiny.rar"), patternBytes(900, 9));
+    const std::set<std::string> before = directoryNames();
+    for (const std::vector<std::string>& files :
+         {std::vector<std::string>{"a.rar", "empty.rar"}, std::vector<std::string>{"a.rar", "tiny.rar"}}) {
+        std::vector<std::string> arguments = {"create", "-n", "1"};
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const CliResult refused = run(arguments);
+        EXPECT_EQ(refused.exitCode, 6) << describe(refused);
+        EXPECT_NE(refused.err.find("Would you like to continue anyway?"), std::string::npos);
+        EXPECT_NE(refused.err.find("[y/N] n (standard input is not a terminal"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(directoryNames(), before);
+
+        arguments.push_back("--yes");
+        const CliResult accepted = run(arguments);
+        EXPECT_EQ(accepted.exitCode, 0) << describe(accepted);
+        EXPECT_NE(accepted.err.find("[y/N] y (--yes)"), std::string::npos) << accepted.err;
+        std::filesystem::remove(pathOf("a.par"));
+        std::filesystem::remove(pathOf("a.p01"));
+    }
+
+    std::filesystem::create_directories(pathOf("out"));
+    const CliResult elsewhere = run({"create", "--json", "-n", "1", "-o", "out", "a.rar", "b.rar"});
+    EXPECT_EQ(elsewhere.exitCode, 0) << describe(elsewhere);
+    const std::vector<std::string> messages = messagesOf(parseJson(elsewhere));
+    ASSERT_EQ(messages.size(), 1u) << describe(elsewhere);
+    EXPECT_EQ(messages[0], "Not all of the data files are in the output directory\n  " +
+                               pathOf("out").string() +
+                               "\nso the new set cannot be checked or repaired where it stands. "
+                               "Copy or move\nthe data files into that directory, beside a.par, "
+                               "before checking it.");
+    EXPECT_NE(elsewhere.err.find("Copy or move"), std::string::npos);
+    // Beside the set: no warning.
+    const CliResult beside = run({"create", "--json", "-n", "1", "a.rar", "b.rar"});
+    EXPECT_TRUE(messagesOf(parseJson(beside)).empty()) << describe(beside);
+}
+
+// Names that would act on a terminal reach it escaped, in the file lines,
+// the rename confirmation and the messages; JSON keeps them exact.
+TEST_F(CliIntegrityTest, HostileNamesAreShownEscaped) {
+    const std::string title = "\x1b]0;owned\x07.rar";
+    const std::string forged = "x.rar\n  Valid     forged.rar";
+    const std::vector<SampleFile> files = {{title, patternBytes(30000, 7)},
+                                           {forged, patternBytes(30000, 8)}};
+    writeSample(files);
+    ASSERT_EQ(run({"create", "-q", "-n", "1", "-b", "set", title, forged}).exitCode, 0);
+    const auto expectNoControls = [](const std::string& text) {
+        for (const char c : {'\x1b', '\x07', '\r'}) {
+            EXPECT_EQ(text.find(c), std::string::npos) << ::testing::PrintToString(text);
+        }
+        EXPECT_EQ(text.find("\n  Valid     forged.rar"), std::string::npos) << text;
+    };
+
+    const CliResult checked = run({"check", "set.par"});
+    EXPECT_EQ(checked.exitCode, 0) << describe(checked);
+    expectNoControls(checked.out);
+    EXPECT_NE(checked.out.find("Valid     \\x1b]0;owned\\x07.rar -- ["), std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("Valid     x.rar\\x0a  Valid     forged.rar -- ["),
+              std::string::npos)
+        << checked.out;
+    const JsonValue document = parseJson(run({"check", "--json", "set.par"}));
+    EXPECT_EQ(document["dataFiles"].items.at(0)["name"].text, title);
+
+    // Swapped contents: Fix names lists both names, escaped.
+    std::filesystem::rename(pathOf(title), pathOf("swap"));
+    std::filesystem::rename(pathOf(forged), pathOf(title));
+    std::filesystem::rename(pathOf("swap"), pathOf(forged));
+    const CliResult fixing = run({"fix-names", "set.par"});
+    expectNoControls(fixing.out);
+    expectNoControls(fixing.err);
+    EXPECT_NE(fixing.err.find("  \\x1b]0;owned\\x07.rar  ->  x.rar\\x0a  Valid     forged.rar\n"),
+              std::string::npos)
+        << fixing.err;
+    EXPECT_NE(fixing.out.find("Misnamed  \\x1b]0;owned\\x07.rar -- ["), std::string::npos)
+        << fixing.out;
+}
+
+struct StopSignalCase {
+    int signal;
+    int exitCode;
+};
+const std::vector<StopSignalCase> kStopSignals = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
+// Waits until the run has begun writing its temporaries, then sends
+// `signal`; the run's result.
+CliResult stopWhileWriting(std::unique_ptr<CliProcess> process, int signal,
+                           const std::function<bool()>& writing) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!writing() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(writing()) << "the run never started writing";
+    process->sendSignal(signal);
+    return process->wait();
+}
+
+// SIGTERM (a shutdown, kill) and SIGHUP (the terminal went away) stop a
+// run the way Ctrl-C does: cancelled, temporaries gone, 128 + the signal.
+TEST_F(CliIntegrityTest, StopSignalsCancelCreateAndRepairCleanly) {
+    std::vector<std::string> arguments = {"create", "--json", "-n", "2"};
+    std::vector<SampleFile> big;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        big.push_back({"big" + std::to_string(i) + ".bin", patternBytes(24u << 20, 20 + i)});
+        arguments.push_back(big.back().name);
+    }
+    writeSample(big);
+    const std::set<std::string> before = directoryNames();
+    const auto writing = [this] { return !leftoverNames().empty(); };
+    for (const StopSignalCase& c : kStopSignals) {
+        const CliResult result = stopWhileWriting(start(arguments), c.signal, writing);
+        EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        EXPECT_EQ(directoryNames(), before) << "signal " << c.signal;
+        EXPECT_EQ(parseJson(result)["result"].text, "cancelled");
+    }
+
+    arguments[1] = "-q";
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    std::filesystem::remove(pathOf("big2.bin"));
+    const std::set<std::string> damaged = directoryNames();
+    const CliResult stopped =
+        stopWhileWriting(start({"repair", "big0.par"}), SIGTERM, writing);
+    EXPECT_EQ(stopped.exitCode, 143) << describe(stopped);
+    EXPECT_EQ(directoryNames(), damaged);
+    EXPECT_EQ(run({"repair", "-q", "big0.par"}).exitCode, 0);
+    expectContents(big);
+}
+
+// A run blocked in a system call (here: waiting for the settings lock that
+// another process holds) still ends soon after the signal, with its status.
+TEST_F(CliIntegrityTest, AStopSignalEndsARunBlockedInASystemCall) {
+    createSample(1);
+    const std::filesystem::path store = root_.path() / "config" / "Hollowmere";
+    std::filesystem::create_directories(store);
+    for (const StopSignalCase& c : kStopSignals) {
+        const int lock = ::open((store / "Vorlan.ini.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        auto blocked = start({"fix-names", "--remember", "a.par"});
+        std::this_thread::sleep_for(300ms);
+        blocked->sendSignal(c.signal);
+        // Generous against a loaded machine; without the watchdog the run
+        // waits for the lock for ever.
+        const std::optional<CliResult> result = blocked->waitFor(10s);
+        ::close(lock);
+        ASSERT_TRUE(result.has_value()) << "signal " << c.signal << ": the run did not end";
+        EXPECT_EQ(result->exitCode, c.exitCode) << describe(*result);
+    }
+    expectContents(sample());
+}
+
+} // namespace
+} // namespace vorlan::testing
