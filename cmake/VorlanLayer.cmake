@@ -1,7 +1,8 @@
 # vorlan_layer(<target> <folder under src> [<layer it builds on>])
 #
 # Every .cpp of src/<folder> goes into the static library <target>. A source
-# named *_ssse3.cpp, *_avx2.cpp, *_avx512.cpp or *_gfni.cpp is compiled with
+# named *_ssse3.cpp, *_avx2.cpp, *_avx512.cpp, *_gfni.cpp, *_pclmul.cpp or
+# *_vpclmul.cpp (carry-less multiply on 128- or 512-bit registers) is compiled with
 # the flags of that instruction set only, so the binary still runs on any
 # x86-64 and the kernel is chosen at run time.
 function(vorlan_layer target folder)
@@ -24,6 +25,10 @@ function(vorlan_layer target folder)
       set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx2")
     elseif(source MATCHES "_avx512\\.cpp$")
       set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx512f;-mavx512bw;-mavx512vl")
+    elseif(source MATCHES "_pclmul\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mpclmul;-msse4.1")
+    elseif(source MATCHES "_vpclmul\\.cpp$")
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mvpclmulqdq;-mpclmul;-msse4.1;-mavx512f;-mavx512bw;-mavx512vl")
     elseif(source MATCHES "_gfni\\.cpp$")
       set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mgfni;-mavx512f;-mavx512bw;-mavx512vl;-mavx2")
     endif()

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "par/crc32_variants.h"
+
 namespace vorlan {
 
 namespace {
@@ -38,7 +40,9 @@ std::uint32_t loadLittleEndian32(const std::uint8_t* p) {
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
-std::uint32_t portableUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+} // namespace
+
+std::uint32_t portableCrc32Update(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
     std::uint32_t state = ~crc;
     while (size >= 8) {
         const std::uint32_t low = loadLittleEndian32(data) ^ state;
@@ -56,7 +60,9 @@ std::uint32_t portableUpdate(std::uint32_t crc, const std::uint8_t* data, std::s
     return ~state;
 }
 
-const Crc32Kernel kPortable{"portable", portableUpdate};
+namespace {
+
+const Crc32Kernel kPortable{"portable", portableCrc32Update};
 
 // Every length from 0 to 300 (all tails and several folding blocks) at an
 // odd address, continuing a non-zero CRC.
@@ -67,7 +73,7 @@ bool passesSelfCheck(const Crc32Kernel& kernel) {
     }
     for (std::size_t length = 0; length <= 300; ++length) {
         if (kernel.update(0x12345678u, bytes + 1, length) !=
-            portableUpdate(0x12345678u, bytes + 1, length)) {
+            portableCrc32Update(0x12345678u, bytes + 1, length)) {
             return false;
         }
     }
@@ -90,6 +96,18 @@ const Crc32Kernel& chooseKernel(const char* requestedName) {
 
 std::vector<const Crc32Kernel*> availableCrc32Kernels() {
     std::vector<const Crc32Kernel*> kernels{&kPortable};
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    const bool pclmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (pclmul && pclmulCrc32Kernel() != nullptr) {
+        kernels.push_back(pclmulCrc32Kernel());
+    }
+    if (pclmul && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        pclmulCrc32Kernel() != nullptr && vpclmulCrc32Kernel() != nullptr) {
+        kernels.push_back(vpclmulCrc32Kernel());
+    }
+#endif
     return kernels;
 }
 
