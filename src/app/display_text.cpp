@@ -79,4 +79,14 @@ std::string displayName(std::string_view name) {
     return text;
 }
 
+std::string fileFailureText(std::string_view text, std::string_view path,
+                            std::string_view reason) {
+    std::string shown(text);
+    shown += '\n';
+    shown += displayName(path);
+    shown += ": ";
+    shown += reason;
+    return shown;
+}
+
 } // namespace vorlan

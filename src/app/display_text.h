@@ -16,4 +16,10 @@ namespace vorlan {
 // mistaken for a name that holds those characters. Everything else is kept.
 std::string displayName(std::string_view name);
 
+// A failure of the system on one file as it is shown: `text` (the
+// operation's own words) on the first line, then the file's path (escaped)
+// and the system's reason, "TEXT\nPATH: REASON".
+std::string fileFailureText(std::string_view text, std::string_view path,
+                            std::string_view reason);
+
 } // namespace vorlan

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 namespace vorlan {
 namespace {
@@ -34,8 +35,10 @@ bool openForWritingElsewhere(int fd)
 bool BlockFile::open(const std::string& path, bool bypassCache)
 {
     if (fd_.valid()) {
+        openFailure_ = "already open";
         return false;
     }
+    openFailure_.clear();
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is rejected
     // below as not a regular file.
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -49,14 +52,21 @@ bool BlockFile::open(const std::string& path, bool bypassCache)
         fd = sys::open(path.c_str(), kFlags);
     }
     if (fd < 0) {
+        openFailure_ = std::strerror(errno);
         return false;
     }
     FileDescriptor file(fd);
     struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+    if (::fstat(fd, &status) != 0) {
+        openFailure_ = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_size <= 0) {
+        openFailure_ = S_ISREG(status.st_mode) ? "the file is empty" : "not a regular file";
         return false;
     }
     if (openForWritingElsewhere(fd)) {
+        openFailure_ = "another process has the file open for writing";
         return false;
     }
     fd_ = std::move(file);
@@ -90,6 +100,7 @@ bool BlockFile::readExactly(std::uint8_t* buffer, std::size_t size, std::uint64_
     for (std::size_t got = 0; got < size;) {
         const BlockReadResult result = readBlock(buffer + got, size - got, offset + got);
         if (result.failed() || result.bytes == 0) {
+            errno = result.failed() ? result.error : 0;
             return false;
         }
         got += static_cast<std::size_t>(result.bytes);

@@ -30,6 +30,9 @@ public:
     // is not a regular file, an empty file, and a file that another process
     // holds open for writing (a download still in progress).
     bool open(const std::string& path, bool bypassCache);
+    // Why the last open failed: the system's text, or what the file is not
+    // ("not a regular file" ...). Empty after an open that succeeded.
+    const std::string& openFailure() const { return openFailure_; }
     void close();
 
     bool isOpen() const { return fd_.valid(); }
@@ -41,7 +44,7 @@ public:
     BlockReadResult readBlock(std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
     // Reads exactly `size` bytes at `offset` (through the page cache: any
     // buffer, size and offset), however many reads that takes. False on a
-    // read error or when the file ends first.
+    // read error (errno is its error) or when the file ends first (errno 0).
     bool readExactly(std::uint8_t* buffer, std::size_t size, std::uint64_t offset);
     // Asks the kernel to start reading the range into the page cache without
     // waiting for it (cached reads only; a no-op with O_DIRECT).
@@ -51,6 +54,7 @@ private:
     void useCache();
 
     FileDescriptor fd_;
+    std::string openFailure_;
     std::uint64_t length_ = 0;
     std::atomic<bool> direct_{false};
 };

@@ -136,10 +136,9 @@ void SetController::deleteSingleFile(FileMap map, std::size_t index) {
     // only files of the set's directory are deleted.
     const int error = !isBareFileName(name) ? EINVAL : (::unlink(path.c_str()) == 0 ? 0 : errno);
     if (error != 0) {
-        view_.showMessage(
-            std::string("An error occurred while trying to delete the file...\n\n") +
-                std::strerror(error),
-            MessageIcon::Error);
+        view_.showMessage(fileFailureText("An error occurred while trying to delete the file...",
+                                          path, std::strerror(error)),
+                          MessageIcon::Error);
     } else if (onData) {
         paritySet_.dataFiles[index].status = FileStatus::Missing;
         paritySet_.dataFiles[index].statusText = "Deleted";

@@ -32,9 +32,11 @@ std::string temporaryNameFailure() {
            kReassurance;
 }
 
-std::string renameFailure(int error) {
-    return std::string("Unable to rename a file, cannot finish rename process.\n") + "\n" +
-           "The error returned was: " + std::strerror(error) + "\n" + "\n" + kReassurance;
+// The file that could not be renamed is named on the line below the first.
+std::string renameFailure(int error, const std::string& source) {
+    return std::string("Unable to rename a file, cannot finish rename process.\n") +
+           displayName(source) + "\n\n" + "The error returned was: " + std::strerror(error) +
+           "\n" + "\n" + kReassurance;
 }
 
 std::string unsafeNameFailure(const std::string& name) {
@@ -86,7 +88,7 @@ std::string moveAside(const std::string& directory, const std::string& properNam
         if (temporary.empty()) throw RenameError(temporaryNameFailure());
         const int error = renameWithoutReplacing(source, joinPath(directory, temporary));
         if (error == 0) return temporary;
-        if (error != EEXIST) throw RenameError(renameFailure(error));
+        if (error != EEXIST) throw RenameError(renameFailure(error, source));
     }
     throw RenameError(temporaryNameFailure());
 }
@@ -159,9 +161,10 @@ void applyRenamePlan(const std::string& directory, RenamePlan& plan,
     // rename fail rather than replace that file.
     report(progress, progressContext, "Renaming files (2 of 2)...");
     for (std::size_t j = 0; j < plan.size(); ++j) {
-        const int error = renameWithoutReplacing(joinPath(directory, plan.currentNames[j]),
-                                                 joinPath(directory, plan.properNames[j]));
-        if (error != 0) throw RenameError(renameFailure(error));
+        const std::string source = joinPath(directory, plan.currentNames[j]);
+        const int error =
+            renameWithoutReplacing(source, joinPath(directory, plan.properNames[j]));
+        if (error != 0) throw RenameError(renameFailure(error, source));
         // The file's whole-file fingerprint matched before it was proposed.
         for (DataFile& file : dataFiles) {
             if (file.name == plan.properNames[j]) {

@@ -70,7 +70,7 @@ struct ControlHashing {
         while (!stop.load()) {
             while (!hasher.full() && next < files.size()) {
                 if (!hasher.add(files[next].temporaryPath(), kControlHashStart, next)) {
-                    end();
+                    end(next);
                     return;
                 }
                 next += 2;
@@ -84,7 +84,7 @@ struct ControlHashing {
             });
             for (const LaneFileHasher::Finished& result : finished) {
                 if (!result.hashed) {
-                    end();
+                    end(result.tag);
                     return;
                 }
                 digests[result.tag] = result.digest;
@@ -93,7 +93,10 @@ struct ControlHashing {
         }
     }
 
-    void end() {
+    // File `file` could not be hashed; errno is still the failure's.
+    void end(std::size_t file) {
+        failedFile.store(file);
+        failedError.store(errno);
         failed.store(true);
         stop.store(true);
     }
@@ -101,6 +104,8 @@ struct ControlHashing {
     std::vector<std::atomic<float>> shares;
     std::atomic<bool> stop{false};
     std::atomic<bool> failed{false};
+    std::atomic<std::size_t> failedFile{0};
+    std::atomic<int> failedError{0};
 };
 
 class Creation {
@@ -195,12 +200,15 @@ private:
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             const ParityFile& parity = parityFiles_[j];
             if (!outputs_[j].create(parity.directory, parity.name)) {
-                fail("Unable to open/create output file");
+                failOnFile("Unable to open/create output file", parity.fullPath(),
+                           std::strerror(errno));
             }
             const std::vector<std::uint8_t> header = buildHeader(parity);
             if (!outputs_[j].append(header.data(), header.size())) {
-                showWriteError(ui_, errno);
-                fail("Unable to write PAR file header");
+                const int error = errno;
+                showWriteError(ui_, error);
+                failOnFile("Unable to write PAR file header", parity.fullPath(),
+                           std::strerror(error));
             }
             headerSizes_.push_back(header.size());
         }
@@ -233,7 +241,10 @@ private:
         for (std::size_t f = 0; f < fileCount; ++f) {
             sources_[f].length = dataFiles_[f].fileSize;
             if (dataFiles_[f].fileSize == 0) continue;
-            if (!sources_[f].file.open(dataFiles_[f].fullPath(), false)) fail("Unable to open data file");
+            if (!sources_[f].open(dataFiles_[f].fullPath())) {
+                failOnFile("Unable to open data file", sources_[f].path,
+                           sources_[f].file.openFailure());
+            }
             lanes_[f / kMd5Lanes].start(f % kMd5Lanes);
         }
         coefficients_.assign(volumeCount_ * recoverableCount_, 0);
@@ -256,17 +267,17 @@ private:
             [this](Stripe& stripe) {
                 for (std::size_t g = 1; g < lanes_.size(); g += 2) hashGroup(g, stripe);
                 computeParity(stripe);
-                stripe.writeError = writeVolumes(stripe, 0, helperVolumes());
+                stripe.writeError = writeVolumes(stripe, 0, helperVolumes(), stripe.failedOutput);
             },
             [this](const Stripe& stripe) {
                 if (stripe.writeError != 0) {
-                    showWriteError(ui_, stripe.writeError);
-                    fail("Unable to write PAR file header");
+                    failedWrite(stripe.failedOutput, stripe.writeError);
                 }
                 bytesWritten_ += helperVolumes() * parityLength(stripe);
-                if (const int error = writeVolumes(stripe, helperVolumes(), volumeCount_)) {
-                    showWriteError(ui_, error);
-                    fail("Unable to write PAR file header");
+                std::size_t failedOutput = 0;
+                if (const int error =
+                        writeVolumes(stripe, helperVolumes(), volumeCount_, failedOutput)) {
+                    failedWrite(failedOutput, error);
                 }
                 bytesWritten_ += (volumeCount_ - helperVolumes()) * parityLength(stripe);
             });
@@ -285,7 +296,9 @@ private:
             std::size_t count = 0;
             // A file that delivers less than its recorded size would give
             // fingerprints and parity that do not describe it.
-            if (!sources_[f].read(stripe, block, count)) fail("Unable to read");
+            if (!sources_[f].read(stripe, block, count)) {
+                failOnFile("Unable to read", sources_[f].path, readFailureReason(errno));
+            }
             if (count != 0 && stripe.offset < kPrefixBytes) {
                 prefixHashers_[f].updateBytes(
                     block, static_cast<std::size_t>(std::min<std::uint64_t>(count, kPrefixBytes - stripe.offset)));
@@ -352,14 +365,25 @@ private:
     }
 
     // Appends the stripe's parity of volumes first .. end - 1; the errno of
-    // a failed write, else 0.
-    int writeVolumes(const Stripe& stripe, std::size_t first, std::size_t end) {
+    // a failed write (with the output it was for in `failedOutput`), else 0.
+    int writeVolumes(const Stripe& stripe, std::size_t first, std::size_t end,
+                     std::size_t& failedOutput) {
         const std::size_t length = parityLength(stripe);
         if (length == 0) return 0;
         for (std::size_t v = first; v < end; ++v) {
-            if (!outputs_[v + 1].append(stripe.output(v), length)) return errno;
+            if (!outputs_[v + 1].append(stripe.output(v), length)) {
+                failedOutput = v + 1;
+                return errno;
+            }
         }
         return 0;
+    }
+
+    // A write to PAR file `output` failed with `error`.
+    [[noreturn]] void failedWrite(std::size_t output, int error) {
+        showWriteError(ui_, error);
+        failOnFile("Unable to write PAR file header", parityFiles_[output].fullPath(),
+                   std::strerror(error));
     }
 
     void fingerprintDataFiles() {
@@ -382,7 +406,7 @@ private:
         std::vector<std::uint8_t> header = buildHeader(parityFiles_[j]);
         if (header.size() != headerSizes_[j] ||
             !outputs_[j].writeAt(0, header.data(), header.size())) {
-            if (header.size() == headerSizes_[j]) showWriteError(ui_, errno);
+            if (header.size() == headerSizes_[j]) failedWrite(j, errno);
             fail("Unable to write PAR file header");
         }
     }
@@ -394,10 +418,7 @@ private:
     // naming the first file not yet done.
     void completeHeaders() {
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
-            if (!outputs_[j].close()) {
-                showWriteError(ui_, errno);
-                fail("Unable to write PAR file header");
-            }
+            if (!outputs_[j].close()) failedWrite(j, errno);
             parityFiles_[j].setHash = setHashOut_;
             rewriteHeader(j);
         }
@@ -425,7 +446,8 @@ private:
             try {
                 hashing.hashShare(outputs_, 0, digests, nullptr);
             } catch (const std::bad_alloc&) {
-                hashing.failed.store(true);
+                errno = ENOMEM;
+                hashing.end(0);
             }
             helperDone.store(true);
         });
@@ -443,7 +465,12 @@ private:
             throw;
         }
         helper.join();
-        if (hashing.failed.load()) fail("Unable to fingerprint PAR file");
+        if (hashing.failed.load()) {
+            const int error = hashing.failedError.load();
+            failOnFile("Unable to fingerprint PAR file",
+                       parityFiles_[hashing.failedFile.load()].fullPath(),
+                       error != 0 ? std::strerror(error) : "it could not be read back");
+        }
         for (std::size_t j = 0; j < parityFiles_.size(); ++j) {
             parityFiles_[j].controlHash = digests[j];
             rewriteHeader(j);
@@ -452,11 +479,8 @@ private:
 
     // Only complete files take the PAR files' names.
     void publish() {
-        for (StagedFile& output : outputs_) {
-            if (!output.finish()) {
-                showWriteError(ui_, errno);
-                fail("Unable to write PAR file header");
-            }
+        for (std::size_t j = 0; j < outputs_.size(); ++j) {
+            if (!outputs_[j].finish()) failedWrite(j, errno);
         }
         // All the PAR files take their names or none does; files that bore
         // those names come back when a later step fails.
@@ -473,7 +497,8 @@ private:
                     const int error = errno;
                     for (StagedFile& output : outputs_) output.revert();
                     showWriteError(ui_, error);
-                    fail("Unable to open/create output file");
+                    failOnFile("Unable to open/create output file", parity.directory,
+                               std::strerror(error));
                 }
             }
         }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/display_text.h"
+
 namespace vorlan {
 
 bool isSafeFileName(const std::string& name) {
@@ -11,6 +13,14 @@ bool isSafeFileName(const std::string& name) {
 
 void showWriteError(UserInterface& ui, int error) {
     ui.showMessage(std::string("Unable to write: ") + std::strerror(error), MessageIcon::Error);
+}
+
+void failOnFile(std::string_view text, const std::string& path, std::string_view reason) {
+    fail(fileFailureText(text, path, reason));
+}
+
+std::string readFailureReason(int error) {
+    return error != 0 ? std::strerror(error) : "the file ends before its recorded size";
 }
 
 bool reachesFieldLimit(std::uint64_t count, std::uint32_t bitDepth) {

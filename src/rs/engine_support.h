@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/progress.h"
@@ -21,6 +22,13 @@ struct EngineFailure {
 };
 
 [[noreturn]] inline void fail(std::string message) { throw EngineFailure{std::move(message)}; }
+
+// A failure of the system on the file at `path`: `text` first, then the
+// path and the system's reason on the line below it.
+[[noreturn]] void failOnFile(std::string_view text, const std::string& path,
+                             std::string_view reason);
+// The reason for a failed StripeSource::read, from the errno it left.
+std::string readFailureReason(int error);
 
 // Runs `body`; a failure is shown as `heading` + message with the error icon
 // (nothing for an empty message) and gives false.

@@ -28,6 +28,7 @@ constexpr const char* kReadingText = "Recovering data files...";
 constexpr const char* kUncheckedFiles = "All files need to be checked before recovery";
 constexpr const char* kNothingToRecover = "There are no files to recover";
 constexpr const char* kTooFewVolumes = "You do not have enough parity files to recover the set";
+constexpr const char* kWriteText = "Unable to write recovered data";
 
 // One recoverable file that is not valid.
 struct FileToRebuild {
@@ -40,20 +41,23 @@ struct FileToRebuild {
 // The data offset of a volume: the low half of the header's data-offset
 // field. Throws when the volume cannot be read that far.
 std::uint32_t readDataOffset(const std::string& path) {
+    constexpr const char* kText = "Unable to get header size for parity file";
     const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("Unable to get header size for parity file");
+    if (fd < 0) failOnFile(kText, path, std::strerror(errno));
     std::uint8_t field[4] = {};
     // A read may deliver less than asked without being at the end.
     std::size_t got = 0;
+    int error = 0;
     while (got < sizeof field) {
         const ssize_t part = sys::pread(fd, field + got, sizeof field - got,
                                         static_cast<off_t>(0x50 + got));
         if (part < 0 && errno == EINTR) continue;
+        if (part < 0) error = errno;
         if (part <= 0) break;
         got += static_cast<std::size_t>(part);
     }
     ::close(fd);
-    if (got != sizeof field) fail("Unable to get header size for parity file");
+    if (got != sizeof field) failOnFile(kText, path, readFailureReason(error));
     return static_cast<std::uint32_t>(field[0]) | static_cast<std::uint32_t>(field[1]) << 8 |
            static_cast<std::uint32_t>(field[2]) << 16 | static_cast<std::uint32_t>(field[3]) << 24;
 }
@@ -177,8 +181,12 @@ private:
             if (!target.written) continue;
             target.output = next++;
             const DataFile& file = dataFiles_[target.dataIndex];
-            if (!isSafeFileName(file.name) || !target.file.create(file.directory, file.name)) {
-                fail("Unable to open output file for write");
+            constexpr const char* kText = "Unable to open output file for write";
+            if (!isSafeFileName(file.name)) {
+                failOnFile(kText, file.fullPath(), "not a plain file name");
+            }
+            if (!target.file.create(file.directory, file.name)) {
+                failOnFile(kText, file.fullPath(), std::strerror(errno));
             }
         }
         writtenCount_ = next;
@@ -191,17 +199,21 @@ private:
         for (std::size_t s = 0; s < validFiles_.size(); ++s) {
             const DataFile& file = dataFiles_[validFiles_[s]];
             sources_[s].length = file.fileSize;
-            if (file.fileSize != 0 && !sources_[s].file.open(file.fullPath(), false)) {
-                fail("Unable to open data file");
+            if (file.fileSize != 0 && !sources_[s].open(file.fullPath())) {
+                failOnFile("Unable to open data file", file.fullPath(),
+                           sources_[s].file.openFailure());
             }
         }
         for (std::size_t k = 0; k < volumeOffsets_.size(); ++k) {
             StripeSource& source = sources_[validFiles_.size() + k];
             source.start = volumeOffsets_[k];
             source.length = largestSize_;
-            if (source.start + source.length > 0xFFFFFFFFu ||
-                !source.file.open(volumeList_[k].fullPath(), false)) {
-                fail("Unable to open parity file");
+            constexpr const char* kText = "Unable to open parity file";
+            if (source.start + source.length > 0xFFFFFFFFu) {
+                failOnFile(kText, volumeList_[k].fullPath(), "its data lies beyond 4 GiB");
+            }
+            if (!source.open(volumeList_[k].fullPath())) {
+                failOnFile(kText, source.path, source.file.openFailure());
             }
         }
     }
@@ -229,7 +241,9 @@ private:
             std::size_t count = 0;
             // A source that ends before its recorded size would rebuild
             // wrong bytes.
-            if (!sources_[c].read(stripe, stripe.source(c), count)) fail("Unable to read");
+            if (!sources_[c].read(stripe, stripe.source(c), count)) {
+                failOnFile("Unable to read", sources_[c].path, readFailureReason(errno));
+            }
             bytesRead_ += count;
         }
     }
@@ -261,8 +275,9 @@ private:
             const std::size_t length = stripe.lengthOf(dataFiles_[target.dataIndex].fileSize);
             if (length == 0) continue;
             if (!target.file.append(stripe.output(target.output), length)) {
-                showWriteError(ui_, errno);
-                fail("Unable to write recovered data");
+                const int error = errno;
+                showWriteError(ui_, error);
+                failOnFile(kWriteText, target.file.targetPath(), std::strerror(error));
             }
             bytesWritten_ += length;
         }
@@ -274,8 +289,9 @@ private:
         for (FileToRebuild& target : targets_) {
             if (!target.written) continue;
             if (!target.file.finish()) {
-                showWriteError(ui_, errno);
-                fail("Unable to write recovered data");
+                const int error = errno;
+                showWriteError(ui_, error);
+                failOnFile(kWriteText, target.file.targetPath(), std::strerror(error));
             }
         }
         // Every rebuilt file takes its place or none does: a failure puts the
@@ -298,7 +314,7 @@ private:
                     const int error = errno;
                     for (StagedFile* output : outputs) output->revert();
                     showWriteError(ui_, error);
-                    fail("Unable to write recovered data");
+                    failOnFile(kWriteText, directory, std::strerror(error));
                 }
             }
         }

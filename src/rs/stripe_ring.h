@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "io/aligned_buffer.h"
@@ -24,6 +25,7 @@ struct Stripe {
     std::uint64_t offset = 0;  // of the stripe within every file
     std::uint64_t ticket = 0;  // the helper's task for it
     int writeError = 0;        // errno of a write the helper made for it
+    std::size_t failedOutput = 0;  // and the output it was writing
 
     std::uint8_t* source(std::size_t i) const { return sources.data() + i * width; }
     std::uint8_t* output(std::size_t i) const { return outputs.data() + i * width; }
@@ -37,12 +39,19 @@ struct Stripe {
 // nothing past them.
 struct StripeSource {
     BlockFile file;
+    std::string path;  // as opened, for messages
     std::uint64_t start = 0;
     std::uint64_t length = 0;
 
+    bool open(const std::string& filePath) {
+        path = filePath;
+        return file.open(path, false);
+    }
+
     // Reads this file's block of `stripe` into `block`, `count` bytes (0
     // past its end), and asks the kernel for the next one. False when a
-    // read fails or the file ends before `length`.
+    // read fails (errno is its error) or the file ends before `length`
+    // (errno 0).
     bool read(const Stripe& stripe, std::uint8_t* block, std::size_t& count) {
         count = stripe.lengthOf(length);
         if (count == 0) return true;

@@ -309,10 +309,15 @@ TEST_F(FaultInjectionTest, FixNamesKeepsEveryFileAndFinishesOnTheNextRun) {
         }
         if (fault.call == FileCall::Rename && fault.error != 0) {
             ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
-            EXPECT_EQ(texts[0].rfind("Unable to rename a file, cannot finish rename process.\n\n"
-                                     "The error returned was: " + systemText(fault) + "\n\n",
+            // The Parts' first line, the file that could not be renamed, then
+            // the system's reason.
+            EXPECT_EQ(texts[0].rfind("Unable to rename a file, cannot finish rename process.\n" +
+                                         dir() + "/",
                                      0),
                       0u)
+                << texts[0];
+            EXPECT_NE(texts[0].find("\n\nThe error returned was: " + systemText(fault) + "\n\n"),
+                      std::string::npos)
                 << texts[0];
         }
         EXPECT_FALSE(controller_.busy());

@@ -175,8 +175,8 @@ TEST_F(FileActionsTest, FailedDeleteKeepsTheStatus) {
     controller_.runFileMenuCommand(FileMenuCommand::DeleteDataFile);
     EXPECT_EQ(view_.messageTexts(),
               std::vector<std::string>{
-                  "An error occurred while trying to delete the file...\n\nNo such file or "
-                  "directory"});
+                  "An error occurred while trying to delete the file...\n" + pathOf("beta.bin") +
+                  ": No such file or directory"});
     EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Valid);
 }
 

@@ -145,8 +145,8 @@ TEST(ApplyRenamePlan, FailureMidwayStopsThereAndKeepsWhatWasDone) {
         FAIL() << "no error";
     } catch (const RenameError& error) {
         EXPECT_EQ(std::string(error.what()),
-                  std::string("Unable to rename a file, cannot finish rename process.\n\n"
-                              "The error returned was: ") +
+                  "Unable to rename a file, cannot finish rename process.\n" +
+                      (directory / "gone").string() + "\n\nThe error returned was: " +
                       std::strerror(ENOENT) +
                       "\n\nDon't worry, your files are all still there, some of them may\n"
                       "just have strange names.");

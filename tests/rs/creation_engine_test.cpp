@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/file_faults.h"
 #include "app/options.h"
 #include "par/md5_hasher.h"
 #include "support/engine_fixture.h"
@@ -210,7 +214,8 @@ TEST_F(CreationEngineTest, FailuresLeaveNoSetBehindAndOldFilesUntouched) {
         {"cancel late in generating", "Generating parity data...", 4, false, "Operation cancelled"},
         {"cancel before headers", "Fingerprinting PAR file headers...", 0, false, "Operation cancelled"},
         {"cancel while fingerprinting", "Validating  --  set.par", 0, false, "Operation cancelled"},
-        {"shrunk data file", "", 0, true, "Unable to read"},
+        {"shrunk data file", "", 0, true,
+         "Unable to read\n" + pathOf("b").string() + ": the file ends before its recorded size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +235,47 @@ TEST_F(CreationEngineTest, FailuresLeaveNoSetBehindAndOldFilesUntouched) {
         EXPECT_FALSE(std::filesystem::exists(pathOf("set.p01")));
         EXPECT_FALSE(std::filesystem::exists(pathOf("set.p02")));
         EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
+    }
+}
+
+// Every open, read and write the engine makes fails in turn: the message
+// keeps the engine's own words first and names the file (or the directory
+// it syncs) and the system's reason on the line below.
+TEST_F(CreationEngineTest, SystemFailuresNameTheFileAndTheReason) {
+    const std::vector<FixtureFile> files = {{"a", patternBytes(100000, 1)},
+                                            {"b", patternBytes(90000, 2)}};
+    writeDataFiles(files);
+    std::map<FileCall, std::uint64_t> counts;
+    {
+        const FileFaultSession session(setDir().string());
+        ASSERT_TRUE(create(files, 2));
+        for (FileCall kind : {FileCall::Open, FileCall::Read, FileCall::Write}) {
+            counts[kind] = session.count(kind);
+        }
+    }
+    int faults = 0;
+    for (const auto& entry : counts) faults += static_cast<int>(entry.second);
+    RecordProperty("faults", faults);
+    for (const auto& [kind, count] : counts) {
+        ASSERT_GT(count, 0u);
+        const int error = kind == FileCall::Write ? ENOSPC : kind == FileCall::Open ? EACCES : EIO;
+        for (std::uint64_t ordinal = 1; ordinal <= count; ++ordinal) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " #" + std::to_string(ordinal));
+            ui_.clearRecord();
+            {
+                const FileFaultSession session(setDir().string(), {kind, ordinal, error});
+                EXPECT_FALSE(create(files, 2));
+            }
+            const std::vector<std::string> texts = messageTexts();
+            ASSERT_FALSE(texts.empty());
+            const std::string& shown = texts.back();
+            EXPECT_EQ(shown.rfind(kHeading, 0), 0u) << shown;
+            const std::size_t line = shown.find('\n', std::string(kHeading).size());
+            ASSERT_NE(line, std::string::npos) << shown;
+            EXPECT_EQ(shown.compare(line + 1, setDir().string().size(), setDir().string()), 0)
+                << shown;
+            EXPECT_TRUE(shown.ends_with(std::string(": ") + std::strerror(error))) << shown;
+        }
     }
 }
 

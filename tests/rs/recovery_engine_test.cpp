@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "app/file_faults.h"
 #include "app/options.h"
 #include "rs/creation_engine.h"
 #include "rs/volume_search.h"
@@ -315,6 +319,56 @@ TEST_F(RecoveryEngineTest, CancelAfterWritesBeganLeavesTheDamagedFilesAsTheyWere
     EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
 }
 
+// Every open, read and write the engine makes fails in turn: the message
+// keeps the engine's own words first and names the file and the system's
+// reason on the line below ("PATH: Permission denied").
+TEST_F(RecoveryEngineTest, SystemFailuresNameTheFileAndTheReason) {
+    const std::vector<FixtureFile> files = {{"a.bin", patternBytes(100000, 1)},
+                                            {"b.bin", patternBytes(90000, 2)},
+                                            {"c.bin", patternBytes(70000, 3)}};
+    writeReferenceSet("set", files, 2);
+    const auto damaged = [&] {
+        auto records = checkedRecords(files);
+        damage(records, 1, FileStatus::Missing, std::nullopt);
+        return records;
+    };
+    std::map<FileCall, std::uint64_t> counts;
+    {
+        const FileFaultSession session(setDir().string());
+        auto records = damaged();
+        ASSERT_TRUE(restore(parityRecords("set", 2), records));
+        for (FileCall kind : {FileCall::Open, FileCall::Read, FileCall::Write}) {
+            counts[kind] = session.count(kind);
+        }
+    }
+    int faults = 0;
+    for (const auto& entry : counts) faults += static_cast<int>(entry.second);
+    RecordProperty("faults", faults);
+    for (const auto& [kind, count] : counts) {
+        ASSERT_GT(count, 0u);
+        const int error = kind == FileCall::Write ? ENOSPC : kind == FileCall::Open ? EACCES : EIO;
+        for (std::uint64_t ordinal = 1; ordinal <= count; ++ordinal) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " #" + std::to_string(ordinal));
+            ui_.clearRecord();
+            auto records = damaged();
+            {
+                const FileFaultSession session(setDir().string(), {kind, ordinal, error});
+                EXPECT_FALSE(restore(parityRecords("set", 2), records));
+            }
+            const std::vector<std::string> texts = messageTexts();
+            ASSERT_FALSE(texts.empty());
+            const std::string& shown = texts.back();
+            EXPECT_EQ(shown.rfind(kHeading, 0), 0u) << shown;
+            const std::size_t line = shown.find('\n', std::string(kHeading).size());
+            ASSERT_NE(line, std::string::npos) << shown;
+            // A file of the set, or the set's directory for its sync.
+            EXPECT_EQ(shown.compare(line + 1, setDir().string().size(), setDir().string()), 0)
+                << shown;
+            EXPECT_TRUE(shown.ends_with(std::string(": ") + std::strerror(error))) << shown;
+        }
+    }
+}
+
 // A failure in a late pass (a volume cut short) also leaves everything as
 // it was.
 TEST_F(RecoveryEngineTest, ReadFailureLeavesTheDamagedFilesAsTheyWere) {
@@ -326,7 +380,9 @@ TEST_F(RecoveryEngineTest, ReadFailureLeavesTheDamagedFilesAsTheyWere) {
     damage(records, 1, FileStatus::Corrupt, Bytes{1, 2, 3});
 
     EXPECT_FALSE(restore(parityRecords("set", 1), records));
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{std::string(kHeading) + "Unable to read"});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{std::string(kHeading) + "Unable to read\n" +
+                                                       pathOf("set.p01").string() +
+                                                       ": the file ends before its recorded size"});
     EXPECT_EQ(readFileBytes(pathOf("b.bin")), (Bytes{1, 2, 3}));
     EXPECT_TRUE(testing::leftoverTemporaries(setDir()).empty());
 }
