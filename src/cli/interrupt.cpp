@@ -12,9 +12,12 @@
 namespace vorlan::cli {
 namespace {
 
-// How long the run may take to unwind after a request before the watchdog
-// ends it: the promise is "within a second".
-constexpr auto kGraceAfterRequest = std::chrono::milliseconds(800);
+// How long the run may take to notice a request before the watchdog ends
+// it: the promise is "within a second". A run that noticed it is unwinding
+// (removing its temporaries, writing its report) and gets longer, so that a
+// busy machine does not cut a clean stop short.
+constexpr auto kGraceToNotice = std::chrono::milliseconds(800);
+constexpr auto kGraceToUnwind = std::chrono::seconds(10);
 
 // Process-wide by nature: a signal handler can reach nothing else. The
 // number of the first signal received; 0 while none came.
@@ -23,6 +26,8 @@ static_assert(std::atomic<int>::is_always_lock_free);
 // The watchdog's wake-up pipe: the handler writes one byte (write is safe in
 // a signal handler); -1 when no watchdog runs.
 std::atomic<int> wakeDescriptor{-1};
+// The run asked whether a request came after one did: it is unwinding.
+std::atomic<bool> requestNoticed{false};
 
 extern "C" void onInterrupt(int signal) {
     const int savedErrno = errno;
@@ -40,7 +45,10 @@ void watchdog(int readEnd) {
     char byte = 0;
     while (::read(readEnd, &byte, 1) < 0 && errno == EINTR) {
     }
-    std::this_thread::sleep_for(kGraceAfterRequest);
+    std::this_thread::sleep_for(kGraceToNotice);
+    if (requestNoticed.load(std::memory_order_relaxed)) {
+        std::this_thread::sleep_for(kGraceToUnwind - kGraceToNotice);
+    }
     // The run has not ended by itself: end it as the signal asked.
     ::_exit(interruptExitStatus());
 }
@@ -81,7 +89,11 @@ void installInterruptHandler() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool interruptRequested() { return receivedSignal.load(std::memory_order_relaxed) != 0; }
+bool interruptRequested() {
+    const bool requested = receivedSignal.load(std::memory_order_relaxed) != 0;
+    if (requested) requestNoticed.store(true, std::memory_order_relaxed);
+    return requested;
+}
 
 int interruptExitStatus() {
     const int signal = receivedSignal.load(std::memory_order_relaxed);
@@ -93,6 +105,9 @@ void requestInterrupt() {
     receivedSignal.compare_exchange_strong(none, SIGINT, std::memory_order_relaxed);
 }
 
-void clearInterruptForTesting() { receivedSignal.store(0, std::memory_order_relaxed); }
+void clearInterruptForTesting() {
+    receivedSignal.store(0, std::memory_order_relaxed);
+    requestNoticed.store(false, std::memory_order_relaxed);
+}
 
 } // namespace vorlan::cli

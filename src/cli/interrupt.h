@@ -9,9 +9,10 @@ namespace vorlan::cli {
 // cleared while the process runs, and the first signal names the exit
 // status (128 + its number: 130, 143, 129).
 //
-// Should the run not have ended a moment after the request (a system call
-// that blocks, a long step that reports no progress), a watchdog ends the
-// process with that status. Nothing is lost by it: every file is written as
+// Should the run not have noticed the request a moment after it came (a
+// system call that blocks, a long step that reports no progress), a watchdog
+// ends the process with that status; a run that noticed it (asked
+// interruptRequested) gets a few seconds to unwind first. Nothing is lost by it: every file is written as
 // a temporary and published all or nothing, exactly so that a process
 // killed at any moment leaves whole files, and the next run removes the
 // temporaries.
@@ -21,6 +22,8 @@ namespace vorlan::cli {
 // signals do not end the process at once either: a quick second press must
 // not cut short the clean-up the first one started.
 void installInterruptHandler();
+// Asked on the thread that runs the operation; a true answer tells the
+// watchdog the run is unwinding.
 bool interruptRequested();
 // The exit status of a run stopped by the request: 128 + the signal.
 int interruptExitStatus();
