@@ -1,8 +1,10 @@
 // The window operations that check a loaded set: the missing-file scan, the
 // check pass, single-file checks, the volume rescan and the state memory.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/file_system.h"
@@ -19,6 +21,28 @@ constexpr const char* kCancelledDuringValidation = "Unknown - user cancelled dur
 // How often the calling thread reports and dispatches events while the
 // workers validate.
 constexpr auto kReportInterval = std::chrono::milliseconds(40);
+
+// A file of the check pass, by its place in the set.
+struct CheckTarget {
+    bool isParity;
+    std::size_t index;
+    std::string name;
+};
+
+// Names the file being read that comes first in list order, and how many
+// more are read beside it. Before the workers take up the next file, the
+// first file still without a result stands in.
+
+std::string readingText(ValidationPool& pool, const std::vector<CheckTarget>& targets,
+                        std::size_t firstUnpublished) {
+    const ValidationPool::Reading reading = pool.reading();
+    if (reading.count == 0) {
+        return "Validating  --  " + targets[std::min(firstUnpublished, targets.size() - 1)].name;
+    }
+    std::string text = "Validating  --  " + targets[reading.first].name;
+    if (reading.count > 1) text += " (and " + std::to_string(reading.count - 1) + " more)";
+    return text;
+}
 
 template <typename Record>
 void markMissing(Record& file) {
@@ -136,9 +160,10 @@ bool SetController::checkPass(bool unknownOnly) {
     view_.setStopEnabled(true);
     view_.setPauseEnabled(true);
 
-    // The files are validated several at once on worker threads; this
-    // thread takes their results in list order, so statuses, the progress
-    // text and a Stop land on the same file as they would one at a time.
+    // The files are validated several at once on worker threads. Each result
+    // is written into the set and shown as soon as its file is done, in
+    // whatever order the files finish; a Stop keeps every result known by
+    // then and marks the files it cut off.
     std::vector<ValidationJob> jobs;
     for (std::size_t i = 0; i < paritySet_.dataFiles.size(); ++i) {
         if (!wanted(paritySet_.dataFiles[i].status)) continue;
@@ -154,59 +179,59 @@ bool SetController::checkPass(bool unknownOnly) {
         return true;
     }
 
-    struct Pending {
-        bool isParity;
-        std::size_t index;
-        std::string text;
-    };
-    std::vector<Pending> order;
-    for (const ValidationJob& job : jobs) {
-        order.push_back({job.isParity, job.index, "Validating  --  " + job.name()});
-    }
-    ValidationPool pool(paritySet_, std::move(jobs), validationWorkerCount());
-    bool allValid = true;
-    for (std::size_t k = 0; k < pool.size(); ++k) {
-        const Pending& pending = order[k];
-        bool finished = false;
-        bool carryOn = true;
-        do {
-            pool.setPaused(reporter_.paused());
-            reporter_.pumpMessages();
-            const auto percent = static_cast<float>(pool.doneFraction() * 100.0);
-            carryOn = reporter_.report(pending.text, percent);
-            pool.setPaused(reporter_.paused());
-            if (!carryOn) break;
-            finished = pool.waitFor(k, kReportInterval);
-        } while (!finished);
-        if (carryOn) {
-            const ValidationJob& job = pool.result(k);
-            // Only what validation changes is copied back: workers still
-            // read the other records' names and fingerprints.
-            const FileStatus status = job.isParity ? job.parity.status : job.data.status;
-            if (job.isParity) {
-                paritySet_.parityFiles[job.index].status = job.parity.status;
-                paritySet_.parityFiles[job.index].statusText = job.parity.statusText;
-            } else {
-                paritySet_.dataFiles[job.index].status = job.data.status;
-                paritySet_.dataFiles[job.index].statusText = job.data.statusText;
-            }
-            view_.refreshMaps();
-            if (status != FileStatus::Valid) allValid = false;
-            carryOn = !reporter_.stopRequested();
+    std::vector<CheckTarget> targets;
+    for (const ValidationJob& job : jobs) targets.push_back({job.isParity, job.index, job.name()});
+    const auto setStatus = [&](const CheckTarget& target, FileStatus status, const std::string& text) {
+        if (target.isParity) {
+            paritySet_.parityFiles[target.index].status = status;
+            paritySet_.parityFiles[target.index].statusText = text;
+        } else {
+            paritySet_.dataFiles[target.index].status = status;
+            paritySet_.dataFiles[target.index].statusText = text;
         }
+    };
+
+    ValidationPool pool(paritySet_, std::move(jobs), validationWorkerCount());
+    std::vector<bool> published(pool.size(), false);
+    std::size_t publishedCount = 0;
+    std::size_t firstUnpublished = 0;
+    bool allValid = true;
+    // Only what validation changes is copied back: workers still read the
+    // other records' names and fingerprints.
+    const auto publish = [&](const std::vector<std::size_t>& finished) {
+        for (const std::size_t k : finished) {
+            const ValidationJob& job = pool.result(k);
+            const FileStatus status = job.isParity ? job.parity.status : job.data.status;
+            setStatus(targets[k], status, job.isParity ? job.parity.statusText
+                                                       : job.data.statusText);
+            if (status != FileStatus::Valid) allValid = false;
+            published[k] = true;
+            ++publishedCount;
+        }
+        while (firstUnpublished < published.size() && published[firstUnpublished]) {
+            ++firstUnpublished;
+        }
+        if (!finished.empty()) view_.refreshMaps();
+    };
+
+    while (publishedCount < pool.size()) {
+        reporter_.pumpMessages();
+        pool.setPaused(reporter_.paused());
+        const auto percent = static_cast<float>(pool.doneFraction() * 100.0);
+        const bool carryOn = reporter_.report(readingText(pool, targets, firstUnpublished),
+                                              percent);
+        pool.setPaused(reporter_.paused());
         if (!carryOn) {
-            pool.cancel();
-            if (pending.isParity) {
-                paritySet_.parityFiles[pending.index].status = FileStatus::Unknown;
-                paritySet_.parityFiles[pending.index].statusText = kCancelledDuringValidation;
-            } else {
-                paritySet_.dataFiles[pending.index].status = FileStatus::Unknown;
-                paritySet_.dataFiles[pending.index].statusText = kCancelledDuringValidation;
+            const std::vector<std::size_t> cut = pool.stop();
+            publish(pool.takeFinished(std::chrono::milliseconds(0)));
+            for (const std::size_t k : cut) {
+                setStatus(targets[k], FileStatus::Unknown, kCancelledDuringValidation);
             }
             view_.refreshMaps();
             saveArchiveState();
             return false;
         }
+        publish(pool.takeFinished(kReportInterval));
     }
     view_.refreshMaps();
     saveArchiveState();

@@ -26,20 +26,34 @@ ValidationPool::ValidationPool(const ParitySet& set, std::vector<ValidationJob> 
     try {
         for (std::size_t w = 0; w < count; ++w) workers_.emplace_back([this] { work(); });
     } catch (...) {
-        cancel();
-        for (std::thread& worker : workers_) worker.join();
+        joinWorkers();
         throw;
     }
 }
 
-ValidationPool::~ValidationPool() {
-    cancel();
-    for (std::thread& worker : workers_) worker.join();
+ValidationPool::~ValidationPool() { joinWorkers(); }
+
+void ValidationPool::joinWorkers() {
+    cancelled_.store(true);
+    for (std::thread& worker : workers_) {
+        if (worker.joinable()) worker.join();
+    }
+}
+
+std::vector<std::size_t> ValidationPool::stop() {
+    joinWorkers();
+    std::vector<std::size_t> cut;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t k = 0; k < jobs_.size(); ++k) {
+        if (slots_[k].state == JobState::CutOff) cut.push_back(k);
+    }
+    return cut;
 }
 
 // Each worker hashes its files side by side in MD5 lanes, taking the next
 // file in list order whenever a lane frees up. The workers share the files
-// out evenly, so a small set still keeps every core busy.
+// out evenly, so a small set still keeps every core busy. A file ends as
+// soon as its last block is hashed, whatever its place in the list.
 void ValidationPool::work() {
     LaneFileHasher hasher;
     std::vector<LaneFileHasher::Finished> finished;
@@ -47,10 +61,9 @@ void ValidationPool::work() {
         std::clamp<std::size_t>((jobs_.size() + workerCount_ - 1) / workerCount_, 1, kMd5Lanes);
     while (!cancelled_.load()) {
         try {
-            while (hasher.activeCount() < lanes && !cancelled_.load()) {
-                const std::size_t k = next_++;
-                if (k >= jobs_.size()) break;
-                start(hasher, k);
+            std::size_t claimed = 0;
+            while (hasher.activeCount() < lanes && !cancelled_.load() && claim(claimed)) {
+                start(hasher, claimed);
             }
             if (hasher.activeCount() == 0) break;
             while (paused_.load() && !cancelled_.load()) std::this_thread::sleep_for(kPausePoll);
@@ -70,10 +83,17 @@ void ValidationPool::work() {
             hasher.clear();
         }
     }
-    // Left as they were after a cancel; the caller reads no result then.
-    hasher.forEachActive([&](std::size_t k, double) { finish(k, nullptr); });
+    // Cut off by a cancel: these files have no result.
+    hasher.forEachActive([&](std::size_t k, double) { cutOff(k); });
     hasher.clear();
-    for (std::size_t k = next_++; k < jobs_.size(); k = next_++) finish(k, nullptr);
+}
+
+bool ValidationPool::claim(std::size_t& k) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (next_ >= jobs_.size()) return false;
+    k = next_++;
+    slots_[k].state = JobState::Reading;
+    return true;
 }
 
 // The checks that need no reading happen here too, off the caller's thread.
@@ -104,13 +124,34 @@ void ValidationPool::finish(std::size_t k, std::exception_ptr failure) {
     std::lock_guard<std::mutex> lock(mutex_);
     slot.failure = failure;
     slot.fraction.store(1.0f);
-    slot.finished = true;
+    slot.state = JobState::Finished;
+    finishedOrder_.push_back(k);
     finished_.notify_all();
 }
 
-bool ValidationPool::waitFor(std::size_t k, std::chrono::milliseconds timeout) {
+void ValidationPool::cutOff(std::size_t k) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_[k].state = JobState::CutOff;
+}
+
+std::vector<std::size_t> ValidationPool::takeFinished(std::chrono::milliseconds timeout) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return finished_.wait_for(lock, timeout, [&] { return slots_[k].finished; });
+    finished_.wait_for(lock, timeout, [&] { return !finishedOrder_.empty(); });
+    std::vector<std::size_t> taken;
+    taken.swap(finishedOrder_);
+    return taken;
+}
+
+ValidationPool::Reading ValidationPool::reading() {
+    Reading reading;
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Jobs start in list order, so every job being read lies below next_.
+    for (std::size_t k = 0; k < next_; ++k) {
+        if (slots_[k].state != JobState::Reading) continue;
+        if (reading.count == 0) reading.first = k;
+        ++reading.count;
+    }
+    return reading;
 }
 
 double ValidationPool::doneFraction() {

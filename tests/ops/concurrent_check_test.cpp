@@ -1,9 +1,13 @@
-// The check pass validates several files at once: its results, progress and
-// Stop must be those of validating one file at a time.
+// The check pass validates several files at once: its results must be those
+// of validating one file at a time, each shown as soon as its file is done,
+// and a Stop keeps what is known.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,25 @@
 
 namespace vorlan::testing {
 namespace {
+
+// "Validating  --  NAME (and N more)" as shown, a percentage before it or not.
+struct ShownText {
+    std::string name;
+    std::ptrdiff_t more = 0;
+};
+
+std::optional<ShownText> parseValidatingText(const std::string& text) {
+    const std::string marker = "Validating  --  ";
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    ShownText shown{text.substr(at + marker.size())};
+    const std::size_t suffix = shown.name.find(" (and ");
+    if (suffix != std::string::npos) {
+        shown.more = std::stoi(shown.name.substr(suffix + 6));
+        shown.name.resize(suffix);
+    }
+    return shown;
+}
 
 class ConcurrentCheckTest : public ControllerTest {
 protected:
@@ -90,63 +113,86 @@ TEST_F(ConcurrentCheckTest, DamagedSetEndsAsOneFileAtATimeWouldLeaveIt) {
     EXPECT_TRUE(view_.messages.empty());
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Warning});
 
-    // Every file it validated was shown, in list order (the loaded index
-    // file was found Valid by the load and is not read again).
-    std::vector<std::string> shown;
-    for (const std::string& text : view_.progressTexts) {
-        const std::size_t at = text.find("Validating  --  ");
-        if (at == std::string::npos) continue;
-        const std::string name = text.substr(at + 16);
-        if (shown.empty() || shown.back() != name) shown.push_back(name);
-    }
+    // The text names the first file still being read: it only ever moves
+    // forward through the list (the loaded index file was found Valid by the
+    // load and is not read again), and counts no more files than remain.
     std::vector<std::string> inOrder;
     for (const DataFile& file : controller_.paritySet().dataFiles) inOrder.push_back(file.name);
     for (const ParityFile& file : controller_.paritySet().parityFiles) {
         if (file.name != "set.par") inOrder.push_back(file.name);
     }
-    EXPECT_EQ(shown, inOrder);
+    std::ptrdiff_t lastPlace = -1;
+    int texts = 0;
+    for (const std::string& text : view_.progressTexts) {
+        const std::optional<ShownText> shown = parseValidatingText(text);
+        if (!shown) continue;
+        ++texts;
+        const auto place = std::find(inOrder.begin(), inOrder.end(), shown->name) - inOrder.begin();
+        ASSERT_LT(place, static_cast<std::ptrdiff_t>(inOrder.size())) << text;
+        EXPECT_GE(place, lastPlace) << text;
+        EXPECT_LT(place + shown->more, static_cast<std::ptrdiff_t>(inOrder.size())) << text;
+        lastPlace = place;
+    }
+    EXPECT_GT(texts, 0);
 }
 
-// A Stop lands on the file whose name is shown, whatever the workers have
-// finished beyond it: the files after it keep the state they had.
-TEST_F(ConcurrentCheckTest, StopCancelsTheShownFileAndLeavesLaterOnesUntouched) {
-    writeSet(twelveFiles(), 2);
+// A file that ends early shows at once, ahead of a long one before it in the
+// list; a Stop then keeps every result known and cuts off only the files
+// still being read.
+TEST_F(ConcurrentCheckTest, ResultsShowAsFilesEndAndStopKeepsThem) {
+    // The long file takes no part in the parity, so making the set is quick.
+    std::vector<SetFile> files{{"long.bin", contentBytes(16u << 20, 1), false}};
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        files.push_back({"short" + std::to_string(i) + ".bin", contentBytes(5000, i + 2)});
+    }
+    writeSet(files, 1);
     setOption(options::checkOnLoad, 0);
     load();
-    bool pressed = false;
+
+    std::optional<ShownText> shownAtStop;
+    std::vector<std::string> validAtStop;
     view_.onProgressText = [&](const std::string& text) {
-        if (!pressed && text.find("f14.bin") != std::string::npos) {
-            pressed = true;
-            controller_.stopCommand();
+        if (shownAtStop || dataStatus(0) == FileStatus::Valid) return;
+        for (const DataFile& file : controller_.paritySet().dataFiles) {
+            if (file.status == FileStatus::Valid) validAtStop.push_back(file.name);
         }
+        if (validAtStop.empty()) return;
+        shownAtStop = parseValidatingText(text);
+        controller_.stopCommand();
     };
     view_.yesNoAnswers.push_back(true);
     controller_.checkCommand();
-    ASSERT_TRUE(pressed);
+
+    ASSERT_TRUE(shownAtStop.has_value()) << "no short file showed before the long one ended";
+    EXPECT_EQ(shownAtStop->name, "long.bin");
     EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{"Operation cancelled"});
-    const auto& data = controller_.paritySet().dataFiles;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        SCOPED_TRACE(data[i].name);
-        if (i < 4) {
-            EXPECT_EQ(data[i].status, FileStatus::Valid);
-        } else if (i == 4) {
-            EXPECT_EQ(data[i].status, FileStatus::Unknown);
-            EXPECT_EQ(data[i].statusText, "Unknown - user cancelled during validation");
-        } else {
-            EXPECT_EQ(data[i].statusText, "Unknown");
-        }
+    EXPECT_EQ(dataFile("long.bin").status, FileStatus::Unknown);
+    EXPECT_EQ(dataFile("long.bin").statusText, "Unknown - user cancelled during validation");
+    for (const std::string& name : validAtStop) {
+        EXPECT_EQ(dataFile(name).status, FileStatus::Valid) << name;
     }
-    for (const ParityFile& file : controller_.paritySet().parityFiles) {
-        if (file.name != "set.par") {
-            EXPECT_EQ(file.statusText, "Unknown") << file.name;
-        }
+    // Whatever else the Stop met is either done or cut off, never half-told.
+    for (const DataFile& file : controller_.paritySet().dataFiles) {
+        if (file.status == FileStatus::Valid) continue;
+        EXPECT_TRUE(file.statusText == "Unknown" ||
+                    file.statusText == "Unknown - user cancelled during validation")
+            << file.name << ": " << file.statusText;
     }
     EXPECT_FALSE(controller_.busy());
 
-    // A second check runs to the end on the same set.
+    // The known results were remembered: a second check reads only the rest
+    // and runs to the end.
     view_.onProgressText = nullptr;
+    view_.clearRecords();
     controller_.checkCommand();
     EXPECT_TRUE(allDataValid());
+    for (const std::string& text : view_.progressTexts) {
+        const std::optional<ShownText> shown = parseValidatingText(text);
+        if (!shown) continue;
+        EXPECT_EQ(std::find(validAtStop.begin(), validAtStop.end(), shown->name),
+                  validAtStop.end())
+            << text;
+    }
 }
 
 } // namespace
