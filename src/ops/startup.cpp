@@ -29,8 +29,9 @@ void SetController::runStartupActions() {
         view_.runPreferences();
         writeOption(options::optionsSet, 1);
     }
-    if (readFlag(options::associatePAR) && !view_.isAssociated()) {
-        if (!view_.askYesNo(kAssociationOffer, MessageIcon::Question)) return;
+    // The file the person asked for is loaded whatever the answer.
+    if (readFlag(options::associatePAR) && !view_.isAssociated() &&
+        view_.askYesNo(kAssociationOffer, MessageIcon::Question)) {
         view_.associateFileTypes();
     }
     if (!commandLineFile_.empty()) loadCommand();

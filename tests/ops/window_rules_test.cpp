@@ -152,8 +152,8 @@ const char* const kAssociationOffer =
     "\n"
     "Would you like to associate PAR files with Vorlan now?\n";
 
-// The start-up actions: first run, association offer (declined: no load),
-// and the load of the command-line file.
+// The start-up actions: first run, association offer, and the load of the
+// command-line file, which happens whatever the answer to the offer.
 TEST_F(WindowRulesTest, StartupActions) {
     writeSet(threeFiles(), 1);
     struct Case {
@@ -166,7 +166,7 @@ TEST_F(WindowRulesTest, StartupActions) {
     };
     const Case cases[] = {
         {"FirstRun", 0, 1, true, {}, true, false, true, 0},
-        {"DeclinedAssociation", 1, 1, false, {false}, false, true, false, 0},
+        {"DeclinedAssociation", 1, 1, false, {false}, false, true, true, 0},
         {"AcceptedAssociation", 1, 1, false, {true}, false, true, true, 1},
         {"AssociationOff", 1, 0, false, {}, false, false, true, 0},
     };
