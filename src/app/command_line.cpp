@@ -30,17 +30,6 @@ std::string_view trimBlanks(std::string_view text) {
 
 } // namespace
 
-std::string buildRawCommandLine(int argc, const char* const* argv) {
-    std::string line;
-    for (int i = 0; i < argc; ++i) {
-        if (i > 0) line += ' ';
-        line += '"';
-        line += argv[i];
-        line += '"';
-    }
-    return line;
-}
-
 std::string parseExecutablePath(const std::string& rawCommandLine) {
     std::string_view line = rawCommandLine;
     if (line.starts_with('"')) {
@@ -75,6 +64,10 @@ std::string parseCommandLineFile(const std::string& rawCommandLine) {
         rest = rest.substr(0, rest.find('"'));
     }
     return std::string(rest);
+}
+
+std::string commandLineFileFromArguments(int argc, const char* const* argv) {
+    return argc >= 2 && argv[1] != nullptr ? std::string(argv[1]) : std::string();
 }
 
 std::string currentExecutablePath() {

@@ -1,4 +1,4 @@
-// The window front end: rebuilds the raw command line from argv, moves the
+// The window front end: takes the PAR file from its arguments, moves the
 // legacy settings, and runs the main window until it closes.
 
 #include <QApplication>
@@ -13,8 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlan"));
 
-    const std::string rawCommandLine = vorlan::buildRawCommandLine(argc, argv);
-    const std::string commandLineFile = vorlan::parseCommandLineFile(rawCommandLine);
+    const std::string commandLineFile = vorlan::commandLineFileFromArguments(argc, argv);
 
     vorlan::SettingsStore legacy = vorlan::SettingsStore::legacyForCurrentUser();
     vorlan::SettingsStore current = vorlan::SettingsStore::forCurrentUser();

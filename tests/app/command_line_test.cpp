@@ -51,13 +51,21 @@ TEST(CommandLineTest, ExecutablePathFollowsTheParsingRules) {
     }
 }
 
-TEST(CommandLineTest, RawLineFromArgumentsRoundTrips) {
-    const char* const argv[] = {"/usr/bin/vorlan", "/data/my set.par", "ignored.par"};
-    const std::string raw = buildRawCommandLine(3, argv);
-    EXPECT_EQ(raw, R"("/usr/bin/vorlan" "/data/my set.par" "ignored.par")");
-    EXPECT_EQ(parseExecutablePath(raw), "/usr/bin/vorlan");
-    EXPECT_EQ(parseCommandLineFile(raw), "/data/my set.par");
-    EXPECT_EQ(parseCommandLineFile(buildRawCommandLine(1, argv)), "");
+// Every path a process can receive loads as it is: quotes, blanks at either
+// end, backslashes and non-ASCII names included; only the first is taken.
+TEST(CommandLineTest, FileFromArgumentsIsTheFirstArgumentAsGiven) {
+    const char* const paths[] = {
+        "/data/my set.par", R"(/data/say "hi".par)", R"(/data/"quoted.par")",
+        " /data/blanks.par ", R"(/data/back\slash.par)", "/data/\u00e9t\u00e9.par", "\"",
+    };
+    for (const char* path : paths) {
+        const char* const argv[] = {"/usr/bin/vorlan", path, "ignored.par"};
+        EXPECT_EQ(commandLineFileFromArguments(3, argv), path);
+        EXPECT_EQ(commandLineFileFromArguments(2, argv), path);
+    }
+    const char* const alone[] = {"/usr/bin/vorlan"};
+    EXPECT_EQ(commandLineFileFromArguments(1, alone), "");
+    EXPECT_EQ(commandLineFileFromArguments(0, nullptr), "");
 }
 
 TEST(CommandLineTest, CurrentExecutableIsThisTestProgram) {
