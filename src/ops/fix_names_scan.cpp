@@ -22,7 +22,7 @@ constexpr const char* kFindingText = "Finding relevant data files...";
 constexpr const char* kCancelQuestion = "Are you sure you wish to cancel?";
 constexpr const char* kCancelled = "Operation cancelled";
 constexpr const char* kNoListing = "Unable to get directory listing";
-constexpr const char* kListingErrorPrefix = "An error has ocurred:\n\n";
+constexpr const char* kListingErrorPrefix = "An error has occurred:\n\n";
 constexpr const char* kDuplicateFingerprint =
     "This PAR archive is possibly corrupt...\n\nA file was found to match more than\none data "
     "file. This is bad, because\nthe data files are declared unique by\na very rigorous "

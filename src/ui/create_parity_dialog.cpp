@@ -125,8 +125,8 @@ void CreateParityDialog::buildControls() {
     const DialogUnits& u = units_;
     frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, 7, 352, 32));
     label(this,
-          "Files preceeded with [R] will be recoverable.\n"
-          "Files preceeded with [N] will not (this is useful for README files, NFO files, etc.)",
+          "Files preceded with [R] will be recoverable.\n"
+          "Files preceded with [N] will not (this is useful for README files, NFO files, etc.)",
           Qt::AlignLeft | Qt::AlignTop, u.rect(14, 14, 338, 18));
 
     list_ = new QListWidget(this);

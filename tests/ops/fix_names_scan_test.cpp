@@ -260,7 +260,7 @@ TEST_F(FixNamesScanTest, CancelsEndWithTheirMessages) {
 
     // During the listing.
     progress.cancelAtCall = 1;
-    EXPECT_EQ(scan().message, "An error has ocurred:\n\nOperation cancelled");
+    EXPECT_EQ(scan().message, "An error has occurred:\n\nOperation cancelled");
 
     // While finding the relevant files: listing has 3 entries, so call 3 is
     // the first "Finding relevant data files...".

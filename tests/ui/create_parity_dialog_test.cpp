@@ -273,6 +273,13 @@ void CreateParityDialogTest::startsEmptyAtTheStoredRatio() {
         QCOMPARE(text(dialog, "ratioText"),
                  QStringLiteral("Ratio set to 10% - Only a single PAR file will be created (no volumes)"));
         QCOMPARE(text(dialog, "countsEdit"), QStringLiteral("0 [R] + 0 [N] = 0"));
+        // The marks are explained, spelled right.
+        QStringList labels;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+        QVERIFY(labels.contains(QStringLiteral(
+            "Files preceded with [R] will be recoverable.\n"
+            "Files preceded with [N] will not (this is useful for README files, NFO files, "
+            "etc.)")));
         for (const char* name : {"clearListButton", "removeSelectedButton", "setRecoverableButton",
                                  "setNonRecoverableButton"}) {
             QVERIFY2(!button(dialog, name)->isEnabled(), name);
