@@ -20,6 +20,7 @@ private slots:
     void listsOfDifferentLengthsShowNoRows_data();
     void listsOfDifferentLengthsShowNoRows();
     void renameAcceptsAndEscapeCancels();
+    void longNamesCanBeReadWhole();
 };
 
 void RenameConfirmationDialogTest::showsOneRowPerRename() {
@@ -41,8 +42,34 @@ void RenameConfirmationDialogTest::showsOneRowPerRename() {
     QVERIFY(columnWidth > 50);
     QCOMPARE(list->columnWidth(0), columnWidth);
     QCOMPARE(list->columnWidth(1), columnWidth);
-    // The dialog does not resize.
-    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+}
+
+// A long name is cut at the template size; the dialog grows until it shows
+// whole, and its tooltip carries it whole meanwhile.
+void RenameConfirmationDialogTest::longNamesCanBeReadWhole() {
+    const QString longName = QStringLiteral("a rather long name of a downloaded archive part, "
+                                            "as posted, with its group tag.part017.rar");
+    RenameConfirmationDialog dialog({longName.toStdString()}, {"set.part17.rar"});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize start = dialog.size();
+    QCOMPARE(dialog.minimumSize(), start);
+    QTreeWidget* list = dialog.list();
+    QTreeWidgetItem* item = list->topLevelItem(0);
+    QCOMPARE(item->toolTip(0), longName);
+    QCOMPARE(item->toolTip(1), QStringLiteral("set.part17.rar"));
+    const int needed = list->fontMetrics().horizontalAdvance(longName);
+    QVERIFY(list->columnWidth(0) < needed);
+    QPushButton* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    QVERIFY(cancel != nullptr);
+    const QPoint cornerGap = QPoint(start.width(), start.height()) - cancel->geometry().bottomRight();
+
+    dialog.resize(start.width() + 2 * needed, start.height() + 100);
+    QTRY_VERIFY(list->columnWidth(0) > needed + 20);
+    QCOMPARE(list->columnWidth(1), list->columnWidth(0));
+    // The buttons keep to the bottom-right corner.
+    QCOMPARE(QPoint(dialog.width(), dialog.height()) - cancel->geometry().bottomRight(),
+             cornerGap);
 }
 
 void RenameConfirmationDialogTest::listsOfDifferentLengthsShowNoRows_data() {
