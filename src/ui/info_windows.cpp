@@ -1,6 +1,9 @@
 #include "ui/info_windows.h"
 
+#include <QScreen>
+
 #include "ui/about_box.h"
+#include "ui/beside_placement.h"
 #include "ui/help_dialog.h"
 
 namespace vorlan {
@@ -11,6 +14,20 @@ namespace {
 template <typename Window>
 bool isOpen(const QPointer<Window>& window) {
     return window && window->isVisible();
+}
+
+// Beside the main window on its screen, so that both can be seen; no larger
+// than that screen.
+void placeBesideOwner(QWidget* window) {
+    const QWidget* owner = window->parentWidget();
+    const QScreen* screen = owner == nullptr ? nullptr : owner->screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    // The frame is not known before the window shows; the owner's stands in.
+    const QSize frame = owner->frameGeometry().size() - owner->size();
+    const QSize inner = window->size().boundedTo(area.size() - frame);
+    window->resize(inner);
+    window->move(besidePlacement(owner->frameGeometry(), inner + frame, area));
 }
 
 } // namespace
@@ -37,6 +54,7 @@ void InfoWindows::toggleHelp() {
     }
     help_ = new HelpDialog(owner_);
     help_->setAttribute(Qt::WA_DeleteOnClose);
+    placeBesideOwner(help_);
     help_->show();
 }
 
