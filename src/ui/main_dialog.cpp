@@ -136,9 +136,9 @@ void MainDialog::restorePlacement() {
     // back negative.
     move(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
     if (w != kNoPosition) {
-        const int outerWidth = static_cast<std::int32_t>(w);
-        const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
-        resize(std::max(minimumWidth(), outerWidth - frameWidth), height());
+        // Taken as the client width until the frame is known (settleWidth).
+        storedOuterWidth_ = static_cast<std::int32_t>(w);
+        resize(std::max(minimumWidth(), *storedOuterWidth_), height());
     }
 }
 
@@ -294,7 +294,7 @@ void MainDialog::reject() { close(); }
 
 void MainDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    updateMinimumWidth();
+    settleWidth(true);
     if (!startupDone_) {
         startupDone_ = true;
         QTimer::singleShot(0, this, [this] { controller_.runStartupActions(); });
@@ -312,6 +312,7 @@ void MainDialog::closeEvent(QCloseEvent* event) {
 
 void MainDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    settleWidth();
     if (!isMinimized()) lastNormalFrame_ = frameGeometry();
     layoutForWidth(width());
     update();
@@ -321,6 +322,7 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
 void MainDialog::moveEvent(QMoveEvent* event) {
     QDialog::moveEvent(event);
     if (isMinimized() || !isVisible()) return;
+    settleWidth();
     if (readFlag(options::snapToDesktopEdges)) {
         if (QScreen* screen = this->screen()) {
             const QRect frame = frameGeometry();

@@ -113,7 +113,14 @@ private:
     void buildControls();
     void setToolTips();
     void layoutForWidth(int clientWidth);
+    // The client width at which the summary line shows whole with
+    // three-digit counts.
+    int summaryFitWidth() const;
     void updateMinimumWidth();
+    // Meets the stored outer width once the frame the window system adds is
+    // known, and then (or with `fitScreen`) keeps the window within the
+    // screen's width. A person may still make it wider by hand.
+    void settleWidth(bool fitScreen = false);
 
     void connectControls();
     void restorePlacement();
@@ -159,6 +166,9 @@ private:
 
     QTimer monitorTimer_;
     bool startupDone_ = false;
+    // The stored outer width, until the frame is known and it can be met.
+    std::optional<int> storedOuterWidth_;
+    bool settlingWidth_ = false;
     QRect lastNormalFrame_;
 
     // Last: it talks to the widgets above from its first call on.

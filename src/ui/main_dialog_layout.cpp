@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +16,7 @@
 #include "ui/legend_swatch.h"
 #include "ui/main_dialog.h"
 #include "ui/monitor_bar.h"
+#include "ui/status_texts.h"
 
 namespace vorlan {
 namespace {
@@ -169,7 +172,27 @@ void MainDialog::buildControls() {
 
     busyHeight_ = u.y(kTemplateHeight);
     idleHeight_ = u.y(kSeparatorTop);
-    resize(u.x(kTemplateWidth), idleHeight_);
+    resize(std::max(u.x(kTemplateWidth), summaryFitWidth()), idleHeight_);
+}
+
+// The template's summary field is too narrow for the line once the counts
+// have two digits in most fonts; the window starts as wide as a line of
+// three-digit counts needs.
+int MainDialog::summaryFitWidth() const {
+    StatusCounts widest;
+    widest.valid = widest.corrupt = widest.misnamed = widest.missing = 999;
+    widest.unknown = widest.error = widest.need = 999;
+    widest.recoverable = 0;  // 999 not recoverable
+    const QString line = QString::fromStdString(summaryText(widest, 999, 1));
+    // A line edit keeps its frame and a fixed 2-pixel margin on each side of
+    // the text, and room for the cursor.
+    constexpr int kEditTextMargin = 2;
+    const int frame =
+        summaryEdit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, summaryEdit_);
+    const QMargins margins = summaryEdit_->textMargins();
+    const int editWidth = summaryEdit_->fontMetrics().horizontalAdvance(line) + 2 * frame +
+                          2 * kEditTextMargin + margins.left() + margins.right() + 1;
+    return summaryEdit_->x() + editWidth + units_.scalePixels(kRightMargin);
 }
 
 void MainDialog::setToolTips() {
@@ -230,10 +253,36 @@ void MainDialog::layoutForWidth(int clientWidth) {
 }
 
 // The limit is on the outer width; the frame the window system adds is known
-// only once the window shows.
+// only once the window shows. A screen narrower than the limit (a large
+// scale factor) lowers it to the screen's width.
 void MainDialog::updateMinimumWidth() {
     const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
-    setMinimumWidth(std::max(1, units_.scalePixels(kMinimumWidth) - frameWidth));
+    int least = units_.scalePixels(kMinimumWidth) - frameWidth;
+    if (const QScreen* screen = this->screen()) {
+        least = std::min(least, screen->availableGeometry().width() - frameWidth);
+    }
+    setMinimumWidth(std::max(1, least));
+}
+
+void MainDialog::settleWidth(bool fitScreen) {
+    if (settlingWidth_ || !isVisible() || isMinimized()) return;
+    settlingWidth_ = true;
+    updateMinimumWidth();
+    const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
+    int wanted = width();
+    // With a frame of no width the stored width is the client's already.
+    if (storedOuterWidth_ && frameWidth > 0) {
+        wanted = *storedOuterWidth_ - frameWidth;
+        storedOuterWidth_.reset();
+        fitScreen = true;
+    }
+    const QScreen* screen = this->screen();
+    if (fitScreen && screen != nullptr) {
+        wanted = std::min(wanted, screen->availableGeometry().width() - frameWidth);
+    }
+    wanted = std::max(wanted, minimumWidth());
+    if (wanted != width()) resize(wanted, height());
+    settlingWidth_ = false;
 }
 
 } // namespace vorlan

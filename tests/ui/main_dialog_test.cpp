@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QtTest>
 
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "support/par_fixture.h"
 #include "ui/file_map_widget.h"
 #include "ui/main_dialog.h"
+#include "ui/status_texts.h"
 #include "ui_test_support.h"
 
 using namespace vorlan;
@@ -122,6 +125,8 @@ private slots:
     void stopAnsweredNoThenYes();
     void closeWhileBusyIsRefused();
     void closeWhenIdleStoresThePlacement();
+    void storedWidthRoundTripsOverStarts();
+    void statusLineShowsWholeAtTheDefaultWidth();
     void hoverTextsDescribeTheFile();
     void windowHitTestsUseClientCoordinates();
     void helpKeyAndButtonsAskForTheirWindows();
@@ -366,6 +371,8 @@ void MainDialogTest::closeWhileBusyIsRefused() {
 }
 
 void MainDialogTest::closeWhenIdleStoresThePlacement() {
+    // The window is nearly as wide as the test screen: no snapping to its edges.
+    writeOption(options::snapToDesktopEdges, 0);
     MainDialog window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -381,6 +388,65 @@ void MainDialogTest::closeWhenIdleStoresThePlacement() {
     // The next window opens where this one was closed.
     MainDialog next;
     QCOMPARE(next.frameGeometry().topLeft(), frame.topLeft());
+}
+
+// The stored width is the outer one, frame included: each start opens as
+// wide as the last one closed, and the next Close stores the same value.
+void MainDialogTest::storedWidthRoundTripsOverStarts() {
+    writeOption(options::windowX, 40);
+    writeOption(options::windowY, 60);
+    const int stored = 700;
+    writeOption(options::windowW, stored);
+    for (int start = 0; start < 3; ++start) {
+        MainDialog window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window system does draw a frame here.
+        QVERIFY(window.frameGeometry().width() > window.width());
+        QTRY_COMPARE(window.frameGeometry().width(), stored);
+        QTest::mouseClick(button(window, "closeButton"), Qt::LeftButton);
+        QTRY_VERIFY(!window.isVisible());
+        QCOMPARE(readOption(options::windowW), static_cast<std::uint32_t>(stored));
+    }
+}
+
+// Every field of the status line shows, "Need:" and its value included, when
+// each count has three digits: the text is measured against the room the
+// field gives it at the width the window opens with.
+void MainDialogTest::statusLineShowsWholeAtTheDefaultWidth() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* summary = child<QLineEdit>(window, "summaryEdit");
+    StatusCounts counts;
+    counts.valid = 123;
+    counts.corrupt = 456;
+    counts.misnamed = 789;
+    counts.missing = 888;
+    counts.unknown = 999;
+    counts.error = 777;
+    counts.need = 666;
+    counts.recoverable = 555;
+    const QString line = QString::fromStdString(summaryText(counts, 999, 1));
+    QVERIFY(line.endsWith(QStringLiteral("Need: 666")));
+
+    QStyleOptionFrame option;
+    option.initFrom(summary);
+    option.rect = summary->contentsRect();
+    option.lineWidth =
+        summary->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, summary);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = summary->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, summary)
+                               .marginsRemoved(summary->textMargins());
+    // A line edit keeps 2 pixels clear on either side of its text.
+    const int room = contents.width() - 2 * 2;
+    const int needed = summary->fontMetrics().horizontalAdvance(line);
+    QVERIFY2(needed <= room, qPrintable(QStringLiteral("text %1 px, field %2 px, window %3 px")
+                                            .arg(needed)
+                                            .arg(room)
+                                            .arg(window.width())));
 }
 
 void MainDialogTest::hoverTextsDescribeTheFile() {
