@@ -12,22 +12,26 @@ int keepWithin(int start, int length, int low, int high) {
 
 } // namespace
 
-QPoint besidePlacement(const QRect& owner, const QSize& size, const QRect& screen) {
+QRect besidePlacement(const QRect& owner, const QSize& size, const QRect& screen,
+                      int leastWidth) {
     const int screenRight = screen.x() + screen.width();
     const int ownerRight = owner.x() + owner.width();
     const int roomRight = screenRight - ownerRight;
     const int roomLeft = owner.x() - screen.x();
-    int x;
-    if (size.width() <= roomRight) {
-        x = ownerRight;
-    } else if (size.width() <= roomLeft) {
-        x = owner.x() - size.width();
+    int width = size.width();
+    bool right = true;
+    if (width <= roomRight) {
+        right = true;
+    } else if (width <= roomLeft) {
+        right = false;
     } else {
-        x = roomRight >= roomLeft ? ownerRight : owner.x() - size.width();
+        right = roomRight >= roomLeft;
+        width = std::max(std::min(leastWidth, width), right ? roomRight : roomLeft);
     }
-    x = keepWithin(x, size.width(), screen.x(), screenRight);
+    int x = right ? ownerRight : owner.x() - width;
+    x = keepWithin(x, width, screen.x(), screenRight);
     const int y = keepWithin(owner.y(), size.height(), screen.y(), screen.y() + screen.height());
-    return {x, y};
+    return {x, y, width, size.height()};
 }
 
 } // namespace vorlan

@@ -16,8 +16,9 @@ bool isOpen(const QPointer<Window>& window) {
     return window && window->isVisible();
 }
 
-// Beside the main window on its screen, so that both can be seen; no larger
-// than that screen.
+// Beside the main window on its screen, so that both can be seen: narrowed
+// down to half its width where the screen has no more room beside it, and
+// never larger than that screen.
 void placeBesideOwner(QWidget* window) {
     const QWidget* owner = window->parentWidget();
     const QScreen* screen = owner == nullptr ? nullptr : owner->screen();
@@ -26,8 +27,10 @@ void placeBesideOwner(QWidget* window) {
     // The frame is not known before the window shows; the owner's stands in.
     const QSize frame = owner->frameGeometry().size() - owner->size();
     const QSize inner = window->size().boundedTo(area.size() - frame);
-    window->resize(inner);
-    window->move(besidePlacement(owner->frameGeometry(), inner + frame, area));
+    const QRect outer =
+        besidePlacement(owner->frameGeometry(), inner + frame, area, (inner + frame).width() / 2);
+    window->resize(outer.size() - frame);
+    window->move(outer.topLeft());
 }
 
 } // namespace
