@@ -216,7 +216,9 @@ bool SetController::checkPass(bool unknownOnly) {
 
     while (publishedCount < pool.size()) {
         reporter_.pumpMessages();
-        pool.setPaused(reporter_.paused());
+        // Reading holds while paused, and while the person is asked to
+        // confirm a Stop.
+        pool.setPaused(reporter_.paused() || reporter_.stopRequested());
         const auto percent = static_cast<float>(pool.doneFraction() * 100.0);
         const bool carryOn = reporter_.report(readingText(pool, targets, firstUnpublished),
                                               percent);
