@@ -83,6 +83,24 @@ char32_t nextUtf8(const std::string& text, std::size_t& i) {
     return c;
 }
 
+// UTF-8 of whole UTF-16 code units; unpaired surrogates become U+FFFD.
+std::string utf8OfUnits(const std::vector<char32_t>& units) {
+    std::string name;
+    name.reserve(units.size());
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const char32_t unit = units[k];
+        if (isHighSurrogate(unit) && k + 1 < units.size() && isLowSurrogate(units[k + 1])) {
+            appendUtf8(name, 0x10000 + ((unit - 0xD800) << 10) + (units[k + 1] - 0xDC00));
+            ++k;
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            appendUtf8(name, kReplacement);
+        } else {
+            appendUtf8(name, unit);
+        }
+    }
+    return name;
+}
+
 } // namespace
 
 std::string decodeParName(const std::uint8_t* bytes, std::size_t byteCount) {
@@ -100,21 +118,16 @@ std::string decodeParName(const std::uint8_t* bytes, std::size_t byteCount) {
         }
         units.push_back(unit);
     }
+    return utf8OfUnits(units);
+}
 
-    std::string name;
-    name.reserve(units.size());
-    for (std::size_t k = 0; k < units.size(); ++k) {
-        const char32_t unit = units[k];
-        if (isHighSurrogate(unit) && k + 1 < units.size() && isLowSurrogate(units[k + 1])) {
-            appendUtf8(name, 0x10000 + ((unit - 0xD800) << 10) + (units[k + 1] - 0xDC00));
-            ++k;
-        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
-            appendUtf8(name, kReplacement);
-        } else {
-            appendUtf8(name, unit);
-        }
+std::string decodeUtf16Name(const std::uint8_t* bytes, std::size_t byteCount) {
+    std::vector<char32_t> units;
+    units.reserve(byteCount / 2);
+    for (std::size_t at = 0; at + 1 < byteCount; at += 2) {
+        units.push_back(static_cast<char32_t>(bytes[at]) | static_cast<char32_t>(bytes[at + 1]) << 8);
     }
-    return name;
+    return utf8OfUnits(units);
 }
 
 std::vector<std::uint8_t> encodeParName(const std::string& name) {

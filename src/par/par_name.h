@@ -14,6 +14,11 @@ namespace vorlan {
 // surrogates become U+FFFD.
 std::string decodeParName(const std::uint8_t* bytes, std::size_t byteCount);
 
+// Decodes every whole UTF-16LE code unit of `bytes`, without a length limit:
+// a zero unit becomes a zero byte, so that the caller sees it; unpaired
+// surrogates become U+FFFD.
+std::string decodeUtf16Name(const std::uint8_t* bytes, std::size_t byteCount);
+
 // The UTF-16LE bytes of a UTF-8 name, without terminator. Bytes that are not
 // valid UTF-8 become U+FFFD, one per byte.
 std::vector<std::uint8_t> encodeParName(const std::string& name);

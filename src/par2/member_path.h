@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace vorlan {
+
+// Names of set members are paths relative to the set's directory, with '/'
+// between components. They come from strangers and are checked before any
+// use.
+
+// True when every component is a plain name that stays in its directory (as
+// a PAR 1 data file name must be) and holds no control character (NUL
+// included). An empty path, a leading '/' (absolute), an empty component
+// ("a//b", a trailing '/'), "." and ".." are refused.
+bool isSafeMemberPath(const std::string& path);
+
+// True when opening `path` (a safe member path) below `directory` cannot
+// lead out of `directory`: every directory on the way that exists is a
+// real directory inside it, or a symbolic link that resolves inside it. A
+// directory on the way that does not exist yet counts as inside.
+bool staysInsideDirectory(const std::string& directory, const std::string& path);
+
+// Creates the missing directories on the way to `path` (a safe member path)
+// below `directory`, refusing to go through anything that leads out of it.
+// False with `error` holding the reason.
+bool createMemberDirectories(const std::string& directory, const std::string& path,
+                             std::string& error);
+
+// The directory part of a member path ("" for a name at the top) and the
+// last component.
+std::string memberDirectory(const std::string& path);
+std::string memberFileName(const std::string& path);
+
+} // namespace vorlan

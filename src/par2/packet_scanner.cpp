@@ -1,0 +1,156 @@
+#include "par2/packet_scanner.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "io/block_file.h"
+#include "par2/par2_format.h"
+
+namespace vorlan {
+namespace {
+
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+bool isType(const PacketHeader& header, const par2_format::PacketType& type) {
+    return header.type == type;
+}
+
+bool heldInMemory(const PacketHeader& header) {
+    using namespace par2_format;
+    return isType(header, kMainType) || isType(header, kFileDescriptionType) ||
+           isType(header, kSliceChecksumType) || isType(header, kCreatorType) ||
+           isType(header, kUnicodeNameType);
+}
+
+class Scanner {
+public:
+    Scanner(BlockFile& file, const Md5Digest* setId, std::set<Md5Digest>& seen,
+            PacketScanResult& result)
+        : file_(file), setId_(setId), seen_(seen), result_(result), buffer_(kChunk) {}
+
+    bool run() {
+        const std::uint64_t length = file_.length();
+        std::uint64_t position = 0;
+        std::uint64_t covered = 0;  // bytes inside packets taken
+        while (position + par2_format::kHeaderSize <= length) {
+            std::uint64_t candidate = 0;
+            if (!findMagic(position, candidate)) return false;
+            if (candidate == length) break;
+            std::uint64_t packetLength = 0;
+            if (!tryPacket(candidate, packetLength)) return false;
+            if (packetLength != 0) {
+                covered += packetLength;
+                position = candidate + packetLength;
+            } else {
+                // The magic cannot overlap itself, so no packet starts
+                // inside these eight bytes.
+                position = candidate + par2_format::kMagic.size();
+            }
+        }
+        result_.bytesSkipped = length - covered;
+        return true;
+    }
+
+private:
+    // The offset of the next magic at or after `from` (the file's length
+    // when there is none).
+    bool findMagic(std::uint64_t from, std::uint64_t& found) {
+        const std::uint64_t length = file_.length();
+        const std::size_t magicSize = par2_format::kMagic.size();
+        while (from + magicSize <= length) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - from));
+            if (!file_.readExactly(buffer_.data(), count, from)) return false;
+            const std::uint8_t* begin = buffer_.data();
+            const std::uint8_t* at = std::search(begin, begin + count, par2_format::kMagic.begin(),
+                                                 par2_format::kMagic.end());
+            if (at != begin + count) {
+                found = from + static_cast<std::uint64_t>(at - begin);
+                return true;
+            }
+            if (count < magicSize) break;
+            from += count - (magicSize - 1);
+        }
+        found = length;
+        return true;
+    }
+
+    // Sets `taken` to the packet's length when the packet at `offset` is
+    // whole and is taken (or is a copy of one taken), to 0 otherwise.
+    bool tryPacket(std::uint64_t offset, std::uint64_t& taken) {
+        taken = 0;
+        std::uint8_t headerBytes[par2_format::kHeaderSize];
+        if (!file_.readExactly(headerBytes, sizeof headerBytes, offset)) return false;
+        PacketHeader header;
+        if (!readPacketHeader(headerBytes, header)) return true;
+        if (header.length > file_.length() - offset) return true;
+        if (setId_ != nullptr && header.setId != *setId_) return true;
+
+        const bool recovery = isType(header, par2_format::kRecoverySliceType);
+        const std::uint64_t bodySize = header.length - par2_format::kHeaderSize;
+        if (recovery && bodySize < par2_format::kRecoverySliceFixedSize) return true;
+        const bool hold = heldInMemory(header) && bodySize <= kMaxHeldPacketBody;
+
+        ScannedPacket packet;
+        packet.header = header;
+        packet.offset = offset;
+        if (hold) packet.body.reserve(static_cast<std::size_t>(bodySize));
+        Md5Hasher hasher;
+        hasher.updateBytes(headerBytes + par2_format::kHashedFrom,
+                           par2_format::kHeaderSize - par2_format::kHashedFrom);
+        std::uint64_t at = offset + par2_format::kHeaderSize;
+        const std::uint64_t end = offset + header.length;
+        while (at < end) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
+            if (!file_.readExactly(buffer_.data(), count, at)) return false;
+            if (at == offset + par2_format::kHeaderSize && recovery) {
+                packet.exponent = readLittle32(buffer_.data());
+            }
+            hasher.updateBytes(buffer_.data(), count);
+            if (hold) packet.body.insert(packet.body.end(), buffer_.data(), buffer_.data() + count);
+            at += count;
+        }
+        Md5Digest digest{};
+        std::memcpy(digest.data(), hasher.digest(), digest.size());
+        if (digest != header.packetHash) return true;
+
+        taken = header.length;
+        if (!seen_.insert(digest).second) return true;
+        if (!recovery && !hold) {
+            if (heldInMemory(header)) ++result_.packetsRefused;
+            return true;
+        }
+        result_.packets.push_back(std::move(packet));
+        return true;
+    }
+
+    BlockFile& file_;
+    const Md5Digest* setId_;
+    std::set<Md5Digest>& seen_;
+    PacketScanResult& result_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+} // namespace
+
+bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md5Digest>& seen,
+                    PacketScanResult& result, std::string& error) {
+    result = PacketScanResult{};
+    BlockFile file;
+    errno = 0;
+    if (!file.open(path, false)) {
+        const int code = errno;
+        error = code != 0 ? std::string(std::strerror(code)) : "not a readable regular file";
+        return false;
+    }
+    result.fileLength = file.length();
+    Scanner scanner(file, setId, seen, result);
+    if (!scanner.run()) {
+        error = std::string("read failed: ") + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorlan

@@ -1,0 +1,303 @@
+#include "par2/par2_set.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/file_faults.h"
+#include "app/file_system.h"
+#include "io/file_descriptor.h"
+#include "par2/member_path.h"
+#include "par2/packet_scanner.h"
+#include "par2/par2_format.h"
+
+namespace vorlan {
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+std::string lowercase(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// A name fit to show in a message: control bytes are shown as '?'.
+std::string shown(const std::string& name) {
+    std::string text = name;
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = '?';
+    }
+    return text;
+}
+
+std::string hexOf(const Md5Digest& digest) { return digestToHex(digest); }
+
+// The name up to ".volNN+NN.par2", ".volNN-NN.par2" or ".par2".
+std::string baseNameOf(const std::string& name) {
+    const std::string lower = lowercase(name);
+    std::size_t end = lower.size();
+    if (hasPar2Extension(lower)) end -= 5;
+    const std::size_t volume = lower.rfind(".vol", end);
+    if (volume != std::string::npos) {
+        const std::string tail = lower.substr(volume + 4, end - volume - 4);
+        const bool numbered = !tail.empty() && tail.find_first_not_of("0123456789+-") == std::string::npos;
+        if (numbered) end = volume;
+    }
+    return name.substr(0, end);
+}
+
+std::uint64_t sliceCountOf(std::uint64_t length, std::uint64_t sliceSize) {
+    return length / sliceSize + (length % sliceSize != 0 ? 1 : 0);
+}
+
+// The packets of one set gathered from its files, each kind keyed as it is
+// used: the first whole packet of a kind (and file) is the one taken.
+struct Gathered {
+    bool haveMain = false;
+    MainPacket main;
+    std::map<Md5Digest, FileDescriptionPacket> descriptions;
+    std::map<Md5Digest, SliceChecksumPacket> checksums;
+    std::map<Md5Digest, UnicodeNamePacket> unicodeNames;
+    std::string creator;
+
+    struct Slice {
+        std::uint32_t exponent;
+        std::size_t file;
+        std::uint64_t dataOffset;
+        std::uint64_t dataSize;
+    };
+    std::vector<Slice> slices;
+
+    void take(const ScannedPacket& packet, std::size_t file) {
+        using namespace par2_format;
+        const std::uint8_t* body = packet.body.data();
+        const std::size_t size = packet.body.size();
+        const PacketType& type = packet.header.type;
+        if (type == kMainType) {
+            MainPacket parsed;
+            if (!haveMain && parseMainPacket(body, size, parsed)) {
+                main = std::move(parsed);
+                haveMain = true;
+            }
+        } else if (type == kFileDescriptionType) {
+            FileDescriptionPacket parsed;
+            if (parseFileDescriptionPacket(body, size, parsed)) descriptions.emplace(parsed.fileId, parsed);
+        } else if (type == kSliceChecksumType) {
+            SliceChecksumPacket parsed;
+            if (parseSliceChecksumPacket(body, size, parsed)) checksums.emplace(parsed.fileId, std::move(parsed));
+        } else if (type == kUnicodeNameType) {
+            UnicodeNamePacket parsed;
+            if (parseUnicodeNamePacket(body, size, parsed)) unicodeNames.emplace(parsed.fileId, parsed);
+        } else if (type == kCreatorType) {
+            if (creator.empty()) creator = parseCreatorPacket(body, size);
+        } else if (type == kRecoverySliceType) {
+            const std::uint64_t bodySize = packet.header.length - kHeaderSize;
+            slices.push_back({packet.exponent, file,
+                              packet.offset + kHeaderSize + kRecoverySliceFixedSize,
+                              bodySize - kRecoverySliceFixedSize});
+        }
+    }
+};
+
+// The set a file's packets belong to: that of its first main packet, else
+// the set most of its packets name.
+bool chooseSet(const std::vector<ScannedPacket>& packets, Md5Digest& setId) {
+    for (const ScannedPacket& packet : packets) {
+        if (packet.header.type == par2_format::kMainType) {
+            setId = packet.header.setId;
+            return true;
+        }
+    }
+    std::map<Md5Digest, std::size_t> counts;
+    std::size_t best = 0;
+    for (const ScannedPacket& packet : packets) {
+        const std::size_t count = ++counts[packet.header.setId];
+        if (count > best) {
+            best = count;
+            setId = packet.header.setId;
+        }
+    }
+    return best > 0;
+}
+
+} // namespace
+
+bool hasPar2Extension(const std::string& name) {
+    return name.size() >= 5 && lowercase(name.substr(name.size() - 5)) == ".par2";
+}
+
+bool startsWithPar2Magic(const std::string& path) {
+    FileDescriptor fd(sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    std::uint8_t bytes[8] = {};
+    return sys::pread(fd.get(), bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes) &&
+           std::equal(par2_format::kMagic.begin(), par2_format::kMagic.end(), bytes);
+}
+
+std::string Par2Set::memberPath(const Par2Member& member) const {
+    return joinPath(directory, member.name);
+}
+
+std::string Par2Set::recoveryFilePath(const Par2RecoveryFile& file) const {
+    return joinPath(directory, file.name);
+}
+
+bool Par2Set::load(const std::string& path, std::string& error) {
+    *this = Par2Set{};
+    const std::size_t slash = path.rfind('/');
+    const std::string loadedName = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string where = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix = "Cannot load the PAR 2.0 set of " + shown(loadedName) + ": ";
+    auto fail = [&](const std::string& reason) {
+        *this = Par2Set{};
+        error = prefix + reason;
+        return false;
+    };
+
+    std::set<Md5Digest> seen;
+    PacketScanResult first;
+    std::string scanError;
+    if (!scanPacketFile(path, nullptr, seen, first, scanError)) return fail(scanError);
+    Md5Digest chosen{};
+    if (!chooseSet(first.packets, chosen)) return fail("no whole PAR 2.0 packet in the file");
+    directory = where;
+    baseName = baseNameOf(loadedName);
+    setId = chosen;
+
+    Gathered gathered;
+    auto gather = [&](const std::string& name, const PacketScanResult& scan) {
+        Par2RecoveryFile file;
+        file.name = name;
+        file.bytesSkipped = scan.bytesSkipped;
+        const std::size_t index = recoveryFiles.size();
+        for (const ScannedPacket& packet : scan.packets) {
+            if (packet.header.setId != setId) continue;
+            ++file.packets;
+            gathered.take(packet, index);
+        }
+        recoveryFiles.push_back(std::move(file));
+    };
+    gather(loadedName, first);
+
+    // Every other PAR 2.0 file beside it, by name; those holding nothing of
+    // the set are dropped again.
+    std::vector<std::string> names;
+    {
+        const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
+        if (listing) {
+            while (const dirent* entry = ::readdir(listing.get())) {
+                const std::string name = entry->d_name;
+                if (name != loadedName && hasPar2Extension(name)) names.push_back(name);
+            }
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        PacketScanResult scan;
+        if (!scanPacketFile(joinPath(directory, name), &setId, seen, scan, scanError)) continue;
+        const std::size_t before = recoveryFiles.size();
+        gather(name, scan);
+        if (recoveryFiles[before].packets == 0 && scan.bytesSkipped == scan.fileLength) {
+            recoveryFiles.pop_back();
+        }
+    }
+
+    if (!gathered.haveMain) return fail("the main packet was not found whole in any of the set's files");
+    sliceSize = gathered.main.sliceSize;
+    if (sliceSize > kMaxSliceSize) return fail("the slice size of " + std::to_string(sliceSize) + " bytes is beyond any real set");
+    creator = gathered.creator;
+
+    std::set<Md5Digest> ids;
+    std::set<std::string> namesTaken;
+    std::uint64_t inputSlices = 0;
+    auto addMember = [&](const Md5Digest& id, bool recoverable) -> bool {
+        if (!ids.insert(id).second) return fail("the main packet lists file " + hexOf(id) + " twice");
+        const auto description = gathered.descriptions.find(id);
+        if (description == gathered.descriptions.end()) {
+            return fail("the description of file " + hexOf(id) + " was not found whole");
+        }
+        Par2Member member;
+        member.fileId = id;
+        member.size = description->second.length;
+        member.fileMd5 = description->second.fileMd5;
+        member.first16kMd5 = description->second.first16kMd5;
+        member.recoverable = recoverable;
+        member.name = description->second.name;
+        const auto unicode = gathered.unicodeNames.find(id);
+        if (unicode != gathered.unicodeNames.end() && !unicode->second.name.empty()) {
+            member.name = unicode->second.name;
+        }
+        if (!isSafeMemberPath(member.name)) {
+            return fail("the set names a file outside its directory or with an unusable name: \"" +
+                        shown(member.name) + "\"");
+        }
+        if (!namesTaken.insert(member.name).second) {
+            return fail("the set names the file \"" + shown(member.name) + "\" twice");
+        }
+        const std::uint64_t sliceCount = sliceCountOf(member.size, sliceSize);
+        const auto checksums = gathered.checksums.find(id);
+        if (checksums == gathered.checksums.end()) {
+            if (recoverable) {
+                return fail("the slice checksums of \"" + shown(member.name) + "\" were not found whole");
+            }
+        } else if (checksums->second.slices.size() != sliceCount) {
+            if (recoverable) {
+                return fail("the slice checksums of \"" + shown(member.name) +
+                            "\" do not match its length");
+            }
+        } else {
+            member.slices = checksums->second.slices;
+        }
+        if (recoverable) {
+            member.firstInputSlice = static_cast<std::uint32_t>(inputSlices);
+            inputSlices += sliceCount;
+            if (inputSlices > par2_format::kMaxInputSlices) {
+                return fail("the recovery set has more than 32768 slices");
+            }
+        }
+        members.push_back(std::move(member));
+        return true;
+    };
+    // Copies: a failure empties the set, main packet included.
+    const MainPacket main = gathered.main;
+    for (const Md5Digest& id : main.recoveryFileIds) {
+        if (!addMember(id, true)) return false;
+    }
+    for (const Md5Digest& id : main.otherFileIds) {
+        if (!addMember(id, false)) return false;
+    }
+    inputSliceCount = static_cast<std::uint32_t>(inputSlices);
+
+    // Recovery slices: the right size, one per exponent (exponents that
+    // differ by 65535 give the same coefficients), the first found.
+    std::set<std::uint32_t> exponents;
+    for (const Gathered::Slice& slice : gathered.slices) {
+        const std::uint32_t exponent = slice.exponent % 65535u;
+        if (slice.dataSize != sliceSize || !exponents.insert(exponent).second) continue;
+        recoverySlices.push_back({exponent, slice.file, slice.dataOffset});
+        ++recoveryFiles[slice.file].recoveryBlocks;
+    }
+    std::sort(recoverySlices.begin(), recoverySlices.end(),
+              [](const Par2RecoverySlice& a, const Par2RecoverySlice& b) { return a.exponent < b.exponent; });
+
+    for (Par2RecoveryFile& file : recoveryFiles) {
+        const bool whole = file.bytesSkipped == 0;
+        file.status = whole ? FileStatus::Valid : FileStatus::Corrupt;
+        file.statusText = whole ? "Valid" : "Damaged: " + std::to_string(file.bytesSkipped) + " bytes unusable";
+    }
+    return true;
+}
+
+} // namespace vorlan

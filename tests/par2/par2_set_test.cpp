@@ -1,0 +1,188 @@
+// Set assembly from crafted PAR 2.0 files: which files and packets are
+// taken, what a set must hold, and the names it may use.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "par2/member_path.h"
+#include "par2/par2_set.h"
+#include "support/par2_packets.h"
+#include "support/temp_directory.h"
+
+namespace vorlan {
+namespace {
+
+using namespace testing;
+
+constexpr std::size_t kSlice = 8;
+
+struct CraftedFile {
+    std::string name;
+    Bytes content;
+};
+
+Md5Digest idOf(const CraftedFile& file) { return digestOfText("id:" + file.name); }
+
+// The critical packets of a set of `files` (all recoverable), sorted IDs not
+// needed by the reader.
+Bytes criticalPackets(const Md5Digest& setId, const std::vector<CraftedFile>& files) {
+    std::vector<Md5Digest> ids;
+    for (const CraftedFile& file : files) ids.push_back(idOf(file));
+    Bytes all = par2Packet(setId, kMain, mainBody(kSlice, ids));
+    for (const CraftedFile& file : files) {
+        const std::size_t slices = (file.content.size() + kSlice - 1) / kSlice;
+        all = concat({all, par2Packet(setId, kFileDesc, fileDescriptionBody(idOf(file), file.content, file.name)),
+                      par2Packet(setId, kIfsc, sliceChecksumBody(idOf(file), file.content, kSlice,
+                                                                 std::vector<std::uint32_t>(slices, 0)))});
+    }
+    return concat({all, par2Packet(setId, kCreator, textBody("crafted"))});
+}
+
+Bytes recoveryPacket(const Md5Digest& setId, std::uint32_t exponent, std::size_t size = kSlice) {
+    Bytes body;
+    appendLe(body, exponent, 4);
+    body.insert(body.end(), size, static_cast<std::uint8_t>(exponent));
+    return par2Packet(setId, kRecvSlic, body);
+}
+
+class Par2SetTest : public ::testing::Test {
+protected:
+    std::string path(const std::string& name) const { return (directory_ / name).string(); }
+    void write(const std::string& name, const Bytes& bytes) const { writeFileBytes(directory_ / name, bytes); }
+    bool load(const std::string& name) { return set_.load(path(name), error_); }
+
+    TempDirectory directory_;
+    Par2Set set_;
+    std::string error_;
+    const Md5Digest setId_ = digestOfText("crafted set");
+    const std::vector<CraftedFile> files_ = {{"one.bin", patternBytes(20, 1)},
+                                             {"sub/two.bin", patternBytes(8, 2)}};
+};
+
+TEST_F(Par2SetTest, GathersEveryFileOfTheSetFromAnyOfThem) {
+    write("set.par2", criticalPackets(setId_, files_));
+    write("set.vol0+2.par2", concat({recoveryPacket(setId_, 0), recoveryPacket(setId_, 1),
+                                     criticalPackets(setId_, files_)}));
+    // A copy of exponent 1, one of the wrong size, one of another set.
+    write("set.vol2+2.par2", concat({recoveryPacket(setId_, 1 + 65535), recoveryPacket(setId_, 2, 12),
+                                     recoveryPacket(setId_, 3)}));
+    write("other.par2", concat({recoveryPacket(digestOfText("other"), 4), criticalPackets(digestOfText("other"), files_)}));
+    write("notes.txt", recoveryPacket(setId_, 5));
+
+    ASSERT_TRUE(load("set.vol0+2.par2")) << error_;
+    EXPECT_EQ(set_.baseName, "set");
+    EXPECT_EQ(set_.setId, setId_);
+    EXPECT_EQ(set_.sliceSize, kSlice);
+    EXPECT_EQ(set_.creator, "crafted");
+    ASSERT_EQ(set_.members.size(), 2u);
+    EXPECT_EQ(set_.members[0].name, "one.bin");
+    EXPECT_EQ(set_.members[0].blockCount(), 3u);
+    EXPECT_EQ(set_.members[1].name, "sub/two.bin");
+    EXPECT_EQ(set_.members[1].firstInputSlice, 3u);
+    EXPECT_EQ(set_.inputSliceCount, 4u);
+
+    ASSERT_EQ(set_.recoveryFiles.size(), 3u);
+    EXPECT_EQ(set_.recoveryFiles[0].name, "set.vol0+2.par2");
+    EXPECT_EQ(set_.recoveryFiles[0].recoveryBlocks, 2u);
+    EXPECT_EQ(set_.recoveryFiles[1].name, "set.par2");
+    EXPECT_EQ(set_.recoveryFiles[2].name, "set.vol2+2.par2");
+    EXPECT_EQ(set_.recoveryFiles[2].recoveryBlocks, 1u);
+    std::vector<std::uint32_t> exponents;
+    for (const Par2RecoverySlice& slice : set_.recoverySlices) exponents.push_back(slice.exponent);
+    EXPECT_EQ(exponents, (std::vector<std::uint32_t>{0, 1, 3}));
+}
+
+TEST_F(Par2SetTest, LoadsAFileFoundByItsMagicWhateverItsName) {
+    write("download.bin", criticalPackets(setId_, files_));
+    EXPECT_TRUE(startsWithPar2Magic(path("download.bin")));
+    ASSERT_TRUE(load("download.bin")) << error_;
+    EXPECT_EQ(set_.members.size(), 2u);
+    write("plain.txt", textBody("hello"));
+    EXPECT_FALSE(startsWithPar2Magic(path("plain.txt")));
+}
+
+TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
+    const std::vector<Md5Digest> ids = {idOf(files_[0])};
+    const Bytes description = par2Packet(setId_, kFileDesc, fileDescriptionBody(ids[0], files_[0].content, "one.bin"));
+    const Bytes checksums = par2Packet(setId_, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0, 0, 0}));
+    const Bytes main = par2Packet(setId_, kMain, mainBody(kSlice, ids));
+    struct Case {
+        const char* what;
+        Bytes file;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"no main packet", concat({description, checksums}), "main packet"},
+        {"no description", concat({main, checksums}), "description of file"},
+        {"no checksums", concat({main, description}), "slice checksums of \"one.bin\""},
+        {"wrong slice count", concat({main, description,
+                                      par2Packet(setId_, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0}))}),
+         "do not match its length"},
+        {"nothing whole", textBody("not a par2 file at all"), "no whole PAR 2.0 packet"},
+    };
+    for (const Case& c : cases) {
+        write("set.par2", c.file);
+        EXPECT_FALSE(load("set.par2")) << c.what;
+        EXPECT_NE(error_.find(c.says), std::string::npos) << c.what << ": " << error_;
+        EXPECT_TRUE(set_.members.empty());
+    }
+}
+
+TEST_F(Par2SetTest, RefusesNamesThatLeaveTheDirectory) {
+    for (const std::string& name : std::vector<std::string>{"/etc/passwd", "../up.bin", "a/../../b", "a//b", "dir/", ".",
+                                   std::string("a\x01") + "b", "a\\b", "a\x7f"}) {
+        write("set.par2", criticalPackets(setId_, {{name, patternBytes(4, 3)}}));
+        EXPECT_FALSE(load("set.par2")) << name;
+        EXPECT_NE(error_.find("outside its directory"), std::string::npos) << error_;
+    }
+    // A NUL inside the stored name (not padding) is part of the name.
+    write("set.par2", criticalPackets(setId_, {{std::string("a\0b", 3), patternBytes(4, 3)}}));
+    EXPECT_FALSE(load("set.par2"));
+}
+
+TEST_F(Par2SetTest, UnicodeNamesOverrideAndAreCheckedToo) {
+    const Md5Digest id = idOf(files_[0]);
+    write("set.par2", concat({criticalPackets(setId_, {files_[0]}),
+                              par2Packet(setId_, kUniFileN, unicodeNameBody(id, u"d\u00e9j\u00e0/vu.bin"))}));
+    ASSERT_TRUE(load("set.par2")) << error_;
+    EXPECT_EQ(set_.members[0].name, "d\xc3\xa9j\xc3\xa0/vu.bin");
+
+    write("set.par2", concat({criticalPackets(setId_, {files_[0]}),
+                              par2Packet(setId_, kUniFileN, unicodeNameBody(id, u"../escape"))}));
+    EXPECT_FALSE(load("set.par2"));
+}
+
+TEST_F(Par2SetTest, DuplicateNamesAndIdsAreRefused) {
+    write("set.par2", criticalPackets(setId_, {files_[0], files_[0]}));
+    EXPECT_FALSE(load("set.par2"));
+    EXPECT_NE(error_.find("twice"), std::string::npos) << error_;
+}
+
+TEST(Par2MemberPath, SymlinkedDirectoriesMustStayInside) {
+    TempDirectory root;
+    std::filesystem::create_directory(root / "set");
+    std::filesystem::create_directory(root / "set" / "real");
+    std::filesystem::create_directory(root / "outside");
+    std::filesystem::create_directory_symlink("../outside", root / "set" / "away");
+    std::filesystem::create_directory_symlink("real", root / "set" / "alias");
+    const std::string set = (root / "set").string();
+
+    EXPECT_TRUE(staysInsideDirectory(set, "top.bin"));
+    EXPECT_TRUE(staysInsideDirectory(set, "real/file.bin"));
+    EXPECT_TRUE(staysInsideDirectory(set, "alias/file.bin"));
+    EXPECT_TRUE(staysInsideDirectory(set, "new/deeper/file.bin"));
+    EXPECT_FALSE(staysInsideDirectory(set, "away/file.bin"));
+    EXPECT_FALSE(staysInsideDirectory(set, "real/../away/file.bin"));  // never safe anyway
+    EXPECT_FALSE(isSafeMemberPath("real/../away/file.bin"));
+
+    std::string error;
+    EXPECT_TRUE(createMemberDirectories(set, "new/deeper/file.bin", error)) << error;
+    EXPECT_TRUE(std::filesystem::is_directory(root / "set" / "new" / "deeper"));
+    EXPECT_FALSE(createMemberDirectories(set, "away/more/file.bin", error));
+    EXPECT_FALSE(std::filesystem::exists(root / "outside" / "more"));
+}
+
+} // namespace
+} // namespace vorlan
