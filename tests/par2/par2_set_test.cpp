@@ -108,6 +108,12 @@ TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
     const Bytes description = par2Packet(setId_, kFileDesc, fileDescriptionBody(ids[0], files_[0].content, "one.bin"));
     const Bytes checksums = par2Packet(setId_, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0, 0, 0}));
     const Bytes main = par2Packet(setId_, kMain, mainBody(kSlice, ids));
+    // A length of 2^62 bytes would need 2^59 checksums: nothing of that
+    // size is made or walked, the claim is refused.
+    Bytes hugeBody = fileDescriptionBody(ids[0], files_[0].content, "one.bin");
+    std::fill(hugeBody.begin() + 48, hugeBody.begin() + 56, 0);
+    hugeBody[55] = 0x40;
+    const Bytes huge = par2Packet(setId_, kFileDesc, hugeBody);
     struct Case {
         const char* what;
         Bytes file;
@@ -120,6 +126,7 @@ TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
         {"wrong slice count", concat({main, description,
                                       par2Packet(setId_, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0}))}),
          "do not match its length"},
+        {"huge claimed length", concat({main, huge, checksums}), "do not match its length"},
         {"nothing whole", textBody("not a par2 file at all"), "no whole PAR 2.0 packet"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,244 @@
+#include "par2/par2_check.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/file_system.h"
+#include "io/block_file.h"
+#include "par2/member_path.h"
+#include "par2/par2_format.h"
+#include "rs/staged_file.h"
+
+namespace vorlan {
+namespace {
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+void setStatus(Par2Member& member, FileStatus status, std::string text) {
+    member.status = status;
+    member.statusText = std::move(text);
+}
+
+// MD5 of the first `limit` bytes of the file (all of it with the default).
+// False when it cannot be opened as a regular file or read.
+bool hashFileBytes(const std::string& path, Md5Digest& digest,
+                   std::uint64_t limit = ~std::uint64_t{0}) {
+    BlockFile file;
+    std::vector<std::uint8_t> piece(kPiece);
+    Md5Hasher hasher;
+    if (file.open(path, false)) {
+        std::uint64_t offset = 0;
+        const std::uint64_t end = std::min(limit, file.length());
+        while (offset < end) {
+            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), end - offset));
+            if (!file.readExactly(piece.data(), count, offset)) return false;
+            hasher.updateBytes(piece.data(), count);
+            offset += count;
+        }
+    } else {
+        // An empty file is refused by BlockFile; its hash is the empty message's.
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+            return false;
+        }
+    }
+    std::memcpy(digest.data(), hasher.digest(), digest.size());
+    return true;
+}
+
+std::string damageText(const Par2Member& member, std::uint64_t sizeOnDisk) {
+    const std::uint32_t total = member.blockCount();
+    if (total == 0) return "Corrupt";
+    if (member.blocksIntact == total && sizeOnDisk > member.size) {
+        return "File is large by " + formatSize(sizeOnDisk - member.size);
+    }
+    return std::to_string(total - member.blocksIntact) + " of " + std::to_string(total) +
+           " blocks damaged";
+}
+
+} // namespace
+
+std::int32_t Par2Check::sourceIndex(const std::string& path) {
+    const auto it = std::find(sources.begin(), sources.end(), path);
+    if (it != sources.end()) return static_cast<std::int32_t>(it - sources.begin());
+    sources.push_back(path);
+    return static_cast<std::int32_t>(sources.size() - 1);
+}
+
+void Par2Check::record(const std::vector<FoundSlice>& found, std::int32_t source) {
+    for (const FoundSlice& slice : found) {
+        SliceLocation& location = located[slice.key.member][slice.key.slice];
+        if (!location.found()) location = {source, slice.offset};
+    }
+}
+
+void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
+    sources.clear();
+    located.assign(set.members.size(), {});
+    for (std::size_t m = 0; m < set.members.size(); ++m) located[m].resize(set.members[m].slices.size());
+    const SliceIndex index(set);
+
+    // Each member in its own file.
+    cancelled = false;
+    missingBlocks = 0;
+    repairNeeded = false;
+    repairable = false;
+    std::set<std::string> memberPaths;
+    for (std::size_t m = 0; m < set.members.size(); ++m) {
+        Par2Member& member = set.members[m];
+        if (options.progress != nullptr &&
+            !options.progress(options.progressContext, "Validating  --  " + member.name,
+                              100.0f * static_cast<float>(m) / static_cast<float>(set.members.size()))) {
+            cancelled = true;
+            return;
+        }
+        member.blocksIntact = 0;
+        member.foundAs.clear();
+        const std::string path = set.memberPath(member);
+        memberPaths.insert(path);
+        if (!staysInsideDirectory(set.directory, member.name)) {
+            setStatus(member, FileStatus::Error,
+                      "Refused: the path leads out of the set's directory through a symbolic link");
+            continue;
+        }
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                setStatus(member, FileStatus::Missing, "Missing");
+            } else {
+                setStatus(member, FileStatus::Error, std::strerror(errno));
+            }
+            continue;
+        }
+        if (!S_ISREG(status.st_mode)) {
+            setStatus(member, FileStatus::Error, "Not a regular file");
+            continue;
+        }
+        const auto sizeOnDisk = static_cast<std::uint64_t>(status.st_size);
+        const std::int32_t source = sourceIndex(path);
+        if (sizeOnDisk == member.size) {
+            Md5Digest digest{};
+            if (!hashFileBytes(path, digest)) {
+                setStatus(member, FileStatus::Error, "Unable to read the file");
+                continue;
+            }
+            if (digest == member.fileMd5) {
+                setStatus(member, FileStatus::Valid, "Valid");
+                member.blocksIntact = member.blockCount();
+                for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
+                    located[m][k] = {source, std::uint64_t{k} * set.sliceSize};
+                }
+                continue;
+            }
+        }
+        std::vector<FoundSlice> found;
+        std::string error;
+        if (!findSlices(path, index, found, error)) {
+            setStatus(member, FileStatus::Error, "Unable to read the file: " + error);
+            continue;
+        }
+        record(found, source);
+        std::set<std::uint32_t> own;
+        for (const FoundSlice& slice : found) {
+            if (slice.key.member == m) own.insert(slice.key.slice);
+        }
+        member.blocksIntact = static_cast<std::uint32_t>(own.size());
+        setStatus(member, FileStatus::Corrupt, damageText(member, sizeOnDisk));
+    }
+
+    // Other files: a member's whole content under another name, then (when
+    // asked) any slices they hold.
+    std::vector<std::string> candidates = options.extraFiles;
+    const std::set<std::string> explicitFiles(options.extraFiles.begin(), options.extraFiles.end());
+    std::set<std::string> directories;
+    for (const Par2Member& member : set.members) {
+        if (member.status == FileStatus::Missing || member.status == FileStatus::Corrupt) {
+            directories.insert(memberDirectory(member.name));
+        }
+    }
+    std::set<std::string> recoveryPaths;
+    for (const Par2RecoveryFile& file : set.recoveryFiles) recoveryPaths.insert(set.recoveryFilePath(file));
+    for (const std::string& relative : directories) {
+        if (!relative.empty() && !staysInsideDirectory(set.directory, relative + "/x")) continue;
+        const std::string where = relative.empty() ? set.directory : joinPath(set.directory, relative);
+        const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(where.c_str()));
+        if (!listing) continue;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || hasPar2Extension(name) || isStagedFileName(name)) continue;
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string path = joinPath(where, name);
+            if (recoveryPaths.count(path) == 0 && explicitFiles.count(path) == 0) candidates.push_back(path);
+        }
+    }
+
+    std::set<std::string> used;
+    for (const std::string& path : candidates) {
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) continue;
+        Md5Digest first{};
+        bool firstHashed = false;
+        for (std::size_t m = 0; m < set.members.size(); ++m) {
+            Par2Member& member = set.members[m];
+            const bool wanted = member.status == FileStatus::Missing || member.status == FileStatus::Corrupt;
+            if (!wanted || member.size != static_cast<std::uint64_t>(status.st_size) ||
+                path == set.memberPath(member)) {
+                continue;
+            }
+            if (!firstHashed && !hashFileBytes(path, first, par2_format::kFirstBytesHashed)) break;
+            firstHashed = true;
+            Md5Digest whole{};
+            if (first != member.first16kMd5 || !hashFileBytes(path, whole) || whole != member.fileMd5) continue;
+            const std::int32_t source = sourceIndex(path);
+            for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
+                located[m][k] = {source, std::uint64_t{k} * set.sliceSize};
+            }
+            member.blocksIntact = member.blockCount();
+            member.foundAs = path.compare(0, set.directory.size() + 1, set.directory + "/") == 0
+                                 ? path.substr(set.directory.size() + 1)
+                                 : path;
+            setStatus(member, FileStatus::Misnamed, "Found under the name " + member.foundAs);
+            used.insert(path);
+            break;
+        }
+    }
+    for (const std::string& path : candidates) {
+        const bool scan = explicitFiles.count(path) != 0 ||
+                          (options.scanDirectory && memberPaths.count(path) == 0);
+        if (!scan || used.count(path) != 0) continue;
+        std::vector<FoundSlice> found;
+        std::string error;
+        if (findSlices(path, index, found, error) && !found.empty()) record(found, sourceIndex(path));
+    }
+
+    missingBlocks = 0;
+    repairNeeded = false;
+    bool blocked = false;
+    for (std::size_t m = 0; m < set.members.size(); ++m) {
+        const Par2Member& member = set.members[m];
+        if (!member.recoverable || member.status == FileStatus::Valid) continue;
+        repairNeeded = true;
+        if (member.status == FileStatus::Error) blocked = true;
+        missingBlocks += static_cast<std::uint32_t>(
+            std::count_if(located[m].begin(), located[m].end(), [](const SliceLocation& l) { return !l.found(); }));
+    }
+    recoveryBlocks = static_cast<std::uint32_t>(set.recoverySlices.size());
+    repairable = repairNeeded && !blocked && missingBlocks <= recoveryBlocks;
+}
+
+} // namespace vorlan

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/progress.h"
+#include "par2/par2_set.h"
+#include "par2/slice_finder.h"
+
+namespace vorlan {
+
+// Where one slice of a member was found whole.
+struct SliceLocation {
+    std::int32_t source = -1;  // index into Par2Check::sources; -1: not found
+    std::uint64_t offset = 0;
+    bool found() const { return source >= 0; }
+};
+
+struct Par2CheckOptions {
+    // Files that may hold slices (a member split in two, joined to another,
+    // renamed with a suffix): always scanned.
+    std::vector<std::string> extraFiles;
+    // Also scan every other file of the directories the members are in.
+    bool scanDirectory = false;
+    // Told "Validating  --  NAME" before each member (may be null); a false
+    // answer stops the check, which then reports `cancelled`.
+    ProgressCallback progress = nullptr;
+    void* progressContext = nullptr;
+};
+
+// Checks every member of a set on disk and finds every intact slice.
+//
+// A member is Valid (its length and full MD5 match), Missing, Misnamed (its
+// whole content is in another file of its directory: same length, MD5 of the
+// first 16 KiB, then full MD5), Corrupt ("N of M blocks damaged", the intact
+// ones found in the member's own file at any offset), or Error (unreadable,
+// or its path would lead out of the set's directory through a symbolic
+// link). Slices found anywhere count for repair; "need" counts the slices of
+// the recovery set found nowhere against the recovery slices present.
+class Par2Check {
+public:
+    // Updates the members' status, text, intact blocks and found name.
+    void run(Par2Set& set, const Par2CheckOptions& options = {});
+
+    std::vector<std::string> sources;                 // paths slices were found in
+    std::vector<std::vector<SliceLocation>> located;  // [member][slice]
+
+    // Slices of recoverable members that are not Valid, found nowhere.
+    std::uint32_t missingBlocks = 0;
+    std::uint32_t recoveryBlocks = 0;
+    // Some member is not Valid.
+    bool repairNeeded = false;
+    // Every member of the recovery set can be rebuilt: enough recovery slices
+    // for the missing ones, and no member that cannot be read safely.
+    bool repairable = false;
+    // How many more recovery slices a repair needs (0 when repairable).
+    bool cancelled = false;
+    std::uint32_t need() const { return missingBlocks > recoveryBlocks ? missingBlocks - recoveryBlocks : 0; }
+
+private:
+    std::int32_t sourceIndex(const std::string& path);
+    void record(const std::vector<FoundSlice>& found, std::int32_t source);
+};
+
+} // namespace vorlan

@@ -1,0 +1,267 @@
+#include "par2/par2_repair.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "app/file_system.h"
+#include "io/block_file.h"
+#include "par2/member_path.h"
+#include "rs/gf16_kernel.h"
+#include "rs/gf16_matrix.h"
+#include "rs/staged_file.h"
+
+namespace vorlan {
+namespace {
+
+constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
+constexpr std::size_t kMaxOpenSources = 64;
+
+// Source files opened once each and kept open while they are read, up to a
+// bound on descriptors.
+class SourceFiles {
+public:
+    // Reads `size` bytes at `offset` of `path`. False when it cannot.
+    bool read(const std::string& path, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+        auto it = open_.find(path);
+        if (it == open_.end()) {
+            if (open_.size() >= kMaxOpenSources) open_.clear();
+            auto file = std::make_unique<BlockFile>();
+            if (!file->open(path, false)) return false;
+            it = open_.emplace(path, std::move(file)).first;
+        }
+        return it->second->readExactly(into, size, offset);
+    }
+
+private:
+    std::map<std::string, std::unique_ptr<BlockFile>> open_;
+};
+
+struct InputSlice {
+    std::uint32_t member;
+    std::uint32_t slice;
+};
+
+std::uint64_t dataLength(const Par2Set& set, const InputSlice& input) {
+    const std::uint64_t start = std::uint64_t{input.slice} * set.sliceSize;
+    return std::min(set.sliceSize, set.members[input.member].size - start);
+}
+
+// Picks `count` recovery slices whose system is solvable: the lowest
+// exponents first, then windows further along, then spread choices.
+bool chooseRecovery(const Par2Set& set, const std::vector<std::uint32_t>& missing,
+                    std::vector<std::size_t>& chosen, Par2DecodingMatrix& matrix) {
+    const std::size_t m = missing.size();
+    const std::size_t available = set.recoverySlices.size();
+    auto attempt = [&](const std::vector<std::size_t>& picks) {
+        std::vector<std::uint32_t> exponents;
+        for (const std::size_t p : picks) exponents.push_back(set.recoverySlices[p].exponent);
+        if (buildPar2DecodingMatrix(set.inputSliceCount, missing, exponents, matrix) !=
+            Par2DecodingResult::Solved) {
+            return false;
+        }
+        chosen = picks;
+        return true;
+    };
+    for (std::size_t start = 0; start + m <= available; ++start) {
+        std::vector<std::size_t> picks(m);
+        for (std::size_t j = 0; j < m; ++j) picks[j] = start + j;
+        if (attempt(picks)) return true;
+    }
+    for (std::size_t stride = 2; stride * (m - 1) < available; ++stride) {
+        std::vector<std::size_t> picks(m);
+        for (std::size_t j = 0; j < m; ++j) picks[j] = j * stride;
+        if (attempt(picks)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size_t memoryBudget) {
+    // The members to rebuild and the inputs found nowhere.
+    std::vector<std::uint32_t> targets;
+    std::vector<std::uint32_t> missing;          // input numbers
+    std::vector<InputSlice> missingSlices;       // the same, by member and slice
+    for (std::uint32_t m = 0; m < set.members.size(); ++m) {
+        const Par2Member& member = set.members[m];
+        if (!member.recoverable || member.status == FileStatus::Valid) continue;
+        if (member.status == FileStatus::Error || member.status == FileStatus::Unknown) {
+            error = "Cannot repair " + member.name + ": " + member.statusText;
+            return false;
+        }
+        targets.push_back(m);
+        for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
+            if (check.located[m][k].found()) continue;
+            missing.push_back(member.firstInputSlice + k);
+            missingSlices.push_back({m, k});
+        }
+    }
+    if (targets.empty()) return true;
+    if (missing.size() > set.recoverySlices.size()) {
+        error = "Not enough recovery blocks: " + std::to_string(missing.size() - set.recoverySlices.size()) +
+                " more needed";
+        return false;
+    }
+    std::vector<std::size_t> chosen;
+    Par2DecodingMatrix matrix;
+    if (!missing.empty() && !chooseRecovery(set, missing, chosen, matrix)) {
+        error = "The recovery blocks present cannot rebuild the missing blocks";
+        return false;
+    }
+
+    // Temporaries holding every intact slice, zeros where slices are rebuilt.
+    SourceFiles sources;
+    std::vector<StagedFile> staged(targets.size());
+    std::map<std::uint32_t, std::size_t> stagedOf;
+    std::vector<std::uint8_t> piece(kCopyPiece);
+    std::set<std::string> directories;
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Par2Member& member = set.members[targets[t]];
+        std::string reason;
+        if (!createMemberDirectories(set.directory, member.name, reason)) {
+            error = "Cannot repair " + member.name + ": " + reason;
+            return false;
+        }
+        const std::string relative = memberDirectory(member.name);
+        const std::string directory = relative.empty() ? set.directory : joinPath(set.directory, relative);
+        directories.insert(directory);
+        if (!staged[t].create(directory, memberFileName(member.name))) {
+            error = "Cannot create a temporary for " + member.name + ": " + std::strerror(errno);
+            return false;
+        }
+        stagedOf[targets[t]] = t;
+        for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
+            const InputSlice input{targets[t], k};
+            const SliceLocation& location = check.located[targets[t]][k];
+            std::uint64_t left = dataLength(set, input);
+            std::uint64_t offset = location.offset;
+            while (left != 0) {
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
+                if (location.found()) {
+                    if (!sources.read(check.sources[location.source], offset, piece.data(), count)) {
+                        error = "Cannot read " + check.sources[location.source] + ": " + std::strerror(errno);
+                        return false;
+                    }
+                } else {
+                    std::fill(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count), std::uint8_t{0});
+                }
+                if (!staged[t].append(piece.data(), count)) {
+                    error = "Cannot write " + member.name + ": " + std::strerror(errno);
+                    return false;
+                }
+                offset += count;
+                left -= count;
+            }
+        }
+    }
+
+    // The missing slices, a stretch of every slice at a time: each output
+    // stretch is the sum of the inputs' and the chosen recovery slices'
+    // stretches times their coefficients.
+    if (!missing.empty()) {
+        const std::size_t m = missing.size();
+        std::vector<InputSlice> inputs(set.inputSliceCount);
+        for (std::uint32_t member = 0; member < set.members.size(); ++member) {
+            if (!set.members[member].recoverable) continue;
+            for (std::uint32_t k = 0; k < set.members[member].blockCount(); ++k) {
+                inputs[set.members[member].firstInputSlice + k] = {member, k};
+            }
+        }
+        const std::set<std::uint32_t> missingSet(missing.begin(), missing.end());
+        std::size_t stretch = memoryBudget / (m + 1);
+        stretch = std::max<std::size_t>(stretch - stretch % 64, 64);
+        stretch = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize));
+        std::vector<std::uint8_t> outputBytes(stretch * m);
+        std::vector<std::uint8_t*> outputs(m);
+        for (std::size_t k = 0; k < m; ++k) outputs[k] = outputBytes.data() + k * stretch;
+        std::vector<std::uint8_t> in(stretch);
+        const Gf16Kernel& kernel = activeGf16Kernel();
+
+        for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
+            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
+            std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
+            for (std::uint32_t i = 0; i < set.inputSliceCount; ++i) {
+                if (missingSet.count(i) != 0) continue;
+                const InputSlice& input = inputs[i];
+                const std::uint64_t data = dataLength(set, input);
+                if (at >= data) continue;  // only padding here: adds nothing
+                const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
+                const SliceLocation& location = check.located[input.member][input.slice];
+                if (!sources.read(check.sources[location.source], location.offset + at, in.data(), real)) {
+                    error = "Cannot read " + check.sources[location.source] + ": " + std::strerror(errno);
+                    return false;
+                }
+                std::fill(in.begin() + static_cast<std::ptrdiff_t>(real), in.begin() + static_cast<std::ptrdiff_t>(length),
+                          std::uint8_t{0});
+                kernel.mulAddMulti(outputs.data(), matrix.inputColumn(i), m, in.data(), length);
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                const Par2RecoverySlice& recovery = set.recoverySlices[chosen[j]];
+                const std::string path = set.recoveryFilePath(set.recoveryFiles[recovery.file]);
+                if (!sources.read(path, recovery.dataOffset + at, in.data(), length)) {
+                    error = "Cannot read " + path + ": " + std::strerror(errno);
+                    return false;
+                }
+                kernel.mulAddMulti(outputs.data(), matrix.recoveryColumn(j), m, in.data(), length);
+            }
+            for (std::size_t k = 0; k < m; ++k) {
+                const InputSlice& slice = missingSlices[k];
+                const std::uint64_t data = dataLength(set, slice);
+                if (at >= data) continue;
+                const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
+                const std::uint64_t offset = std::uint64_t{slice.slice} * set.sliceSize + at;
+                if (!staged[stagedOf[slice.member]].writeAt(offset, outputs[k], real)) {
+                    error = "Cannot write " + set.members[slice.member].name + ": " + std::strerror(errno);
+                    return false;
+                }
+            }
+        }
+    }
+
+    // Nothing is published unless every rebuilt file hashes right.
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Par2Member& member = set.members[targets[t]];
+        if (!staged[t].finish()) {
+            error = "Cannot write " + member.name + ": " + std::strerror(errno);
+            return false;
+        }
+        Md5Hasher hasher;
+        BlockFile rebuilt;
+        std::uint64_t offset = 0;
+        if (member.size != 0) {
+            if (!rebuilt.open(staged[t].temporaryPath(), false)) {
+                error = "Cannot read back the rebuilt " + member.name;
+                return false;
+            }
+            while (offset < member.size) {
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), member.size - offset));
+                if (!rebuilt.readExactly(piece.data(), count, offset)) {
+                    error = "Cannot read back the rebuilt " + member.name;
+                    return false;
+                }
+                hasher.updateBytes(piece.data(), count);
+                offset += count;
+            }
+        }
+        Md5Digest digest{};
+        std::memcpy(digest.data(), hasher.digest(), digest.size());
+        if (digest != member.fileMd5) {
+            error = "The rebuilt " + member.name + " does not match its checksum";
+            return false;
+        }
+    }
+    if (!commitTogether(staged)) {
+        error = std::string("Cannot put the rebuilt files in place: ") + std::strerror(errno);
+        return false;
+    }
+    for (const std::string& directory : directories) syncDirectory(directory);
+    staged.clear();
+    check.run(set);
+    return true;
+}
+
+} // namespace vorlan
