@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "app/display_text.h"
 #include "app/file_faults.h"
 #include "app/file_system.h"
 #include "io/file_descriptor.h"
@@ -27,16 +28,6 @@ struct DirectoryCloser {
 std::string lowercase(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-}
-
-// A name fit to show in a message: control bytes are shown as '?'.
-std::string shown(const std::string& name) {
-    std::string text = name;
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) c = '?';
     }
     return text;
 }
@@ -159,7 +150,7 @@ bool Par2Set::load(const std::string& path, std::string& error) {
     const std::size_t slash = path.rfind('/');
     const std::string loadedName = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string where = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const std::string prefix = "Cannot load the PAR 2.0 set of " + shown(loadedName) + ": ";
+    const std::string prefix = "Cannot load the PAR 2.0 set of " + displayName(loadedName) + ": ";
     auto fail = [&](const std::string& reason) {
         *this = Par2Set{};
         error = prefix + reason;
@@ -241,20 +232,20 @@ bool Par2Set::load(const std::string& path, std::string& error) {
         }
         if (!isSafeMemberPath(member.name)) {
             return fail("the set names a file outside its directory or with an unusable name: \"" +
-                        shown(member.name) + "\"");
+                        displayName(member.name) + "\"");
         }
         if (!namesTaken.insert(member.name).second) {
-            return fail("the set names the file \"" + shown(member.name) + "\" twice");
+            return fail("the set names the file \"" + displayName(member.name) + "\" twice");
         }
         const std::uint64_t sliceCount = sliceCountOf(member.size, sliceSize);
         const auto checksums = gathered.checksums.find(id);
         if (checksums == gathered.checksums.end()) {
             if (recoverable) {
-                return fail("the slice checksums of \"" + shown(member.name) + "\" were not found whole");
+                return fail("the slice checksums of \"" + displayName(member.name) + "\" were not found whole");
             }
         } else if (checksums->second.slices.size() != sliceCount) {
             if (recoverable) {
-                return fail("the slice checksums of \"" + shown(member.name) +
+                return fail("the slice checksums of \"" + displayName(member.name) +
                             "\" do not match its length");
             }
         } else {
