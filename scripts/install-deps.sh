@@ -10,6 +10,11 @@ packages=(
   qt6-base-dev
   xvfb xauth
   par2 parchive
+  # the installed data files: made at build time, checked by the tests
+  scdoc librsvg2-bin desktop-file-utils appstream libxml2-utils shared-mime-info
+  man-db bash-completion zsh fish
+  # the Debian package: built with dependencies, installed and removed in CI
+  dpkg-dev xdg-utils libfile-mimeinfo-perl
 )
 
 missing=()

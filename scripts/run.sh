@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the application and starts it. Arguments go to the program:
 #   scripts/run.sh [FILE.par]
+# Only the window and the libraries it links are built (no tests, benchmarks
+# or fuzzers), optimised, without compiler warnings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
-if [ -x build/release/vorlan ]; then
-  exec build/release/vorlan "$@"
-elif [ -x build/release/vorlan-cli ]; then
-  echo "The window is not built yet; starting vorlan-cli." >&2
-  exec build/release/vorlan-cli "$@"
-else
-  echo "Neither vorlan nor vorlan-cli exists yet: the libraries and their tests are built (scripts/test.sh runs them)." >&2
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVORLAN_TESTS=OFF -DVORLAN_BENCH=OFF -DVORLAN_FUZZ=OFF >/dev/null
+if ninja -C "$build" -t targets all | grep -q '^vorlan:'; then
+  cmake --build "$build" --target vorlan -j "$(nproc)"
+  exec "$build/vorlan" "$@"
 fi
+echo "Qt 6 was not found, so the window is not built; starting vorlan-cli." >&2
+cmake --build "$build" --target vorlan-cli -j "$(nproc)"
+exec "$build/vorlan-cli" "$@"

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "app/product.h"
+
 namespace vorlan::par_format {
 
 // Header ---------------------------------------------------------------------
@@ -16,8 +18,12 @@ inline constexpr std::size_t kHeaderSize = 96;
 inline constexpr std::array<std::uint8_t, 8> kIdentifier = {'P', 'A', 'R', 0, 0, 0, 0, 0};
 // Written as 1.0; ignored when reading.
 inline constexpr std::uint32_t kVersion = 0x00010000;
-// High byte generator id, then version major, minor, patch.
-inline constexpr std::uint32_t kOurGeneratorWord = 0xFF020900;
+// High byte generator id, then version major, minor, patch: one byte each,
+// taken from the product's version.
+static_assert(kVersionMajor < 256 && kVersionMinor < 256 && kVersionPatch < 256,
+              "each version component must fit the generator word's byte");
+inline constexpr std::uint32_t kOurGeneratorWord =
+    0xFF000000u | (kVersionMajor << 16) | (kVersionMinor << 8) | kVersionPatch;
 
 inline constexpr std::size_t kIdentifierOffset = 0x00;
 inline constexpr std::size_t kVersionOffset = 0x08;       // 32-bit

@@ -9,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/product.h"
 #include "cli/cli_fixture.h"
 
 namespace vorlan::testing {
@@ -64,7 +65,7 @@ TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
     EXPECT_EQ(made["parFile"].text, pathOf("a.par").string());
     EXPECT_EQ(made["directory"].text, setDir().string());
     EXPECT_EQ(made["baseName"].text, "a");
-    EXPECT_EQ(made["generator"].text, "Vorlan v2.9.0");
+    EXPECT_EQ(made["generator"].text, std::string("Vorlan v") + kVersionText);
     EXPECT_TRUE(std::regex_match(made["setHash"].text, std::regex("[0-9a-f]{32}")))
         << made["setHash"].text;
     ASSERT_EQ(made["created"].items.size(), 3u);
@@ -102,7 +103,8 @@ TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
 
     const CliResult infoText = run({"info", "a.par"});
     EXPECT_EQ(infoText.exitCode, 0);
-    EXPECT_NE(infoText.out.find("Created by:  Vorlan v2.9.0\nSet hash:    " + made["setHash"].text),
+    EXPECT_NE(infoText.out.find(std::string("Created by:  Vorlan v") + kVersionText +
+                                 "\nSet hash:    " + made["setHash"].text),
               std::string::npos) << infoText.out;
 
     const CliResult checked = run({"check", "a.par"});

@@ -5,6 +5,7 @@
 
 #include <sstream>
 
+#include "app/product.h"
 #include "cli/cli_main.h"
 #include "cli/cli_options.h"
 
@@ -142,7 +143,7 @@ TEST(CliOptionsTest, HelpForTheProgramAndForEachSubcommand) {
 TEST(CliOptionsTest, VersionNamesTheGenerator) {
     const InProcessRun run = runInProcess({"--version"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, "vorlan-cli (Vorlan v2.9.0)\n");
+    EXPECT_EQ(run.out, std::string("vorlan-cli (Vorlan v") + kVersionText + ")\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/product.h"
 #include "par/md5_hasher.h"
 #include "support/par_fixture.h"
 #include "support/temp_directory.h"
@@ -295,7 +296,7 @@ TEST(ParityFileBuild, IndexFileRoundTrip) {
     EXPECT_EQ(read.dataOffset, readFileBytes(path).size());  // the index file ends with its list
     EXPECT_EQ(read.controlHash, written.controlHash);
     EXPECT_EQ(read.setHash, written.setHash);
-    EXPECT_EQ(generator, "Vorlan v2.9.0");
+    EXPECT_EQ(generator, std::string("Vorlan v") + kVersionText);
     ASSERT_EQ(dataFiles.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(dataFiles[i].name, files[i].name);

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "app/product.h"
 #include "ui/about_box.h"
 #include "ui/create_parity_dialog.h"
 #include "ui/help_dialog.h"
@@ -84,7 +85,7 @@ void DialogsTest::aboutTogglesAndRemovesItsFiles() {
     QCOMPARE(modeOf(directory / "logo.png"), 0600);
 
     const QString page = about->browser()->toPlainText();
-    QVERIFY(page.contains(QStringLiteral("Version 2.9.0")));
+    QVERIFY(page.contains(QStringLiteral("Version ") + QLatin1String(vorlan::kVersionText)));
     QVERIFY(page.contains(QStringLiteral("Press F1 for help")));
     QCOMPARE(imageFor(about->browser(), "logo.png").size(), QSize(200, 200));
 
