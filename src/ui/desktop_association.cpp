@@ -19,11 +19,18 @@ std::string iconBytes() {
 } // namespace
 
 bool isAssociated(const std::string& executablePath) {
-    return isAssociated(AssociationFiles::forCurrentUser(), executablePath, iconBytes());
+    const AssociationFiles files = AssociationFiles::forCurrentUser();
+    if (runsInstalled(executablePath)) return isInstalledEntryDefault(files);
+    return isAssociated(files, executablePath, iconBytes());
 }
 
 void associateFileTypes(const std::string& executablePath) {
-    associateFileTypes(AssociationFiles::forCurrentUser(), executablePath, iconBytes());
+    const AssociationFiles files = AssociationFiles::forCurrentUser();
+    if (runsInstalled(executablePath)) {
+        makeInstalledEntryDefault(files);
+        return;
+    }
+    associateFileTypes(files, executablePath, iconBytes());
 }
 
 } // namespace vorlan

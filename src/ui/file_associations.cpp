@@ -90,7 +90,26 @@ bool isSectionHeader(std::string_view line) {
     return !line.empty() && line.front() == '[';
 }
 
+// Records `desktopEntryId` as the type's default; an existing list that
+// cannot be read is left alone rather than replaced.
+void writeDefaultHandler(const AssociationFiles& files, std::string_view desktopEntryId) {
+    if (files.mimeApps.empty()) return;
+    const std::optional<FileContents> current = readFileContents(files.mimeApps, kMaxReadBytes);
+    if (!current) return;
+    writeText(files.mimeApps, withDefaultHandler(current->text, kParityMimeType, desktopEntryId));
+}
+
 } // namespace
+
+std::string installedDesktopEntryId() { return std::string(kApplicationId) + ".desktop"; }
+
+bool runsInstalled(const std::filesystem::path& executablePath) {
+    if (!executablePath.is_absolute()) return false;
+    const std::filesystem::path entry = executablePath.parent_path().parent_path() / "share" /
+                                        "applications" / installedDesktopEntryId();
+    std::error_code error;
+    return std::filesystem::is_regular_file(entry, error);
+}
 
 AssociationFiles AssociationFiles::forCurrentUser() {
     AssociationFiles files;
@@ -248,13 +267,7 @@ void associateFileTypes(const AssociationFiles& files, const std::string& execut
     const bool haveIcon = !iconPng.empty() && writeText(files.icon, iconPng);
     const std::filesystem::path iconFile = haveIcon ? files.icon : std::filesystem::path();
     if (!writeText(files.desktopEntry, desktopEntryText(executablePath, iconFile))) return;
-
-    if (files.mimeApps.empty()) return;
-    const std::optional<FileContents> current = readFileContents(files.mimeApps, kMaxReadBytes);
-    // An existing list that cannot be read is left alone rather than replaced.
-    if (!current) return;
-    writeText(files.mimeApps,
-              withDefaultHandler(current->text, kParityMimeType, kDesktopEntryId));
+    writeDefaultHandler(files, kDesktopEntryId);
 }
 
 bool isAssociated(const AssociationFiles& files, const std::string& executablePath,
@@ -266,6 +279,15 @@ bool isAssociated(const AssociationFiles& files, const std::string& executablePa
     }
     associateFileTypes(files, executablePath, iconPng);
     return true;
+}
+
+bool isInstalledEntryDefault(const AssociationFiles& files) {
+    if (files.mimeApps.empty()) return false;
+    return defaultHandler(readText(files.mimeApps), kParityMimeType) == installedDesktopEntryId();
+}
+
+void makeInstalledEntryDefault(const AssociationFiles& files) {
+    writeDefaultHandler(files, installedDesktopEntryId());
 }
 
 } // namespace vorlan

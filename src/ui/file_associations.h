@@ -6,17 +6,30 @@
 #include <string_view>
 #include <vector>
 
+#include "app/product.h"
+
 // The desktop's registration of this application as the handler of PAR
-// files, on the freedesktop model: a shared-mime-info package declaring the
-// type "Parity archive" for *.par and *.p00 ... *.p30, a desktop entry that
-// opens the application with the file, and the type's default handler in
-// mimeapps.list, all under the current user's XDG directories. No toolkit
-// is involved; failures are silent, as the callers want.
+// files, on the freedesktop model. An installed Vorlan (its package or
+// `cmake --install`) brings the MIME type and its desktop entry with it:
+// only the type's default handler is set, in the user's mimeapps.list, as
+// `xdg-mime default` does. Run from a build tree, everything is written
+// under the current user's XDG directories: a shared-mime-info package
+// declaring the type "Parity archive" for *.par and *.p00 ... *.p30, a
+// desktop entry that opens this executable with the file, and the default
+// handler. No toolkit is involved; failures are silent, as the callers want.
 namespace vorlan {
 
-inline constexpr std::string_view kParityMimeType = "application/x-vorlan-par";
+inline constexpr std::string_view kParityMimeType = kParityMimeTypeName;
 inline constexpr std::string_view kParityTypeName = "Parity archive";
+// The entry a build tree writes. It differs from the installed entry's id,
+// so that it never hides the installed one from the menus.
 inline constexpr std::string_view kDesktopEntryId = "vorlan.desktop";
+
+// "<application id>.desktop", the entry an installed Vorlan ships.
+std::string installedDesktopEntryId();
+// True when `executablePath` is an installed program: its prefix (the
+// folder above its own) holds share/applications/<installed entry>.
+bool runsInstalled(const std::filesystem::path& executablePath);
 
 // Where the registration lives.
 struct AssociationFiles {
@@ -67,5 +80,11 @@ void associateFileTypes(const AssociationFiles& files, const std::string& execut
 // follows the executable's current location.
 bool isAssociated(const AssociationFiles& files, const std::string& executablePath,
                   std::string_view iconPng = {});
+
+// The installed case: true when the installed entry is the type's default
+// in mimeapps.list; setting it writes that line alone (every other line is
+// kept) and nothing else.
+bool isInstalledEntryDefault(const AssociationFiles& files);
+void makeInstalledEntryDefault(const AssociationFiles& files);
 
 } // namespace vorlan

@@ -1,6 +1,7 @@
 // File associations on the freedesktop model: what is written under the XDG
 // user directories (pointed at a temporary directory here), what counts as
-// associated, and the repair of a registration that lost an extension.
+// associated, the repair of a registration that lost an extension, and the
+// installed program, which only sets the default handler.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,6 +66,8 @@ private slots:
     void unwritableDirectoriesFailSilently();
     void mimeDatabaseLearnsTheGlobs();
     void entryPointsUseTheCurrentUserAndTheLogo();
+    void installedProgramIsToldByItsPrefix();
+    void installedProgramOnlySetsTheDefault();
 };
 
 void FileAssociationsTest::filesLiveUnderTheXdgDirectories() {
@@ -238,6 +241,45 @@ void FileAssociationsTest::entryPointsUseTheCurrentUserAndTheLogo() {
     // The icon is the logo, a PNG.
     QCOMPARE(q(readAll(files.icon).substr(1, 3)), QStringLiteral("PNG"));
     QVERIFY(readAll(files.desktopEntry).find("Icon=" + files.icon.string()) != std::string::npos);
+}
+
+void FileAssociationsTest::installedProgramIsToldByItsPrefix() {
+    QTemporaryDir prefix;
+    const std::filesystem::path root = prefix.path().toStdString();
+    const std::filesystem::path program = root / "bin/vorlan";
+    QVERIFY(!runsInstalled(program));  // a build tree: no share/applications beside bin
+    writeAll(root / "share/applications/vorlan.desktop", "[Desktop Entry]\n");
+    QVERIFY(!runsInstalled(program));  // only the installed entry's id counts
+    writeAll(root / "share/applications" / installedDesktopEntryId(), "[Desktop Entry]\n");
+    QVERIFY(runsInstalled(program));
+    QVERIFY(!runsInstalled("bin/vorlan"));  // relative: no prefix to look in
+    QCOMPARE(q(installedDesktopEntryId()), QStringLiteral("io.github.vorlan.Vorlan.desktop"));
+}
+
+void FileAssociationsTest::installedProgramOnlySetsTheDefault() {
+    XdgHome home;
+    QTemporaryDir prefix;
+    const std::filesystem::path root = prefix.path().toStdString();
+    writeAll(root / "share/applications" / installedDesktopEntryId(), "[Desktop Entry]\n");
+    const std::string program = (root / "bin/vorlan").string();
+    const AssociationFiles files = home.files();
+    writeAll(files.mimeApps, "[Default Applications]\napplication/x-vorlan-par=vorlan.desktop;\n"
+                             "text/plain=editor.desktop;\n");
+
+    // The build tree's registration does not count for the installed program.
+    QVERIFY(!vorlan::isAssociated(program));
+    vorlan::associateFileTypes(program);
+    QCOMPARE(q(readAll(files.mimeApps)),
+             QStringLiteral("[Default Applications]\n"
+                            "application/x-vorlan-par=io.github.vorlan.Vorlan.desktop;\n"
+                            "text/plain=editor.desktop;\n"));
+    QVERIFY(vorlan::isAssociated(program));
+    // Nothing else is written: the package brought the type, entry and icon.
+    QVERIFY(!std::filesystem::exists(home.data()));
+
+    writeAll(files.mimeApps, "[Default Applications]\napplication/x-vorlan-par=other.desktop;\n");
+    QVERIFY(!vorlan::isAssociated(program));
+    QVERIFY(!isInstalledEntryDefault(files));
 }
 
 QTEST_MAIN(FileAssociationsTest)
