@@ -21,4 +21,9 @@ run_suite build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVORLAN_SANITIZE=ON -DVORLAN_
 if command -v clang++ >/dev/null; then
   BUILD_DIR=build/fuzz fuzz/run.sh 30
 fi
+# The arm64 cross build under qemu, when asked for (it installs a cross
+# compiler and takes a while): VORLAN_CROSS_ARM64=1 scripts/test.sh
+if [ "${VORLAN_CROSS_ARM64:-}" = 1 ]; then
+  scripts/cross-arm64.sh
+fi
 echo "All tests passed."

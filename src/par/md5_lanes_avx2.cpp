@@ -2,12 +2,16 @@
 // l of every vector holds message l. Each lane's block is loaded whole as two
 // rows of eight words, and the two 8x8 halves are transposed in registers.
 
+#include "par/md5_lanes.h"
+
+// Built with its instruction set's flags on x86-64 only; elsewhere the
+// dispatcher never names it and the portable kernel runs.
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <cstdint>
 #include <utility>
-
-#include "par/md5_lanes.h"
 
 namespace vorlan::md5_lanes_detail {
 namespace {
@@ -117,3 +121,5 @@ void compressAvx2(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5La
 }
 
 } // namespace vorlan::md5_lanes_detail
+
+#endif

@@ -2,12 +2,16 @@
 // message l. Each lane's block is loaded whole and the sixteen are transposed
 // into message words.
 
+#include "par/md5_lanes.h"
+
+// Built with its instruction set's flags on x86-64 only; elsewhere the
+// dispatcher never names it and the portable kernel runs.
+#if defined(__x86_64__)
+
 #include <immintrin.h>
 
 #include <cstdint>
 #include <utility>
-
-#include "par/md5_lanes.h"
 
 namespace vorlan::md5_lanes_detail {
 namespace {
@@ -108,3 +112,5 @@ void compressAvx512(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5
 }
 
 } // namespace vorlan::md5_lanes_detail
+
+#endif
