@@ -16,9 +16,11 @@ a download until the set is complete or repairable. The package holds the
 window (vorlan) and the terminal front end (vorlan-cli).")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://github.com/vorlan/vorlan")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Staged with DESTDIR, so that install rules see the real prefix /usr.
+# Staged with DESTDIR, so that install rules see the real prefix /usr
+# (whatever CMAKE_INSTALL_PREFIX the build was configured with).
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
