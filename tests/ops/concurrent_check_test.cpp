@@ -140,8 +140,9 @@ TEST_F(ConcurrentCheckTest, DamagedSetEndsAsOneFileAtATimeWouldLeaveIt) {
 // list; a Stop then keeps every result known and cuts off only the files
 // still being read.
 TEST_F(ConcurrentCheckTest, ResultsShowAsFilesEndAndStopKeepsThem) {
-    // The long file takes no part in the parity, so making the set is quick.
-    std::vector<SetFile> files{{"long.bin", contentBytes(16u << 20, 1), false}};
+    // The long file takes no part in the parity, so making the set is quick;
+    // its length keeps it read well after the short ones even on a busy machine.
+    std::vector<SetFile> files{{"long.bin", contentBytes(48u << 20, 1), false}};
     for (std::uint32_t i = 0; i < 5; ++i) {
         files.push_back({"short" + std::to_string(i) + ".bin", contentBytes(5000, i + 2)});
     }

@@ -110,8 +110,11 @@ TEST_F(WindowRulesTest, PauseHoldsTheOperationUntilReleased) {
     load();
     bool pausedOnce = false;
     int waits = 0;
-    view_.onProgressText = [&](const std::string& text) {
-        if (!pausedOnce && text.find("alpha.bin") != std::string::npos) {
+    // Pause is pressed at the first text the check shows: the workers may read
+    // three small files before the check reports again, so a later press could
+    // come after the last report and never be held.
+    view_.onProgressText = [&](const std::string&) {
+        if (!pausedOnce) {
             pausedOnce = true;
             controller_.pauseCommand(true);
         }
