@@ -5,6 +5,7 @@
 // by the next run. The moments come from a seeded generator; VORLAN_CRASH_SEED
 // picks another seed.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -87,10 +88,15 @@ TEST_F(CrashSafetyTest, CreateKilledAnywhereDamagesNothing) {
     timedRun(createOld, 0);
     const auto oldSet = filesNamed("old.");
     ASSERT_EQ(oldSet.size(), 4u);
-    const Clock::duration span = timedRun(create, 0) * 5 / 4;
+    // The shorter of two whole runs sets the span, so that one slow run on a
+    // busy machine does not push most kills past the end.
+    Clock::duration once = timedRun(create, 0);
     const auto newSet = filesNamed("new.");
     ASSERT_EQ(newSet.size(), 4u);
     for (const auto& entry : newSet) fs::remove(pathOf(entry.first));
+    once = std::min(once, timedRun(create, 0));
+    for (const auto& entry : newSet) fs::remove(pathOf(entry.first));
+    const Clock::duration span = once * 5 / 4;
 
     int killed = 0;
     int leftTemporaries = 0;
@@ -147,8 +153,12 @@ TEST_F(CrashSafetyTest, RepairKilledAnywhereDamagesNothing) {
     };
     const std::vector<std::string> repair{"repair", "-q", "set.par"};
     damage();
-    const Clock::duration span = timedRun(repair, 0) * 5 / 4;
+    Clock::duration once = timedRun(repair, 0);
     expectContents(files);
+    damage();
+    once = std::min(once, timedRun(repair, 0));
+    expectContents(files);
+    const Clock::duration span = once * 5 / 4;
 
     int killed = 0;
     int leftTemporaries = 0;
