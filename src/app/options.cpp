@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -18,6 +19,9 @@ OptionOverrides& optionOverrides() {
     static OptionOverrides overrides;
     return overrides;
 }
+
+// Process-wide with the overrides: set once at start-up by a front end.
+std::atomic<bool> optionsUnwritten{false};
 
 } // namespace
 
@@ -45,7 +49,10 @@ bool readFlag(const IntegerOption& option) {
     return readOption(option) != 0;
 }
 
+void leaveOptionsUnwritten() { optionsUnwritten.store(true); }
+
 bool writeOption(const IntegerOption& option, std::uint32_t value) {
+    if (optionsUnwritten.load()) return true;
     return SettingsStore::forCurrentUser().writeInteger(kOptionsSection, option.name, value);
 }
 
@@ -54,6 +61,7 @@ std::string readLastDirectory() {
 }
 
 bool writeLastDirectory(const std::string& directory) {
+    if (optionsUnwritten.load()) return true;
     return SettingsStore::forCurrentUser().writeString(kOptionsSection, options::lastDirectory,
                                                        directory);
 }

@@ -49,6 +49,12 @@ void overrideOption(const IntegerOption& option, std::uint32_t value);
 // values from a store of their own (not the current user's) consult it first.
 std::optional<std::uint32_t> optionOverride(const IntegerOption& option);
 
+// From now on the process writes nothing to section "Options" (options and
+// lastDirectory): writeOption and writeLastDirectory do nothing and report
+// success. The terminal front end reads the window's settings but leaves
+// them as the window left them.
+void leaveOptionsUnwritten();
+
 // Reads an option fresh from the current user's store (or its override).
 std::uint32_t readOption(const IntegerOption& option);
 bool readFlag(const IntegerOption& option);  // non-zero means on

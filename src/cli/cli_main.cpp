@@ -20,6 +20,9 @@ namespace {
 // not check or repair on its own, Check does not turn into Fix names, and
 // Create does not load the new set into a window.
 void applyRunOptions(const CliOptions& options) {
+    // The window's settings are read, never written: only the archive state
+    // memory changes, and only with --remember.
+    leaveOptionsUnwritten();
     overrideOption(options::rememberStates, options.remember ? 1 : 0);
     overrideOption(options::checkOnLoad, 0);
     overrideOption(options::repairAfterLoad, 0);

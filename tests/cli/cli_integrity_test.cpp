@@ -21,6 +21,11 @@ using namespace std::chrono_literals;
 
 class CliIntegrityTest : public CliTest {
 protected:
+    static std::string readFileText(const std::filesystem::path& path) {
+        if (!std::filesystem::exists(path)) return {};
+        const Bytes bytes = readFileBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
     static std::vector<SampleFile> sample() {
         return {{"a.rar", patternBytes(100000, 1)},
                 {"b.rar", patternBytes(120000, 2)},
@@ -212,6 +217,24 @@ TEST_F(CliIntegrityTest, HostileNamesAreShownEscaped) {
         << fixing.err;
     EXPECT_NE(fixing.out.find("Misnamed  \\x1b]0;owned\\x07.rar -- ["), std::string::npos)
         << fixing.out;
+}
+
+// The window's settings are the window's: a terminal run reads them and
+// writes only the archive state memory, and that only with --remember.
+TEST_F(CliIntegrityTest, TheWindowsSettingsAreLeftAlone) {
+    createSample(1);
+    const std::filesystem::path store = root_.path() / "config" / "Hollowmere" / "Vorlan.ini";
+    for (const char* command : {"check", "repair", "info", "fix-names"}) {
+        EXPECT_EQ(run({command, "-q", "a.par"}).exitCode, 0) << command;
+    }
+    EXPECT_FALSE(std::filesystem::exists(store) &&
+                 readFileText(store).find("lastDirectory") != std::string::npos)
+        << readFileText(store);
+    EXPECT_EQ(run({"check", "-q", "--remember", "a.par"}).exitCode, 0);
+    ASSERT_TRUE(std::filesystem::exists(store));
+    const std::string written = readFileText(store);
+    EXPECT_NE(written.find("[Archive States]"), std::string::npos) << written;
+    EXPECT_EQ(written.find("lastDirectory"), std::string::npos) << written;
 }
 
 struct StopSignalCase {
