@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace vorlan {
 
@@ -17,7 +18,44 @@ std::uint64_t regularFileSize(const std::string& path) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+// Coarse file system clocks (one or two seconds on some) and the kernel's
+// own tick both stay well inside this.
+constexpr std::int64_t kSettleSeconds = 3;
+
 } // namespace
+
+namespace {
+
+std::optional<FileIdentity> identityFrom(const struct stat& status) {
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(status.st_dev);
+    identity.inode = static_cast<std::uint64_t>(status.st_ino);
+    identity.size = static_cast<std::uint64_t>(status.st_size);
+    identity.modifiedSeconds = status.st_mtim.tv_sec;
+    identity.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    identity.changedSeconds = status.st_ctim.tv_sec;
+    identity.changedNanoseconds = status.st_ctim.tv_nsec;
+    return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return identityFrom(status);
+}
+
+std::optional<FileIdentity> fileIdentity(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) return std::nullopt;
+    return identityFrom(status);
+}
+
+bool identitySettled(const FileIdentity& identity, std::int64_t takenAt) {
+    return identity.modifiedSeconds <= takenAt - kSettleSeconds;
+}
 
 bool fileExists(const std::string& path) {
     // lstat: a dangling symbolic link still occupies the name.
@@ -36,6 +74,21 @@ std::uint64_t fileLength64(const std::string& path) {
 bool isDirectory(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool isSpecialFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
+bool isSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::string formatSize(std::uint64_t byteCount) {

@@ -1,36 +1,16 @@
 #include "io/block_file.h"
 
 #include "app/file_faults.h"
+#include "io/write_activity.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 namespace vorlan {
-namespace {
-
-// True when some process has the file open for writing. A read lease is
-// refused with EAGAIN exactly then; it is dropped again at once. The lease
-// break signal is set to SIGURG, whose default action is to ignore it, so a
-// writer opening the file in that instant cannot kill this process. File
-// systems or owners that do not allow leases give no answer (false).
-bool openForWritingElsewhere(int fd)
-{
-    if (::fcntl(fd, F_SETSIG, SIGURG) != 0) {
-        return false;
-    }
-    if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
-        return errno == EAGAIN;
-    }
-    ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    return false;
-}
-
-} // namespace
 
 bool BlockFile::open(const std::string& path, bool bypassCache)
 {
@@ -65,7 +45,9 @@ bool BlockFile::open(const std::string& path, bool bypassCache)
         openFailure_ = S_ISREG(status.st_mode) ? "the file is empty" : "not a regular file";
         return false;
     }
-    if (openForWritingElsewhere(fd)) {
+    // A file still being written (a download in progress) is not read yet.
+    // Where that cannot be told, it is read: the content decides.
+    if (writeActivityByLease(fd) == WriteActivity::Writing) {
         openFailure_ = "another process has the file open for writing";
         return false;
     }
@@ -76,6 +58,14 @@ bool BlockFile::open(const std::string& path, bool bypassCache)
         ::posix_fadvise(fd_.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     return true;
+}
+
+std::optional<FileIdentity> BlockFile::identity() const
+{
+    if (!fd_.valid()) {
+        return std::nullopt;
+    }
+    return fileIdentity(fd_.get());
 }
 
 void BlockFile::close()

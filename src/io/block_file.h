@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "app/file_system.h"
 
 #include "io/file_descriptor.h"
 
@@ -38,6 +41,8 @@ public:
     bool isOpen() const { return fd_.valid(); }
     std::uint64_t length() const { return length_; }
     bool bypassesCache() const { return direct_.load(std::memory_order_relaxed); }
+    // The identity of the open file; none when closed.
+    std::optional<FileIdentity> identity() const;
 
     // Reads up to `size` bytes at `offset` into `buffer` (page-aligned, `size`
     // a multiple of 4096). Retries on EINTR; a short read is returned as is.

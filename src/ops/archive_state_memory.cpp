@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <optional>
 
+#include "app/file_system.h"
 #include "app/options.h"
 #include "app/settings_document.h"
 #include "par/file_status.h"
@@ -19,6 +22,13 @@ constexpr std::string_view kTotalUsedRead = "totalused";
 constexpr std::string_view kData = "data";
 constexpr std::size_t kRecordHeaderSize = 16;
 constexpr std::size_t kSetKeyLength = 16;
+// A record's key is the set hash, then this tag and one identity digest per
+// data file and per parity file, in list order. Records written before files
+// were identified have the set hash alone: they remember no file.
+constexpr std::uint8_t kIdentityTag[4] = {'V', 'F', 'I', '1'};
+constexpr std::size_t kDigestLength = 16;
+using IdentityDigest = Md5Digest;
+constexpr IdentityDigest kNoIdentity{};
 
 std::uint32_t readLittleEndian32(const std::uint8_t* bytes) {
     return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
@@ -66,14 +76,59 @@ void putStates(SettingsDocument& document, const ArchiveStates& states) {
     document.setValue(kArchiveStatesSection, kData, encodeArchiveStates(states.records));
 }
 
+bool hasIdentities(const ArchiveStateRecord& record) {
+    const std::size_t files = record.dataStatuses.size() + record.parityStatuses.size();
+    return record.key.size() == kSetKeyLength + sizeof kIdentityTag + files * kDigestLength &&
+           std::equal(std::begin(kIdentityTag), std::end(kIdentityTag),
+                      record.key.begin() + kSetKeyLength);
+}
+
+// A record of the set in either form; keys of any other shape never match.
 ArchiveStateRecord* findSet(std::vector<ArchiveStateRecord>& records, const Md5Digest& setHash) {
     for (ArchiveStateRecord& record : records) {
-        if (record.key.size() == kSetKeyLength &&
-            std::equal(record.key.begin(), record.key.end(), setHash.begin())) {
+        if ((record.key.size() == kSetKeyLength || hasIdentities(record)) &&
+            std::equal(setHash.begin(), setHash.end(), record.key.begin())) {
             return &record;
         }
     }
     return nullptr;
+}
+
+void hashLittleEndian64(Md5Hasher& hasher, std::uint64_t value) {
+    std::uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    hasher.updateBytes(bytes, sizeof bytes);
+}
+
+// The file as a digest of its name and identity: a remembered status is put
+// back only on a file of the same name whose identity is unchanged.
+IdentityDigest digestOf(const std::string& name, const FileIdentity& identity) {
+    Md5Hasher hasher;
+    hasher.updateBytes(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    const std::uint8_t separator = 0;
+    hasher.updateBytes(&separator, 1);
+    for (std::uint64_t value :
+         {identity.device, identity.inode, identity.size,
+          static_cast<std::uint64_t>(identity.modifiedSeconds),
+          static_cast<std::uint64_t>(identity.modifiedNanoseconds),
+          static_cast<std::uint64_t>(identity.changedSeconds),
+          static_cast<std::uint64_t>(identity.changedNanoseconds)}) {
+        hashLittleEndian64(hasher, value);
+    }
+    IdentityDigest digest{};
+    std::copy_n(hasher.digest(), digest.size(), digest.begin());
+    return digest;
+}
+
+// What a save stores for one file: nothing for a status that was not found
+// by reading the file, or read too soon after the file was written.
+template <typename FileRecord>
+IdentityDigest savedDigest(const FileRecord& file) {
+    if (file.status == FileStatus::Unknown || !file.checkedAs ||
+        !identitySettled(*file.checkedAs, file.checkedAt)) {
+        return kNoIdentity;
+    }
+    return digestOf(file.name, *file.checkedAs);
 }
 
 // A stored byte outside the known statuses (a damaged or foreign value)
@@ -83,12 +138,34 @@ FileStatus statusFromByte(std::uint8_t value) {
                                                                  : FileStatus::Unknown;
 }
 
+// Each file still Unknown takes the status remembered for a file of its name
+// and identity, wherever that file stood in the list.
 template <typename FileRecord>
-void restoreStatuses(const std::vector<std::uint8_t>& stored, std::vector<FileRecord>& files) {
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].status != FileStatus::Unknown) continue;
-        files[i].status = statusFromByte(stored[i]);
-        files[i].statusText = statusLabel(files[i].status);
+void restoreStatuses(const std::vector<std::uint8_t>& stored, const std::uint8_t* digests,
+                     std::vector<FileRecord>& files, std::uint32_t now) {
+    for (FileRecord& file : files) {
+        if (file.status != FileStatus::Unknown) continue;
+        const std::optional<FileIdentity> identity = fileIdentity(file.fullPath());
+        if (!identity) continue;
+        const IdentityDigest current = digestOf(file.name, *identity);
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            if (!std::equal(current.begin(), current.end(), digests + i * kDigestLength)) {
+                continue;
+            }
+            file.status = statusFromByte(stored[i]);
+            file.statusText = statusLabel(file.status);
+            file.checkedAs = identity;
+            file.checkedAt = now;
+            break;
+        }
+    }
+}
+
+template <typename FileRecord>
+void appendDigests(std::vector<std::uint8_t>& key, const std::vector<FileRecord>& files) {
+    for (const FileRecord& file : files) {
+        const IdentityDigest digest = savedDigest(file);
+        key.insert(key.end(), digest.begin(), digest.end());
     }
 }
 
@@ -119,6 +196,9 @@ void saveInto(SettingsDocument& document, const Md5Digest& setHash,
     }
     record->lastUse = now;
     record->key.assign(setHash.begin(), setHash.end());
+    record->key.insert(record->key.end(), std::begin(kIdentityTag), std::end(kIdentityTag));
+    appendDigests(record->key, dataFiles);
+    appendDigests(record->key, parityFiles);
     record->dataStatuses = statusBytes(dataFiles);
     record->parityStatuses = statusBytes(parityFiles);
     putStates(document, states);
@@ -132,11 +212,11 @@ bool restoreFrom(SettingsDocument& document, const Md5Digest& setHash,
     ArchiveStates states = statesIn(document);
     ArchiveStateRecord* record = findSet(states.records, setHash);
     if (record == nullptr) return false;
-    if (record->dataStatuses.size() == dataFiles.size()) {
-        restoreStatuses(record->dataStatuses, dataFiles);
-    }
-    if (!record->parityStatuses.empty() && record->parityStatuses.size() == parityFiles.size()) {
-        restoreStatuses(record->parityStatuses, parityFiles);
+    if (hasIdentities(*record)) {
+        const std::uint8_t* digests = record->key.data() + kSetKeyLength + sizeof kIdentityTag;
+        restoreStatuses(record->dataStatuses, digests, dataFiles, now);
+        restoreStatuses(record->parityStatuses,
+                        digests + record->dataStatuses.size() * kDigestLength, parityFiles, now);
     }
     record->lastUse = now;
     putStates(document, states);

@@ -12,10 +12,16 @@
 
 namespace vorlan {
 
-// The remembered statuses of one parity set, keyed by its set hash.
+// The remembered statuses of one parity set, keyed by its set hash. A status
+// belongs to one file: its name and identity (device, inode, size, times)
+// when it was read. The key holds the set hash, the tag "VFI1", and a digest
+// of name and identity per data file and per parity file (16 bytes each,
+// zero for a file whose status was not found by reading it). A key of the
+// set hash alone is a record from before files were identified: it restores
+// nothing, and the set's next save replaces it.
 struct ArchiveStateRecord {
     std::uint32_t lastUse = 0;  // seconds since 1970-01-01 UTC
-    std::vector<std::uint8_t> key;  // 16 bytes when written by us
+    std::vector<std::uint8_t> key;  // set hash, tag, identity digests
     std::vector<std::uint8_t> dataStatuses;  // one FileStatus value per data file
     std::vector<std::uint8_t> parityStatuses;  // one per parity file of the set's list
 };
@@ -49,10 +55,11 @@ bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
                       const std::vector<DataFile>& dataFiles,
                       std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr)));
 
-// Puts remembered statuses back on files whose status is Unknown; a list
-// whose length changed since the save is left alone (the other list still
-// applies). False when rememberStates is 0 or the set is not remembered
-// (nothing written then); otherwise the record's last use becomes `now`.
+// Puts remembered statuses back on files whose status is Unknown, each only
+// on a file of the same name that is still the file that was read (same
+// identity); every other file stays Unknown and is read again. False when
+// rememberStates is 0 or the set is not remembered (nothing written then);
+// otherwise the record's last use becomes `now`.
 bool restoreArchiveState(SettingsStore& store, const Md5Digest& setHash,
                          std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
                          std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr)));

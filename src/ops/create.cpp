@@ -1,6 +1,7 @@
 // Create: builds the records of a new set from the Create dialog's answers,
 // has the creation engine write its PAR files, and loads it when asked.
 
+#include <ctime>
 #include <exception>
 #include <new>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "ops/create_parity_rules.h"
 #include "ops/rename_plan.h"
 #include "ops/set_controller.h"
+#include "par/checked_file.h"
 #include "rs/creation_engine.h"
 
 namespace vorlan {
@@ -38,6 +40,9 @@ DataFile dataFileRecord(const std::string& path, bool recoverable) {
         file.directory = path.substr(0, slash);
         file.name = path.substr(slash + 1);
     }
+    // Taken before the engine reads the file, as a check would.
+    file.checkedAs = fileIdentity(path);
+    file.checkedAt = static_cast<std::int64_t>(std::time(nullptr));
     file.fileSize = getFileLength(path);
     file.recoverable = recoverable;
     file.status = FileStatus::Valid;
@@ -98,6 +103,15 @@ void SetController::createSteps(const CreateRequest& request) {
         return;
     }
     setBusy(false);
+    // What the new set remembers: the data files as they were read, unless
+    // one changed meanwhile, and the PAR files as written.
+    for (DataFile& file : dataFiles) {
+        if (!statusStillHolds(file)) file.checkedAs.reset();
+    }
+    for (ParityFile& file : parityFiles) {
+        file.checkedAs = fileIdentity(file.fullPath());
+        file.checkedAt = static_cast<std::int64_t>(std::time(nullptr));
+    }
 
     if (!readFlag(options::loadAfterCreate)) {
         if (!quietMode_) view_.playSound(CompletionSound::Information);

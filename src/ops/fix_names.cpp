@@ -54,8 +54,9 @@ void SetController::fixNamesSteps() {
     if (!view_.confirmRenames(scan.plan.currentNames, scan.plan.properNames)) {
         throw FixNamesEnd{kCancelled};
     }
+    std::string leftOut;
     try {
-        applyRenamePlan(
+        leftOut = applyRenamePlan(
             paritySet_.directory, scan.plan, paritySet_.dataFiles,
             [this](bool enabled) {
                 view_.setStopEnabled(enabled);
@@ -70,6 +71,7 @@ void SetController::fixNamesSteps() {
 
     const bool allValidAfter = checkSet();
     if (reporter_.stopRequested()) throw FixNamesEnd{kCancelled};
+    if (!leftOut.empty()) throw FixNamesEnd{"Not every file was renamed:\n\n" + leftOut};
     if (!quietMode_) {
         view_.playSound(allValidAfter ? CompletionSound::Information : CompletionSound::Warning);
     }

@@ -33,13 +33,6 @@ constexpr const char* kInternalError =
     "detected before any files\nwere modified, so you can relax. :)";
 constexpr std::uint32_t kFirstBlockLimit = 16384;
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -97,7 +90,8 @@ public:
         }
         std::string proper = volumeFileName(set_.baseName, volume);
         // A volume number beyond what names can express gives no safe name.
-        if (!isBareFileName(proper) || sameIgnoringCase(name, proper)) return std::nullopt;
+        // Names are compared exactly: set.P01 is not set.p01 on this system.
+        if (!isBareFileName(proper) || name == proper) return std::nullopt;
         return proper;
     }
 
@@ -133,7 +127,7 @@ public:
                 whole = digest;
             }
             if (*whole != file.fileMd5) continue;
-            if (sameIgnoringCase(name, file.name)) return std::nullopt;
+            if (name == file.name) return std::nullopt;
             return file.name;
         }
         return std::nullopt;
@@ -198,7 +192,7 @@ FixNamesScanResult scanForMisnamedFiles(const ParitySet& set, ProgressCallback p
         const std::string& name = (*listing)[i];
         const bool settled = std::any_of(
             set.dataFiles.begin(), set.dataFiles.end(), [&](const DataFile& file) {
-                return file.status == FileStatus::Valid && sameIgnoringCase(file.name, name);
+                return file.status == FileStatus::Valid && file.name == name;
             });
         if (!settled) candidates.push_back(name);
     }

@@ -54,8 +54,11 @@ void SetController::loadCommand() {
     // Both come from strangers' files: shown escaped.
     view_.setParFileText(displayName(fileNameOf(path)) + " (created by " +
                          displayName(paritySet_.generatorText) + ")");
-    // Temporaries of a killed create or repair in this directory go now.
-    removeStaleStagedFiles(paritySet_.directory);
+    // Temporaries that a killed create or repair of this set left go now;
+    // nothing else in the directory is touched.
+    std::vector<std::string> ownNames = parFileNamesOf(paritySet_.baseName);
+    for (const DataFile& file : paritySet_.dataFiles) ownNames.push_back(file.name);
+    removeStaleStagedFiles(paritySet_.directory, ownNames);
     restoreArchiveState();
     scanMissingFiles();
 

@@ -8,17 +8,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
+#include <vector>
 
 #include "app/display_text.h"
 #include "app/file_faults.h"
 #include "app/file_system.h"
+#include "io/write_activity.h"
 #include "par/file_status.h"
+#include "par/par_name.h"
 
 namespace vorlan {
 
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+// 255 bytes less the eight digits and the underscore.
+constexpr std::size_t kLongestTemporaryStem = 255 - 9;
+
 // Moving a file aside retries with a new temporary name when another entry
 // takes the drawn one between the existence test and the rename.
 constexpr int kMoveAsideAttempts = 100;
@@ -93,6 +100,60 @@ std::string moveAside(const std::string& directory, const std::string& properNam
     throw RenameError(temporaryNameFailure());
 }
 
+// Takes out of `plan` every rename that would move a file another process
+// may be writing: the file itself, the file in the way of its proper name,
+// and, in turn, every rename whose proper name such a file keeps occupied.
+// Returns the names left out, each with its reason.
+std::string leaveOutHeldFiles(const std::string& directory, RenamePlan& plan) {
+    std::vector<std::string> refusals;  // by name; empty: may be moved
+    std::vector<std::string> held;
+    const auto refusalOf = [&](const std::string& name) -> std::string {
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            if (held[k] == name) return refusals[k];
+        }
+        const WriteActivity activity = writeActivity(joinPath(directory, name));
+        std::string refusal;
+        // Only a regular file has a writer to lose; anything else moves.
+        if (activity != WriteActivity::None && isRegularFile(joinPath(directory, name))) {
+            refusal = writeActivityRefusal(activity);
+        }
+        held.push_back(name);
+        refusals.push_back(refusal);
+        return refusal;
+    };
+    std::vector<bool> blocked(plan.size(), false);
+    std::string leftOut;
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            if (blocked[i]) continue;
+            std::string reason = refusalOf(plan.currentNames[i]);
+            const std::string& proper = plan.properNames[i];
+            if (reason.empty() && fileExists(joinPath(directory, proper))) {
+                bool stays = !refusalOf(proper).empty();
+                for (std::size_t k = 0; !stays && k < plan.size(); ++k) {
+                    stays = blocked[k] && plan.currentNames[k] == proper;
+                }
+                if (stays) {
+                    reason = "Its proper name " + proper + " is taken by a file that is left as it is.";
+                }
+            }
+            if (reason.empty()) continue;
+            blocked[i] = true;
+            changed = true;
+            leftOut += plan.currentNames[i] + "\n" + reason + "\n\n";
+        }
+    }
+    RenamePlan kept;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (blocked[i]) continue;
+        kept.currentNames.push_back(plan.currentNames[i]);
+        kept.properNames.push_back(plan.properNames[i]);
+    }
+    plan = std::move(kept);
+    return leftOut;
+}
+
 } // namespace
 
 bool isBareFileName(const std::string& name) {
@@ -128,16 +189,21 @@ std::string makeTemporaryName(const std::string& directory, const std::string& n
         const unsigned low = static_cast<unsigned>(std::rand()) & 0x7FFFu;
         char digits[9];
         std::snprintf(digits, sizeof digits, "%08x", (high << 16) | low);
-        std::string candidate = std::string(digits) + "_" + name;
+        // The name is cut (never inside a UTF-8 sequence) so that the whole
+        // fits a file name's 255 bytes: a name of that length still gets one.
+        std::string candidate = std::string(digits) + "_" + utf8Prefix(name, kLongestTemporaryStem);
         if (!fileExists(joinPath(directory, candidate))) return candidate;
     }
     return {};
 }
 
-void applyRenamePlan(const std::string& directory, RenamePlan& plan,
-                     std::vector<DataFile>& dataFiles, const StopPauseEnabler& enableStopPause,
-                     ProgressCallback progress, void* progressContext) {
+std::string applyRenamePlan(const std::string& directory, RenamePlan& plan,
+                            std::vector<DataFile>& dataFiles,
+                            const StopPauseEnabler& enableStopPause, ProgressCallback progress,
+                            void* progressContext) {
     validatePlan(plan);
+    const std::string leftOut = leaveOutHeldFiles(directory, plan);
+    if (plan.empty()) return leftOut;
     const StopPauseDisabled disabled(enableStopPause);
 
     // Phase 1: every proper name is cleared, so that phase 2 never meets an
@@ -170,9 +236,11 @@ void applyRenamePlan(const std::string& directory, RenamePlan& plan,
             if (file.name == plan.properNames[j]) {
                 file.status = FileStatus::Valid;
                 file.statusText = statusLabel(FileStatus::Valid);
+                file.checkedAs.reset();
             }
         }
     }
+    return leftOut;
 }
 
 } // namespace vorlan

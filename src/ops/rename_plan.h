@@ -38,13 +38,19 @@ using StopPauseEnabler = std::function<void(bool enabled)>;
 // disabled for the duration (and re-enabled on every path out). Throws
 // RenameError; renames done before the failure stay done. A plan holding a
 // name that is not a bare file name is refused before anything is touched.
-// `plan.currentNames` is updated as files are moved aside.
-void applyRenamePlan(const std::string& directory, RenamePlan& plan,
-                     std::vector<DataFile>& dataFiles, const StopPauseEnabler& enableStopPause,
-                     ProgressCallback progress, void* progressContext);
+// `plan.currentNames` is updated as files are moved aside. A file that
+// another process may be writing is never moved: its rename, and every
+// rename that would need its name, is left out of `plan` before anything is
+// touched; the names left out are returned, each with its reason (empty
+// when none was).
+std::string applyRenamePlan(const std::string& directory, RenamePlan& plan,
+                            std::vector<DataFile>& dataFiles,
+                            const StopPauseEnabler& enableStopPause, ProgressCallback progress,
+                            void* progressContext);
 
 // A name of the form "xxxxxxxx_NAME" (eight lowercase hex digits) that no
-// entry of `directory` bears; empty when 100 attempts found none.
+// entry of `directory` bears; empty when 100 attempts found none. NAME is cut
+// to keep the whole within 255 bytes.
 std::string makeTemporaryName(const std::string& directory, const std::string& name);
 
 // True for a name that is safe to join to a directory once: not empty, not

@@ -13,6 +13,7 @@
 #include "ops/archive_state_memory.h"
 #include "ops/set_controller.h"
 #include "ops/validation_pool.h"
+#include "par/checked_file.h"
 
 namespace vorlan {
 namespace {
@@ -50,6 +51,18 @@ void markMissing(Record& file) {
     file.statusText = "Missing";
 }
 
+// A Valid file that was changed since it was read is read again.
+template <typename Record>
+void forgetChanged(std::vector<Record>& files) {
+    for (Record& file : files) {
+        if (file.status == FileStatus::Valid && !statusStillHolds(file)) {
+            file.status = FileStatus::Unknown;
+            file.statusText = "Unknown";
+            file.checkedAs.reset();
+        }
+    }
+}
+
 } // namespace
 
 bool SetController::saveArchiveState() {
@@ -74,11 +87,17 @@ bool SetController::hasInvalidRecoverable() const {
 bool SetController::rescanParityFiles() {
     std::vector<ParityFile> fresh;
     if (!paritySet_.scanParityFiles(fresh)) return false;
+    // A status goes only to the very file it was found on: the same name,
+    // byte for byte (set.P01 is not set.p01 here), and not changed since.
     for (ParityFile& file : fresh) {
         for (const ParityFile& known : paritySet_.parityFiles) {
-            if (equalsIgnoringCase(file.name, known.name)) {
-                file.status = known.status;
-                file.statusText = known.statusText;
+            if (file.name == known.name) {
+                if (statusStillHolds(known)) {
+                    file.status = known.status;
+                    file.statusText = known.statusText;
+                    file.checkedAs = known.checkedAs;
+                    file.checkedAt = known.checkedAt;
+                }
                 break;
             }
         }
@@ -159,6 +178,8 @@ bool SetController::checkPass(bool unknownOnly) {
     }
     view_.setStopEnabled(true);
     view_.setPauseEnabled(true);
+    forgetChanged(paritySet_.dataFiles);
+    forgetChanged(paritySet_.parityFiles);
 
     // The files are validated several at once on worker threads. Each result
     // is written into the set and shown as soon as its file is done, in
@@ -204,6 +225,13 @@ bool SetController::checkPass(bool unknownOnly) {
             const FileStatus status = job.isParity ? job.parity.status : job.data.status;
             setStatus(targets[k], status, job.isParity ? job.parity.statusText
                                                        : job.data.statusText);
+            if (job.isParity) {
+                paritySet_.parityFiles[job.index].checkedAs = job.parity.checkedAs;
+                paritySet_.parityFiles[job.index].checkedAt = job.parity.checkedAt;
+            } else {
+                paritySet_.dataFiles[job.index].checkedAs = job.data.checkedAs;
+                paritySet_.dataFiles[job.index].checkedAt = job.data.checkedAt;
+            }
             if (status != FileStatus::Valid) allValid = false;
             published[k] = true;
             ++publishedCount;

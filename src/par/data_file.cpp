@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 #include "app/file_system.h"
 #include "io/stream_reader.h"
@@ -108,8 +109,16 @@ bool DataFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_
 
 bool DataFile::validateLength() {
     const std::string path = fullPath();
+    // Taken before the file is read: a change during the read leaves its
+    // times newer than these, so the status is never carried to it.
+    checkedAs = fileIdentity(path);
+    checkedAt = static_cast<std::int64_t>(std::time(nullptr));
     if (!fileExists(path)) {
         setStatus(*this, FileStatus::Missing, "Missing");
+        return false;
+    }
+    if (isSpecialFile(path)) {
+        setStatus(*this, FileStatus::Error, "Not a regular file");
         return false;
     }
     const std::uint64_t length = fileLength64(path);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/file_system.h"
 #include "app/progress.h"
 #include "par/file_status.h"
 #include "par/md5_hasher.h"
@@ -22,6 +24,11 @@ struct DataFile {
     bool recoverable = true;
     FileStatus status = FileStatus::Unknown;
     std::string statusText = "Unknown";
+    // The file as it was just before `status` was found by reading it, and
+    // when (seconds since 1970); none when the status came from elsewhere.
+    // A status is carried over to a file only while it is still this file.
+    std::optional<FileIdentity> checkedAs;
+    std::int64_t checkedAt = 0;
 
     std::string fullPath() const;
 

@@ -1,6 +1,7 @@
 #include "par/par_name.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vorlan {
 namespace {
@@ -142,6 +143,54 @@ std::vector<std::uint8_t> encodeParName(const std::string& name) {
 bool isSafeDataFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." &&
            name.find_first_of("/\\") == std::string::npos;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `text[i]`, 0 when there is none:
+// a sequence decodes to a character whose own encoding is those bytes.
+std::size_t validSequenceAt(const std::string& text, std::size_t i) {
+    std::size_t next = i;
+    const char32_t c = nextUtf8(text, next);
+    std::string encoded;
+    appendUtf8(encoded, c);
+    return text.compare(i, next - i, encoded) == 0 ? next - i : 0;
+}
+
+} // namespace
+
+std::string utf8Prefix(const std::string& name, std::size_t limit) {
+    if (name.size() <= limit) return name;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+bool isStorableName(const std::string& name) {
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = validSequenceAt(name, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
+}
+
+std::string escapedName(const std::string& name) {
+    std::string shown;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const std::size_t length = validSequenceAt(name, i);
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            shown += escape;
+            ++i;
+            continue;
+        }
+        shown.append(name, i, length);
+        i += length;
+    }
+    return shown;
 }
 
 } // namespace vorlan

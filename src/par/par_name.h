@@ -23,6 +23,17 @@ std::string decodeUtf16Name(const std::uint8_t* bytes, std::size_t byteCount);
 // valid UTF-8 become U+FFFD, one per byte.
 std::vector<std::uint8_t> encodeParName(const std::string& name);
 
+// The first bytes of `name`, at most `limit`, without splitting a UTF-8
+// sequence.
+std::string utf8Prefix(const std::string& name, std::size_t limit);
+
+// True when `name` is valid UTF-8 and so can be stored as it is.
+bool isStorableName(const std::string& name);
+
+// `name` for showing: every byte that is not part of valid UTF-8, and every
+// control character, as \xHH.
+std::string escapedName(const std::string& name);
+
 // A name read from a PAR file comes from a stranger: it may only be used as
 // one path component inside the set's directory. False for an empty name,
 // "." and "..", and any name holding '/' or '\\'.

@@ -1,9 +1,12 @@
 #include "par/parity_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <memory>
 
 #include "app/file_system.h"
@@ -22,8 +25,17 @@ struct FileCloser {
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
+// Files of a set's directory come from strangers: the open never waits (a
+// FIFO or a device in a volume's place would hang it), and anything but a
+// regular file is refused.
 FileHandle openForReading(const std::string& path) {
-    return FileHandle(std::fopen(path.c_str(), "rb"));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return FileHandle();
+    struct stat status {};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) file = ::fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return FileHandle(file);
 }
 
 using HeaderBytes = std::array<std::uint8_t, fmt::kHeaderSize>;
@@ -187,9 +199,18 @@ bool ParityFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint3
 
 bool ParityFile::validateLength() {
     const std::string path = fullPath();
+    // Taken before the file is read: a change during the read leaves its
+    // times newer than these, so the status is never carried to it.
+    checkedAs = fileIdentity(path);
+    checkedAt = static_cast<std::int64_t>(std::time(nullptr));
     if (!fileExists(path)) {
         status = FileStatus::Missing;
         statusText = "File is missing";
+        return false;
+    }
+    if (isSpecialFile(path)) {
+        status = FileStatus::Error;
+        statusText = "Not a regular file";
         return false;
     }
     const std::uint64_t length = fileLength64(path);

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/file_system.h"
 #include "app/progress.h"
 #include "par/data_file.h"
 #include "par/file_status.h"
@@ -23,6 +25,11 @@ struct ParityFile {
     std::uint32_t dataSize = 0;
     FileStatus status = FileStatus::Unknown;
     std::string statusText = "Unknown";
+    // The file as it was just before `status` was found by reading it, and
+    // when (seconds since 1970); none when the status came from elsewhere.
+    // A status is carried over to a file only while it is still this file.
+    std::optional<FileIdentity> checkedAs;
+    std::int64_t checkedAt = 0;
 
     std::string fullPath() const;
 

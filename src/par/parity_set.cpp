@@ -120,6 +120,16 @@ bool ParitySet::loadFrom(const std::string& path, std::string& failure) {
         failure = "Unable to read file header";
         return false;
     }
+    // One name listed twice would be one file on disk checked and rebuilt
+    // as two: the rebuild of one would overwrite the other.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (files[j].name == files[i].name) {
+                failure = "The PAR file lists the data file " + files[i].name + " twice";
+                return false;
+            }
+        }
+    }
     if (!validateParityFile(loaded, 1, 0, nullptr, nullptr)) {
         failure = "Cannot validate file.\n\nThe file status is reported to be:\n\n" +
                   loaded.statusText;
@@ -256,6 +266,16 @@ std::string volumeFileName(const std::string& baseName, std::uint32_t volumeNumb
     std::snprintf(extension, sizeof extension, "%c%02u",
                   static_cast<char>('p' + volumeNumber / 100), volumeNumber % 100);
     return baseName + "." + extension;
+}
+
+std::vector<std::string> parFileNamesOf(const std::string& baseName) {
+    constexpr std::uint32_t kDiscoverableVolumes = 200;
+    std::vector<std::string> names;
+    names.reserve(kDiscoverableVolumes);
+    for (std::uint32_t volume = 0; volume < kDiscoverableVolumes; ++volume) {
+        names.push_back(volumeFileName(baseName, volume));
+    }
+    return names;
 }
 
 bool isParityExtension(const std::string& extension) {

@@ -69,6 +69,9 @@ private:
 // The name of volume `volumeNumber` of the set `baseName`: NAME.par, NAME.p01
 // ... NAME.p99, NAME.q00 ...
 std::string volumeFileName(const std::string& baseName, std::uint32_t volumeNumber);
+// Every volume name volumeFileName gives a set called `baseName` that the
+// discovery test accepts: NAME.par, NAME.p01 ... NAME.q99.
+std::vector<std::string> parFileNamesOf(const std::string& baseName);
 // The discovery test on a three-letter extension (par, p01, q17, pa7 ...),
 // letters in either case.
 bool isParityExtension(const std::string& extension);

@@ -17,6 +17,8 @@
 #include "app/file_system.h"
 #include "par/lane_file_hasher.h"
 #include "par/md5_lanes.h"
+#include "par/par_name.h"
+#include "par/parity_set.h"
 #include "rs/coding_matrices.h"
 #include "rs/engine_support.h"
 #include "rs/galois_field.h"
@@ -168,6 +170,22 @@ private:
     // Refusals that protect the person's files, made before anything is
     // written.
     void checkInputs() const {
+        for (std::size_t i = 0; i < dataFiles_.size(); ++i) {
+            const DataFile& file = dataFiles_[i];
+            // Stored otherwise, the name would read back as another one.
+            if (!isStorableName(file.name)) {
+                fail("The file name " + escapedName(file.name) +
+                     " cannot be stored in a PAR file: it is not valid UTF-8");
+            }
+            // Two files of one name would be one file to every later check
+            // and repair.
+            for (std::size_t j = 0; j < i; ++j) {
+                if (dataFiles_[j].name == file.name) {
+                    fail("Two data files have the same name:\n" + dataFiles_[j].fullPath() +
+                         "\n" + file.fullPath() + "\nA set holds one file of each name.");
+                }
+            }
+        }
         for (const DataFile& file : dataFiles_) {
             if (fileLength64(file.fullPath()) > kLargestRecordable) {
                 fail("The data file " + file.name +
@@ -186,14 +204,16 @@ private:
     }
 
     void openOutputs() {
-        // Temporaries that a killed run left in the output directories go
-        // first; a running copy's are locked and stay.
+        // Temporaries of these PAR files that a killed run left go first; a
+        // running copy's are locked and stay, and nothing else is touched.
         std::vector<std::string> directories;
         for (const ParityFile& parity : parityFiles_) {
             if (std::find(directories.begin(), directories.end(), parity.directory) ==
                 directories.end()) {
                 directories.push_back(parity.directory);
-                removeStaleStagedFiles(parity.directory);
+                const std::size_t dot = parity.name.rfind('.');
+                removeStaleStagedFiles(parity.directory,
+                                       parFileNamesOf(parity.name.substr(0, dot)));
             }
         }
         outputs_ = std::vector<StagedFile>(parityFiles_.size());

@@ -1,6 +1,7 @@
 #include "rs/recovery_engine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "app/file_faults.h"
+#include "app/file_system.h"
+#include "io/write_activity.h"
 #include "rs/coding_matrices.h"
 #include "rs/engine_support.h"
 #include "rs/galois_field.h"
@@ -30,6 +33,29 @@ constexpr const char* kNothingToRecover = "There are no files to recover";
 constexpr const char* kTooFewVolumes = "You do not have enough parity files to recover the set";
 constexpr const char* kWriteText = "Unable to write recovered data";
 
+constexpr const char* kNotReplacedHeading = "Not every damaged file was rebuilt:\n\n";
+
+// Why the file at `path` may not be replaced now; empty when it may: a
+// missing file, a link (replaced, not written through), or a regular file
+// that no other process may be writing. A FIFO, socket or device in the
+// file's place is not the person's data to take.
+std::string replacementRefusal(const std::string& path) {
+    if (!fileExists(path) || isSymbolicLink(path)) return {};
+    if (!isRegularFile(path)) return "Not a regular file; it was left as it is.";
+    const WriteActivity activity = writeActivity(path);
+    return activity == WriteActivity::None ? std::string() : writeActivityRefusal(activity);
+}
+
+// A source opened for the rebuild must be the very file whose Valid status
+// chose it: rebuilding from a file changed since would write wrong bytes.
+template <typename Record>
+void requireCheckedFile(const BlockFile& opened, const Record& record) {
+    if (record.checkedAs && opened.identity() != record.checkedAs) {
+        fail("A file has changed since it was checked: " + record.name +
+             "\n\nCheck the set again before repairing it.");
+    }
+}
+
 // One recoverable file that is not valid.
 struct FileToRebuild {
     std::size_t dataIndex = 0;
@@ -42,8 +68,15 @@ struct FileToRebuild {
 // field. Throws when the volume cannot be read that far.
 std::uint32_t readDataOffset(const std::string& path) {
     constexpr const char* kText = "Unable to get header size for parity file";
-    const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO put in a volume's place must not hang the
+    // repair.
+    const int fd = sys::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) failOnFile(kText, path, std::strerror(errno));
+    struct stat entry {};
+    if (::fstat(fd, &entry) != 0 || !S_ISREG(entry.st_mode)) {
+        ::close(fd);
+        failOnFile(kText, path, "not a regular file");
+    }
     std::uint8_t field[4] = {};
     // A read may deliver less than asked without being at the end.
     std::size_t got = 0;
@@ -116,6 +149,13 @@ private:
                 continue;
             }
             presenceFlags_.push_back(0);
+            // A file the set names twice is never rebuilt: the rebuild would
+            // write over the other entry's file, Valid or not.
+            for (std::size_t j = 0; j < dataFiles_.size(); ++j) {
+                if (j != i && dataFiles_[j].name == file.name) {
+                    fail("The set lists the data file " + file.name + " twice");
+                }
+            }
             const bool written = singleIndex_ < 0 || static_cast<std::size_t>(singleIndex_) == i;
             if (written) totalWrite_ += file.fileSize;
             if (singleIndex_ >= 0 && static_cast<std::size_t>(singleIndex_) == i) {
@@ -173,14 +213,27 @@ private:
         }
     }
 
+    // A damaged file that another process may be writing (a download that
+    // is not finished, say) is never replaced: it is left out and named.
+    bool mayReplace(const DataFile& file) {
+        const std::string refusal = replacementRefusal(file.fullPath());
+        if (refusal.empty()) return true;
+        notReplaced_ += file.name + "\n" + refusal + "\n\n";
+        return false;
+    }
+
     void prepareOutputs() {
         std::size_t next = 0;
         for (std::size_t t = 0; t < targets_.size(); ++t) {
             FileToRebuild& target = targets_[t];
             target.written = writeAll_ || t == selected_;
             if (!target.written) continue;
-            target.output = next++;
             const DataFile& file = dataFiles_[target.dataIndex];
+            if (!mayReplace(file)) {
+                target.written = false;
+                continue;
+            }
+            target.output = next++;
             constexpr const char* kText = "Unable to open output file for write";
             if (!isSafeFileName(file.name)) {
                 failOnFile(kText, file.fullPath(), "not a plain file name");
@@ -190,6 +243,7 @@ private:
             }
         }
         writtenCount_ = next;
+        if (writtenCount_ == 0) fail(kNotReplacedHeading + notReplaced_);
     }
 
     // The columns of the recovery matrix, in order: the valid files, then
@@ -203,6 +257,7 @@ private:
                 failOnFile("Unable to open data file", file.fullPath(),
                            sources_[s].file.openFailure());
             }
+            if (file.fileSize != 0) requireCheckedFile(sources_[s].file, file);
         }
         for (std::size_t k = 0; k < volumeOffsets_.size(); ++k) {
             StripeSource& source = sources_[validFiles_.size() + k];
@@ -215,6 +270,7 @@ private:
             if (!source.open(volumeList_[k].fullPath())) {
                 failOnFile(kText, source.path, source.file.openFailure());
             }
+            requireCheckedFile(source.file, volumeList_[k]);
         }
     }
 
@@ -294,12 +350,20 @@ private:
                 failOnFile(kWriteText, target.file.targetPath(), std::strerror(error));
             }
         }
+        // Asked again at the last moment: the rebuild may have taken long.
+        for (FileToRebuild& target : targets_) {
+            if (target.written && !mayReplace(dataFiles_[target.dataIndex])) {
+                target.written = false;
+                target.file.discard();
+            }
+        }
         // Every rebuilt file takes its place or none does: a failure puts the
         // damaged files back as they were.
         std::vector<StagedFile*> outputs;
         for (FileToRebuild& target : targets_) {
             if (target.written) outputs.push_back(&target.file);
         }
+        if (outputs.empty()) fail(kNotReplacedHeading + notReplaced_);
         if (!commitTogether(outputs)) {
             showWriteError(ui_, errno);
             fail("Unable to write recovered data");
@@ -323,6 +387,9 @@ private:
             DataFile& file = dataFiles_[target.dataIndex];
             file.status = FileStatus::Unknown;
             file.statusText = statusLabel(FileStatus::Unknown);
+        }
+        if (!notReplaced_.empty()) {
+            ui_.showMessage(kNotReplacedHeading + notReplaced_, MessageIcon::Warning);
         }
     }
 
@@ -350,6 +417,7 @@ private:
     // The columns of the recovery matrix: valid files, then volumes.
     std::vector<StripeSource> sources_;
     std::size_t writtenCount_ = 0;
+    std::string notReplaced_;  // the files left out, each with its reason
     const GfKernel& kernel_ = activeGfKernel();
     std::uint64_t totalRead_ = 0;
     std::uint64_t totalWrite_ = 0;

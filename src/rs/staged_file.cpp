@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -14,6 +15,8 @@
 
 #include "app/file_faults.h"
 #include "app/file_system.h"
+#include "io/write_activity.h"
+#include "par/par_name.h"
 
 namespace vorlan {
 
@@ -24,14 +27,6 @@ constexpr const char* kMarker = ".vorlan-tmp-";
 constexpr std::size_t kSuffixLength = 6;
 // How much appended data waits before its writeback is started.
 constexpr std::uint64_t kWritebackBytes = std::uint64_t{1} << 20;
-
-// Cuts `name` to at most `limit` bytes without splitting a UTF-8 sequence.
-std::string utf8Prefix(const std::string& name, std::size_t limit) {
-    if (name.size() <= limit) return name;
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
-    return name.substr(0, end);
-}
 
 std::string randomSuffix(std::mt19937_64& random) {
     static constexpr char kAlphabet[] =
@@ -58,6 +53,13 @@ bool writeFully(int fd, const void* bytes, std::size_t count, std::uint64_t offs
         offset += static_cast<std::uint64_t>(written);
     }
     return true;
+}
+
+// ".NAME.vorlan-tmp-": the temporaries of `name` are this and six letters
+// or digits; NAME is cut to keep the whole within a file name's 255 bytes.
+std::string temporaryStem(const std::string& name) {
+    const std::size_t room = kMaxNameBytes - 1 - std::string(kMarker).size() - kSuffixLength;
+    return "." + utf8Prefix(name, room) + kMarker;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -96,10 +98,7 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
     size_ = 0;
     writebackStart_ = 0;
     targetPath_ = joinPath(directory, name);
-    const std::size_t room = kMaxNameBytes - 1 - std::string(kMarker).size() - kSuffixLength;
-    std::string stem(1, '.');
-    stem.append(utf8Prefix(name, room));
-    stem.append(kMarker);
+    const std::string stem = temporaryStem(name);
     std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = joinPath(directory, stem + randomSuffix(random));
@@ -112,9 +111,23 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
                 discard();
                 continue;
             }
-            // A file that replaces another keeps the permissions it had.
+            // A file that replaces another keeps its owner, group and
+            // permissions: a repair run as root must not take a person's
+            // file from them. Owner and group go first, since changing them
+            // drops set-id bits; a replacement that cannot keep them is not
+            // made.
             struct stat existing {};
             if (::stat(targetPath_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+                struct stat created {};
+                const bool sameOwners = ::fstat(fd_, &created) == 0 &&
+                                        created.st_uid == existing.st_uid &&
+                                        created.st_gid == existing.st_gid;
+                if (!sameOwners && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) {
+                    const int error = errno;
+                    discard();
+                    errno = error;
+                    return false;
+                }
                 ::fchmod(fd_, existing.st_mode & 07777);
             }
             return true;
@@ -298,14 +311,23 @@ bool isStagedFileName(const std::string& name) {
     return true;
 }
 
-std::size_t removeStaleStagedFiles(const std::string& directory) {
+std::size_t removeStaleStagedFiles(const std::string& directory,
+                                   const std::vector<std::string>& targetNames) {
     const std::string where = directory.empty() ? "." : directory;
+    std::vector<std::string> stems;
+    stems.reserve(targetNames.size());
+    for (const std::string& target : targetNames) stems.push_back(temporaryStem(target));
     std::vector<std::string> names;
     {
         const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(where.c_str()));
         if (!listing) return 0;
         while (const dirent* entry = ::readdir(listing.get())) {
-            if (isStagedFileName(entry->d_name)) names.emplace_back(entry->d_name);
+            const std::string name = entry->d_name;
+            // Only what this program would have named for one of the
+            // targets: a person's file of a similar name stays.
+            if (!isStagedFileName(name)) continue;
+            const std::string stem = name.substr(0, name.size() - kSuffixLength);
+            if (std::find(stems.begin(), stems.end(), stem) != stems.end()) names.push_back(name);
         }
     }
     std::size_t removed = 0;
@@ -315,10 +337,12 @@ std::size_t removeStaleStagedFiles(const std::string& directory) {
         if (fd < 0) continue;
         struct stat held {};
         struct stat named {};
-        // Locked: a living copy is still writing it. The lock is kept over
-        // the unlink, so that the writer's own check sees the name gone.
+        // Locked: a living copy is still writing it; open for writing: some
+        // other process holds it. The lock is kept over the unlink, so that
+        // the writer's own check sees the name gone.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeActivity(fd) == WriteActivity::None &&
+            ::stat(path.c_str(), &named) == 0 &&
             sameFile(held, named) && ::unlink(path.c_str()) == 0) {
             ++removed;
         }

@@ -82,8 +82,10 @@ bool syncDirectory(const std::string& directory);
 
 // True for a name that StagedFile gives its temporaries.
 bool isStagedFileName(const std::string& name);
-// Removes from `directory` the temporaries that no living StagedFile holds:
-// those of runs that were killed. Returns how many went.
-std::size_t removeStaleStagedFiles(const std::string& directory);
+// Removes from `directory` the temporaries of `targetNames` that no living
+// StagedFile and no other process holds: those of runs that were killed.
+// Any other file, however it is named, stays. Returns how many went.
+std::size_t removeStaleStagedFiles(const std::string& directory,
+                                   const std::vector<std::string>& targetNames);
 
 } // namespace vorlan

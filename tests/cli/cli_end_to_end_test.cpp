@@ -174,22 +174,29 @@ TEST_F(CliEndToEndTest, TooFewVolumesOrADamagedUnprotectedFileIsUnrepairable) {
     EXPECT_EQ(run({"repair", "-q", "a.par"}).exitCode, 2);
 }
 
-TEST_F(CliEndToEndTest, RememberTrustsTheStatesOfAnEarlierRunWhileTheDefaultReadsEveryFile) {
+TEST_F(CliEndToEndTest, RememberTrustsOnlyUnchangedFilesAndNeverRepairsFromAChangedOne) {
     writeSample(sample());
+    ageFiles(setDir());
     ASSERT_EQ(run({"create", "-q", "--remember", "-n", "1", "a.rar", "b.rar", "c.rar", "d.rar"})
                   .exitCode,
               0);
-    // Same length, other content: only reading the file can tell.
+    ageFiles(setDir());
+    ASSERT_EQ(run({"check", "-q", "--remember", "a.par"}).exitCode, 0);
+    // Same length, other content: a status remembered for the file as it
+    // was is not carried over to it.
     flipByte(pathOf("b.rar"), 5);
-
-    const CliResult remembered = run({"check", "--json", "--remember", "a.par"});
-    EXPECT_EQ(remembered.exitCode, 0) << describe(remembered);
-    EXPECT_EQ(statusesOf(parseJson(remembered)["dataFiles"]), std::vector<std::string>(4, "Valid"));
-
-    const CliResult read = run({"check", "--json", "a.par"});
-    EXPECT_EQ(read.exitCode, 1) << describe(read);
-    EXPECT_EQ(statusesOf(parseJson(read)["dataFiles"]),
+    const CliResult changed = run({"check", "--json", "--remember", "a.par"});
+    EXPECT_EQ(changed.exitCode, 1) << describe(changed);
+    EXPECT_EQ(statusesOf(parseJson(changed)["dataFiles"]),
               (std::vector<std::string>{"Valid", "Corrupt", "Valid", "Valid"}));
+
+    // The only volume, remembered Valid, is damaged in place: the repair
+    // reads it again and refuses instead of rebuilding wrong bytes.
+    flipByte(pathOf("a.p01"), 200);
+    const Bytes damaged = readFileBytes(pathOf("b.rar"));
+    const CliResult repaired = run({"repair", "--json", "--remember", "a.par"});
+    EXPECT_EQ(repaired.exitCode, 2) << describe(repaired);
+    EXPECT_EQ(readFileBytes(pathOf("b.rar")), damaged);
 }
 
 TEST_F(CliEndToEndTest, FixNamesRenamesOnlyWhenTheQuestionIsAnsweredYes) {

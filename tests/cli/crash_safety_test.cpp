@@ -120,10 +120,13 @@ TEST_F(CrashSafetyTest, CreateKilledAnywhereDamagesNothing) {
     RecordProperty("kills", killed);
     RecordProperty("temporariesLeft", leftTemporaries);
 
-    // Left temporaries are not set members, and a load removes them.
+    // Left temporaries are not set members; a load of another set leaves
+    // them alone, and the next create of the set removes them.
     const CliResult check = run({"check", "-q", "old.par"});
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
-    EXPECT_TRUE(leftoverNames().empty()) << ::testing::PrintToString(leftoverNames());
+    for (const std::string& name : leftoverNames()) {
+        EXPECT_EQ(name.rfind(".new.", 0), 0u) << name;
+    }
     timedRun(create, 0);
     EXPECT_EQ(filesNamed("new."), newSet);
     EXPECT_TRUE(leftoverNames().empty());

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <numeric>
 #include <random>
 
@@ -39,6 +44,7 @@ std::vector<ParityFile> parityFilesWith(std::initializer_list<FileStatus> status
     for (FileStatus status : statuses) {
         ParityFile& file = files.emplace_back();
         file.volumeNumber = static_cast<std::uint32_t>(files.size() - 1);
+        file.name = "set.p0" + std::to_string(file.volumeNumber);
         file.status = status;
         file.statusText = statusLabel(status);
     }
@@ -82,7 +88,34 @@ std::vector<Md5Digest> storedKeys(const SettingsStore& store) {
 
 class ArchiveStateMemoryTest : public ::testing::Test {
 protected:
+    // Puts a file on disk for every record, aged a minute, and records it as
+    // read now: what a check leaves behind.
+    template <typename FileRecord>
+    std::vector<FileRecord> onDisk(std::vector<FileRecord> files) {
+        for (FileRecord& file : files) {
+            file.directory = setDir.path().string();
+            std::ofstream(file.fullPath()) << "content of " << file.name;
+            std::filesystem::last_write_time(
+                file.fullPath(), std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+            file.checkedAs = fileIdentity(file.fullPath());
+            file.checkedAt = static_cast<std::int64_t>(std::time(nullptr));
+        }
+        return files;
+    }
+
+    // The same records as loaded afresh: Unknown, nothing known of the files.
+    template <typename FileRecord>
+    static std::vector<FileRecord> reloaded(std::vector<FileRecord> files) {
+        for (FileRecord& file : files) {
+            file.status = FileStatus::Unknown;
+            file.statusText = "Unknown";
+            file.checkedAs.reset();
+        }
+        return files;
+    }
+
     TempDirectory home;
+    TempDirectory setDir;
     ScopedEnvironment config{"XDG_CONFIG_HOME", home.path().string()};
     SettingsStore store{home / "states.ini"};
 };
@@ -90,21 +123,22 @@ protected:
 TEST_F(ArchiveStateMemoryTest, RestoresRememberedStatusesOnlyOnUnknownFiles) {
     const Md5Digest hash = setHashNumbered(7);
     const auto savedData =
-        dataFilesWith({FileStatus::Valid, FileStatus::Corrupt, FileStatus::Missing,
-                       FileStatus::Misnamed, FileStatus::Error, FileStatus::Valid});
-    const auto savedParity = parityFilesWith({FileStatus::Valid, FileStatus::Corrupt});
+        onDisk(dataFilesWith({FileStatus::Valid, FileStatus::Corrupt, FileStatus::Missing,
+                              FileStatus::Misnamed, FileStatus::Error, FileStatus::Valid}));
+    const auto savedParity = onDisk(parityFilesWith({FileStatus::Valid, FileStatus::Corrupt}));
     ASSERT_TRUE(saveArchiveState(store, hash, savedParity, savedData, 1000));
 
-    auto data = dataFilesWith({FileStatus::Unknown, FileStatus::Unknown, FileStatus::Unknown,
-                               FileStatus::Unknown, FileStatus::Unknown, FileStatus::Missing});
-    auto parity = parityFilesWith({FileStatus::Unknown, FileStatus::Valid});
+    auto data = reloaded(savedData);
+    data[5].status = FileStatus::Missing;
+    auto parity = reloaded(savedParity);
+    parity[1].status = FileStatus::Valid;
     ASSERT_TRUE(restoreArchiveState(store, hash, parity, data, 2000));
 
     EXPECT_EQ(statusesOf(data),
               (std::vector{FileStatus::Valid, FileStatus::Corrupt, FileStatus::Missing,
                            FileStatus::Misnamed, FileStatus::Error, FileStatus::Missing}));
     EXPECT_EQ(textsOf(data), (std::vector<std::string>{"Valid", "Corrupt", "Missing", "Misnamed",
-                                                       "Error", "Missing"}));
+                                                       "Error", "Unknown"}));
     EXPECT_EQ(statusesOf(parity), (std::vector{FileStatus::Valid, FileStatus::Valid}));
 
     // The restore refreshed the record's last use; a second save of the same
@@ -184,44 +218,93 @@ TEST_F(ArchiveStateMemoryTest, FiftyFirstSetEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(storedKeys(store), keys);
 }
 
-TEST_F(ArchiveStateMemoryTest, ChangedFileCountsSkipOnlyThatList) {
+TEST_F(ArchiveStateMemoryTest, AStatusComesBackOnlyToTheSameUnchangedFile) {
+    const Md5Digest hash = setHashNumbered(42);
     struct Case {
         const char* what;
-        std::vector<std::uint8_t> storedData;
-        std::vector<std::uint8_t> storedParity;
-        std::vector<FileStatus> expectedData;
-        std::vector<FileStatus> expectedParity;
+        std::function<void(const std::filesystem::path&)> change;
     };
     const std::vector<Case> cases = {
-        {"same counts", {1, 2}, {1, 3, 2}, {FileStatus::Valid, FileStatus::Corrupt},
-         {FileStatus::Valid, FileStatus::Missing, FileStatus::Corrupt}},
-        {"parity list grew", {1, 2}, {1, 3}, {FileStatus::Valid, FileStatus::Corrupt},
-         {FileStatus::Unknown, FileStatus::Unknown, FileStatus::Unknown}},
-        {"data list shrank", {1, 2, 1}, {1, 3, 2},
-         {FileStatus::Unknown, FileStatus::Unknown},
-         {FileStatus::Valid, FileStatus::Missing, FileStatus::Corrupt}},
-        {"no parity stored", {4, 5}, {}, {FileStatus::Misnamed, FileStatus::Error},
-         {FileStatus::Unknown, FileStatus::Unknown, FileStatus::Unknown}},
-        {"status byte out of range", {9, 1}, {0, 255, 1},
-         {FileStatus::Unknown, FileStatus::Valid},
-         {FileStatus::Unknown, FileStatus::Unknown, FileStatus::Valid}},
+        {"unchanged", [](const auto&) {}},
+        {"cut short", [](const auto& path) { std::filesystem::resize_file(path, 3); }},
+        {"rewritten in place, same size, time set back",
+         [](const auto& path) {
+             const auto time = std::filesystem::last_write_time(path);
+             std::fstream(path, std::ios::in | std::ios::out) << "CONTENT";
+             std::filesystem::last_write_time(path, time);
+         }},
+        {"replaced by a copy with the same times",
+         [](const auto& path) {
+             const auto copy = path.string() + ".copy";
+             std::filesystem::copy_file(path, copy);
+             std::filesystem::last_write_time(copy, std::filesystem::last_write_time(path));
+             std::filesystem::rename(copy, path);
+         }},
+        {"touched", [](const auto& path) {
+             std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Md5Digest hash = setHashNumbered(42);
-        ArchiveStates states;
-        states.records.push_back(recordFor(hash, 1, c.storedData, c.storedParity));
-        writeArchiveStates(store, states);
+        const auto data = onDisk(dataFilesWith({FileStatus::Valid, FileStatus::Valid}));
+        const auto parity = onDisk(parityFilesWith({FileStatus::Valid, FileStatus::Valid}));
+        ASSERT_TRUE(saveArchiveState(store, hash, parity, data, 1));
+        c.change(data[1].fullPath());
+        c.change(parity[1].fullPath());
 
-        auto data = dataFilesWith({FileStatus::Unknown, FileStatus::Unknown});
-        auto parity =
-            parityFilesWith({FileStatus::Unknown, FileStatus::Unknown, FileStatus::Unknown});
-        EXPECT_TRUE(restoreArchiveState(store, hash, parity, data, 2));
-        EXPECT_EQ(statusesOf(data), c.expectedData);
-        EXPECT_EQ(statusesOf(parity), c.expectedParity);
-        for (const auto& file : data) EXPECT_EQ(file.statusText, statusLabel(file.status));
-        for (const auto& file : parity) EXPECT_EQ(file.statusText, statusLabel(file.status));
+        auto loadedData = reloaded(data);
+        auto loadedParity = reloaded(parity);
+        ASSERT_TRUE(restoreArchiveState(store, hash, loadedParity, loadedData, 2));
+        const FileStatus second =
+            std::string(c.what) == "unchanged" ? FileStatus::Valid : FileStatus::Unknown;
+        EXPECT_EQ(statusesOf(loadedData), (std::vector{FileStatus::Valid, second}));
+        EXPECT_EQ(statusesOf(loadedParity), (std::vector{FileStatus::Valid, second}));
     }
+}
+
+TEST_F(ArchiveStateMemoryTest, VolumesAreMatchedByNameNotByPlace) {
+    const Md5Digest hash = setHashNumbered(43);
+    const auto data = onDisk(dataFilesWith({FileStatus::Valid}));
+    const auto parity =
+        onDisk(parityFilesWith({FileStatus::Valid, FileStatus::Corrupt, FileStatus::Valid}));
+    ASSERT_TRUE(saveArchiveState(store, hash, parity, data, 1));
+    // set.p01 is gone: set.p02 now stands where set.p01 stood.
+    auto loadedParity = reloaded(std::vector<ParityFile>{parity[0], parity[2]});
+    auto loadedData = reloaded(data);
+    ASSERT_TRUE(restoreArchiveState(store, hash, loadedParity, loadedData, 2));
+    EXPECT_EQ(statusesOf(loadedParity), (std::vector{FileStatus::Valid, FileStatus::Valid}));
+    EXPECT_EQ(statusesOf(loadedData), std::vector{FileStatus::Valid});
+}
+
+TEST_F(ArchiveStateMemoryTest, OlderRecordsAndFreshFilesRememberNothing) {
+    // A record of the form stored before files were identified: the set hash
+    // alone as key, statuses by place. It restores nothing, and the next
+    // save replaces it.
+    const Md5Digest hash = setHashNumbered(44);
+    ArchiveStates states;
+    states.records.push_back(recordFor(hash, 1, {1, 1}, {1}));
+    writeArchiveStates(store, states);
+    const auto data = onDisk(dataFilesWith({FileStatus::Valid, FileStatus::Valid}));
+    const auto parity = onDisk(parityFilesWith({FileStatus::Valid}));
+    auto loadedData = reloaded(data);
+    auto loadedParity = reloaded(parity);
+    EXPECT_TRUE(restoreArchiveState(store, hash, loadedParity, loadedData, 2));
+    EXPECT_EQ(statusesOf(loadedData), (std::vector{FileStatus::Unknown, FileStatus::Unknown}));
+    EXPECT_EQ(statusesOf(loadedParity), std::vector{FileStatus::Unknown});
+
+    // A file read moments after it was written may change again within the
+    // same tick of the file system's clock: its status is not remembered.
+    auto fresh = data;
+    std::filesystem::last_write_time(fresh[1].fullPath(),
+                                     std::filesystem::file_time_type::clock::now());
+    fresh[1].checkedAs = fileIdentity(fresh[1].fullPath());
+    ASSERT_TRUE(saveArchiveState(store, hash, parity, fresh, 3));
+    ASSERT_EQ(readArchiveStates(store).records.size(), 1u);
+    loadedData = reloaded(fresh);
+    loadedParity = reloaded(parity);
+    EXPECT_TRUE(restoreArchiveState(store, hash, loadedParity, loadedData, 4));
+    EXPECT_EQ(statusesOf(loadedData), (std::vector{FileStatus::Valid, FileStatus::Unknown}));
+    EXPECT_EQ(statusesOf(loadedParity), std::vector{FileStatus::Valid});
 }
 
 TEST_F(ArchiveStateMemoryTest, KeysOfAnotherLengthNeverMatch) {
@@ -245,7 +328,7 @@ TEST_F(ArchiveStateMemoryTest, KeysOfAnotherLengthNeverMatch) {
     ASSERT_EQ(after.records.size(), 3u);
     EXPECT_EQ(after.records[0].key.size(), 17u);
     EXPECT_EQ(after.records[1].key.size(), 15u);
-    EXPECT_EQ(after.records[2].key.size(), 16u);
+    EXPECT_EQ(after.records[2].key.size(), 16u + 4u + 2u * 16u);
 }
 
 TEST_F(ArchiveStateMemoryTest, ZeroCapacityStoresOneRecordButNeverReadsIt) {
@@ -256,7 +339,8 @@ TEST_F(ArchiveStateMemoryTest, ZeroCapacityStoresOneRecordButNeverReadsIt) {
     ASSERT_TRUE(saveArchiveState(store, hash, parity, data, 10));
     EXPECT_EQ(store.readInteger(kArchiveStatesSection, "totalUsed", 99), 1u);
     EXPECT_EQ(store.readInteger(kArchiveStatesSection, "maxAllowed", 99), 0u);
-    EXPECT_EQ(store.readBinary(kArchiveStatesSection, "data")->size(), 16u + 16u + 1u + 1u);
+    EXPECT_EQ(store.readBinary(kArchiveStatesSection, "data")->size(),
+              16u + (16u + 4u + 2u * 16u) + 1u + 1u);
 
     auto loaded = dataFilesWith({FileStatus::Unknown});
     EXPECT_FALSE(restoreArchiveState(store, hash, parity, loaded, 11));
@@ -401,10 +485,10 @@ TEST_F(ArchiveStateMemoryTest, SavingOverAGarbageValueWorks) {
         for (auto& byte : garbage) byte = static_cast<std::uint8_t>(random());
         ASSERT_TRUE(store.writeBinary(kArchiveStatesSection, "data", garbage));
         ASSERT_TRUE(store.writeInteger(kArchiveStatesSection, "totalUsed", 1000));
-        auto data = dataFilesWith({FileStatus::Valid});
+        auto data = onDisk(dataFilesWith({FileStatus::Valid}));
         auto parity = parityFilesWith({FileStatus::Valid});
         ASSERT_TRUE(saveArchiveState(store, setHashNumbered(123), parity, data, 1));
-        auto loaded = dataFilesWith({FileStatus::Unknown});
+        auto loaded = reloaded(data);
         ASSERT_TRUE(restoreArchiveState(store, setHashNumbered(123), parity, loaded, 2));
         EXPECT_EQ(statusesOf(loaded), std::vector{FileStatus::Valid});
     }

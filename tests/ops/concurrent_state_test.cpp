@@ -129,12 +129,12 @@ protected:
     std::set<std::pair<std::uint32_t, std::uint32_t>> checkedRecords() {
         std::set<std::pair<std::uint32_t, std::uint32_t>> found;
         for (const ArchiveStateRecord& record : readArchiveStates(store).records) {
-            EXPECT_EQ(record.key.size(), 16u);
-            if (record.key.size() != 16) continue;
+            EXPECT_GE(record.key.size(), 16u);
+            if (record.key.size() < 16) continue;
             const std::uint32_t writer = record.key[4];
             const std::uint32_t save = record.key[0] | record.key[1] << 8;
-            EXPECT_TRUE(std::equal(record.key.begin(), record.key.end(),
-                                   setHashOf(writer, save).begin()));
+            const Md5Digest setHash = setHashOf(writer, save);
+            EXPECT_TRUE(std::equal(setHash.begin(), setHash.end(), record.key.begin()));
             EXPECT_EQ(record.dataStatuses, statusBytes(dataFilesFor(writer, save)));
             EXPECT_EQ(record.parityStatuses, statusBytes(parityFilesFor(writer, save)));
             EXPECT_EQ(record.lastUse, 1000 + save);

@@ -379,6 +379,9 @@ TEST_F(FaultInjectionTest, StaleTemporariesGoLiveOnesStay) {
     writeBytes(setDir_ / ".set.p01.vorlan-tmp-AbC123", contentBytes(100, 4));
     writeBytes(setDir_ / ".beta.bin.vorlan-tmp-zz9ZZ9", contentBytes(100, 5));
     writeBytes(setDir_ / ".notes.vorlan-tmp-short", contentBytes(10, 6));
+    // Named as ours would be, but for no file of the set: a person's file.
+    writeBytes(setDir_ / ".notes.vorlan-tmp-ABCDEF", contentBytes(10, 7));
+    writeBytes(setDir_ / ".other.p01.vorlan-tmp-ABCDEF", contentBytes(10, 8));
     StagedFile live;
     ASSERT_TRUE(live.create(dir(), "gamma.bin"));
     ASSERT_TRUE(live.append("x", 1));
@@ -390,6 +393,8 @@ TEST_F(FaultInjectionTest, StaleTemporariesGoLiveOnesStay) {
     EXPECT_EQ(after.count(".set.p01.vorlan-tmp-AbC123"), 0u);
     EXPECT_EQ(after.count(".beta.bin.vorlan-tmp-zz9ZZ9"), 0u);
     EXPECT_EQ(after.count(".notes.vorlan-tmp-short"), 1u);
+    EXPECT_EQ(after.count(".notes.vorlan-tmp-ABCDEF"), 1u);
+    EXPECT_EQ(after.count(".other.p01.vorlan-tmp-ABCDEF"), 1u);
     EXPECT_EQ(after.count(liveName), 1u);
     EXPECT_TRUE(allDataValid());
     ASSERT_TRUE(live.commit());

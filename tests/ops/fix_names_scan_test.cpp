@@ -183,8 +183,8 @@ TEST_F(FixNamesScanTest, VolumesAreProposedOnlyWhereTheSetLacksAValidOne) {
     writeVolume("set.p07", 1);            // volume 1 is Valid already
     writeVolume("SET.P02.copy", 2);       // another copy of volume 2, first in byte order
     writeVolume("weird.bin", 19100);      // a number no safe name expresses
-    // The index file's data under a name differing only in case would be
-    // left alone: see CaseOnlyDifferencesAreNotProposed.
+    // Names differing only in case are other names: see
+    // CaseOnlyDifferencesAreOtherNames.
 
     const FixNamesScanResult result = scan();
     EXPECT_EQ(result.message, "");
@@ -193,7 +193,7 @@ TEST_F(FixNamesScanTest, VolumesAreProposedOnlyWhereTheSetLacksAValidOne) {
                                            {"x.p03", "set.p03"}}));
 }
 
-TEST_F(FixNamesScanTest, CaseOnlyDifferencesAreNotProposed) {
+TEST_F(FixNamesScanTest, CaseOnlyDifferencesAreOtherNames) {
     makeSet(testing::sampleFiles(), 2);
     setStatus(set.parityFiles[2], FileStatus::Missing);
     fs::remove(directory / "set.p02");
@@ -201,7 +201,7 @@ TEST_F(FixNamesScanTest, CaseOnlyDifferencesAreNotProposed) {
     write("ALPHA.BIN", content(0));
     const FixNamesScanResult result = scan();
     EXPECT_EQ(result.message, "");
-    EXPECT_TRUE(result.plan.empty());
+    EXPECT_EQ(pairsOf(result.plan), (Pairs{{"ALPHA.BIN", "alpha.bin"}, {"SET.P02", "set.p02"}}));
 }
 
 TEST_F(FixNamesScanTest, OnlyTheFirstOfTwoCopiesInNameOrderIsProposed) {

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -48,8 +51,9 @@ TEST_F(LoadCheckTest, FailedLoadShowsBothMessagesAndKeepsTheField) {
     EXPECT_EQ(readLastDirectory(), dir());
 }
 
-TEST_F(LoadCheckTest, RemembersValidFilesAcrossLoads) {
+TEST_F(LoadCheckTest, RemembersValidFilesAcrossLoadsOnlyWhileTheyAreUnchanged) {
     writeSet(threeFiles(), 1);
+    ageFiles(setDir_.path());
     load();
     view_.clearRecords();
     // Second load: everything comes back Valid from memory, nothing is read.
@@ -59,12 +63,79 @@ TEST_F(LoadCheckTest, RemembersValidFilesAcrossLoads) {
     for (const std::string& text : view_.progressTexts) {
         EXPECT_EQ(text.find("Validating"), std::string::npos) << text;
     }
-    // A remembered file that vanished is Missing after the next load.
+    // A remembered file that vanished is Missing after the next load; one
+    // changed in place (same size) or cut short is read again.
     std::filesystem::remove(setDir_ / "beta.bin");
+    flipByte(setDir_ / "alpha.bin", 10);
+    truncateFile(setDir_ / "gamma.bin", 19000);
     view_.clearRecords();
     load();
     EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Missing);
+    EXPECT_EQ(dataFile("alpha.bin").status, FileStatus::Corrupt);
+    EXPECT_EQ(dataFile("gamma.bin").status, FileStatus::Error);
+    EXPECT_EQ(parityFile("set.p01").status, FileStatus::Valid);
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Warning});
+}
+
+TEST_F(LoadCheckTest, AVolumeStatusStaysWithTheFileItWasReadFrom) {
+    writeSet(threeFiles(), 2);
+    load();
+    ASSERT_EQ(parityFile("set.p01").status, FileStatus::Valid);
+    ASSERT_EQ(parityFile("set.p02").status, FileStatus::Valid);
+    // set.p01 gives way to a damaged set.P01, a name of its own here; set.p02
+    // is damaged in place.
+    Bytes damaged = readBytes(setDir_ / "set.p01");
+    damaged[200] ^= 0xFF;
+    std::filesystem::remove(setDir_ / "set.p01");
+    writeBytes(setDir_ / "set.P01", damaged);
+    flipByte(setDir_ / "set.p02", 200);
+    controller_.checkCommand();
+    EXPECT_EQ(parityFile("set.P01").status, FileStatus::Corrupt);
+    EXPECT_EQ(parityFile("set.p02").status, FileStatus::Corrupt);
+    EXPECT_EQ(view_.sounds.back(), CompletionSound::Warning);
+}
+
+TEST_F(LoadCheckTest, RepairRefusesAVolumeChangedSinceItsCheck) {
+    writeSet(threeFiles(), 1);
+    flipByte(setDir_ / "beta.bin", 10);
+    const Bytes damagedBeta = readBytes(setDir_ / "beta.bin");
+    load();
+    ASSERT_EQ(dataFile("beta.bin").status, FileStatus::Corrupt);
+    ASSERT_EQ(parityFile("set.p01").status, FileStatus::Valid);
+    flipByte(setDir_ / "set.p01", 300);
+    view_.clearRecords();
+    controller_.repairCommand();
+    ASSERT_FALSE(view_.messages.empty());
+    EXPECT_NE(view_.messages.front().text.find("A file has changed since it was checked: set.p01"),
+              std::string::npos)
+        << view_.messages.front().text;
+    EXPECT_EQ(readBytes(setDir_ / "beta.bin"), damagedBeta);
+    EXPECT_FALSE(controller_.busy());
+}
+
+// FIFOs in a volume's or a data file's place never make a command wait for
+// a writer: they are passed over or shown as Error, and never replaced.
+TEST_F(LoadCheckTest, FifosInTheSetDirectoryNeverHang) {
+    writeSet(threeFiles(), 2);
+    std::filesystem::remove(setDir_ / "beta.bin");
+    ASSERT_EQ(::mkfifo(pathOf("beta.bin").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(pathOf("set.p07").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(pathOf("stray").c_str(), 0600), 0);
+    ::alarm(60);  // a hang fails the test instead of stalling the run
+    load();
+    EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Error);
+    EXPECT_EQ(dataFile("beta.bin").statusText, "Not a regular file");
+    EXPECT_EQ(controller_.paritySet().parityFiles.size(), 3u);
+    view_.clearRecords();
+    controller_.fixNamesCommand();
+    EXPECT_TRUE(view_.renameConfirmations.empty());
+    view_.clearRecords();
+    controller_.repairCommand();
+    ::alarm(0);
+    ASSERT_FALSE(view_.messages.empty());
+    EXPECT_NE(view_.messages[0].text.find("beta.bin\nNot a regular file"), std::string::npos)
+        << view_.messages[0].text;
+    EXPECT_TRUE(std::filesystem::is_fifo(setDir_ / "beta.bin"));
 }
 
 // The follow-ups of Load, by setting.
@@ -198,17 +269,27 @@ TEST_F(LoadCheckTest, DeclinedStopLetsTheCheckFinish) {
 TEST_F(LoadCheckTest, CheckAllValidatesTheLoadedParFileAgain) {
     writeSet(threeFiles(), 1);
     load();
-    // Damage the index file after loading: Check trusts its Valid state,
-    // Check all reads it again.
+    const auto validated = [&](const std::string& name) {
+        return std::any_of(view_.progressTexts.begin(), view_.progressTexts.end(),
+                           [&](const std::string& text) {
+                               return text.find("Validating  --  " + name) != std::string::npos;
+                           });
+    };
+    // Check trusts the Valid state of the unchanged index file; Check all
+    // reads it again.
+    view_.clearRecords();
+    controller_.checkCommand();
+    EXPECT_FALSE(validated("set.par"));
+    view_.clearRecords();
+    controller_.checkAllCommand();
+    EXPECT_TRUE(validated("set.par"));
+    EXPECT_EQ(parityFile("set.par").status, FileStatus::Valid);
+    // Damaged after its check, it is read again by Check too.
     Bytes index = readBytes(setDir_ / "set.par");
     index[0x10] ^= 0xFF;  // its control hash
     writeBytes(setDir_ / "set.par", index);
     view_.clearRecords();
     controller_.checkCommand();
-    EXPECT_EQ(parityFile("set.par").status, FileStatus::Valid);
-    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
-    view_.clearRecords();
-    controller_.checkAllCommand();
     EXPECT_NE(parityFile("set.par").status, FileStatus::Valid);
     EXPECT_TRUE(allDataValid());
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Warning});

@@ -223,6 +223,7 @@ TEST_F(MonitorTest, StopWhileWaitingAsksAtOnceAndNoGoesOn) {
 TEST_F(MonitorTest, StatesAreSavedAfterEachNormalTick) {
     writeHundreds(2, 0);
     halfDownload("file1.bin");
+    ageFiles(setDir_.path());
     start();
     runImmediateTicks();
     controller_.stopCommand();

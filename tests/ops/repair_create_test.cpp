@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -31,6 +35,57 @@ TEST_F(RepairTest, RebuildsDamagedFilesAndChecksAgain) {
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_TRUE(view_.renameConfirmations.empty());
     EXPECT_FALSE(controller_.busy());
+}
+
+TEST_F(RepairTest, RebuiltFileKeepsItsOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    writeSet(threeFiles(), 1);
+    const Bytes beta = readBytes(setDir_ / "beta.bin");
+    flipByte(setDir_ / "beta.bin", 10);
+    ASSERT_EQ(::chown(pathOf("beta.bin").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(::chmod(pathOf("beta.bin").c_str(), 0640), 0);
+    load();
+    controller_.repairCommand();
+    EXPECT_EQ(readBytes(setDir_ / "beta.bin"), beta);
+    struct stat rebuilt {};
+    ASSERT_EQ(::stat(pathOf("beta.bin").c_str(), &rebuilt), 0);
+    EXPECT_EQ(rebuilt.st_uid, 4321u);
+    EXPECT_EQ(rebuilt.st_gid, 4322u);
+    EXPECT_EQ(rebuilt.st_mode & 07777, 0640u);
+}
+
+// A damaged file that some process holds open for writing (a download that
+// has not finished) is left as it is; the others are rebuilt, and the
+// person is told which file stayed and why.
+TEST_F(RepairTest, AFileHeldOpenForWritingIsNeverReplaced) {
+    writeSet(threeFiles(), 2);
+    const Bytes alpha = readBytes(setDir_ / "alpha.bin");
+    const Bytes beta = readBytes(setDir_ / "beta.bin");
+    flipByte(setDir_ / "alpha.bin", 10);
+    flipByte(setDir_ / "beta.bin", 10);
+    const Bytes damagedBeta = readBytes(setDir_ / "beta.bin");
+    load();
+    view_.clearRecords();
+    {
+        const int writer = ::open(pathOf("beta.bin").c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        controller_.repairCommand();
+        ::close(writer);
+    }
+    EXPECT_EQ(readBytes(setDir_ / "alpha.bin"), alpha);
+    EXPECT_EQ(readBytes(setDir_ / "beta.bin"), damagedBeta);
+    ASSERT_EQ(view_.messages.size(), 1u) << ::testing::PrintToString(view_.messageTexts());
+    EXPECT_EQ(view_.messages[0].text,
+              "Not every damaged file was rebuilt:\n\nbeta.bin\nAnother program has the file "
+              "open for writing; it was left as it is.\n\n");
+    EXPECT_NE(dataFile("beta.bin").status, FileStatus::Valid);
+    EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Warning});
+
+    // Once the writer is gone, the file is rebuilt.
+    view_.clearRecords();
+    controller_.repairCommand();
+    EXPECT_EQ(readBytes(setDir_ / "beta.bin"), beta);
+    EXPECT_TRUE(allDataValid());
 }
 
 // The engine refuses (too few volumes): exactly its one message, no Check,
@@ -129,6 +184,7 @@ TEST_F(CreateTest, LoadsTheNewSetWithEveryFileValid) {
     std::vector<SetFile> files = threeFiles();
     files.insert(files.begin() + 1, SetFile{"readme.txt", contentBytes(300, 9), false});
     view_.createRequests.push_back(requestFor(files, 2));
+    ageFiles(setDir_.path());
     controller_.createCommand();
     EXPECT_TRUE(view_.messages.empty()) << ::testing::PrintToString(view_.messageTexts());
     for (const char* name : {"made.par", "made.p01", "made.p02"}) {
@@ -142,15 +198,59 @@ TEST_F(CreateTest, LoadsTheNewSetWithEveryFileValid) {
     EXPECT_FALSE(loaded[0].recoverable);
     EXPECT_TRUE(allDataValid());
     for (const DataFile& file : loaded) EXPECT_EQ(file.statusText, "Valid");
-    // Remembered as Valid: Load's check finds nothing to read.
+    // The data files are remembered as read by the engine: Load's check
+    // reads none of them. The PAR files were written moments ago, too soon
+    // to vouch for, and are read.
     const auto loading =
         std::find(view_.progressTexts.begin(), view_.progressTexts.end(), "Loading...");
     ASSERT_NE(loading, view_.progressTexts.end());
     for (auto text = loading; text != view_.progressTexts.end(); ++text) {
-        EXPECT_EQ(text->find("Validating"), std::string::npos) << *text;
+        if (text->find("Validating") == std::string::npos) continue;
+        EXPECT_NE(text->find("made.p0"), std::string::npos) << *text;
     }
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_FALSE(controller_.busy());
+}
+
+// Refused before anything is written: two inputs of one name would be one
+// file to every later check and repair, and a name that is not UTF-8 would
+// be stored as another name.
+TEST_F(CreateTest, RefusesNamesASetCannotHold) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;  // written into the set directory
+        bool sameNameElsewhere;
+        std::string message;
+    };
+    const std::string other = (otherDir_ / "alpha.bin").string();
+    const Case cases[] = {
+        {"one name twice", {"alpha.bin", "beta.bin"}, true,
+         "Two data files have the same name:\n" + pathOf("alpha.bin") + "\n" + other +
+             "\nA set holds one file of each name."},
+        {"not UTF-8", {"alpha.bin", "bad\xff\x1b.bin"}, false,
+         "The file name bad\\xff\\x1b.bin cannot be stored in a PAR file: it is not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SetFile> files;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            files.push_back({c.names[i], contentBytes(500, static_cast<std::uint32_t>(i))});
+        }
+        CreateRequest request = requestFor(files, 1);
+        if (c.sameNameElsewhere) {
+            writeBytes(other, contentBytes(700, 9));
+            request.recoverableFiles.push_back(other);
+        }
+        view_.clearRecords();
+        view_.createRequests.push_back(request);
+        controller_.createCommand();
+        ASSERT_EQ(view_.messages.size(), 1u) << ::testing::PrintToString(view_.messageTexts());
+        EXPECT_NE(view_.messages[0].text.find(c.message), std::string::npos)
+            << view_.messages[0].text;
+        EXPECT_FALSE(std::filesystem::exists(setDir_ / "made.par"));
+        EXPECT_FALSE(std::filesystem::exists(setDir_ / "made.p01"));
+        EXPECT_FALSE(controller_.busy());
+    }
 }
 
 TEST_F(CreateTest, WithoutLoadAfterCreateTheOldSetStays) {

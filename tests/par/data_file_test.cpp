@@ -58,7 +58,7 @@ TEST_F(DataFileValidate, StatusesTextsAndOrderOfTests) {
         {"one byte changed", [](const auto& p, const Bytes& c) { writeFileBytes(p, c); flipByte(p, 4000); }, FileStatus::Corrupt, "Corrupt", true},
         {"missing", [](const auto&, const Bytes&) {}, FileStatus::Missing, "Missing", false},
         {"empty on disk", [](const auto& p, const Bytes&) { writeFileBytes(p, {}); }, FileStatus::Error, "Cannot get file length", false},
-        {"a directory", [](const auto& p, const Bytes&) { std::filesystem::create_directory(p); }, FileStatus::Error, "Cannot get file length", false},
+        {"a directory", [](const auto& p, const Bytes&) { std::filesystem::create_directory(p); }, FileStatus::Error, "Not a regular file", false},
         {"1 byte short", resize(1, false), FileStatus::Error, "File is incomplete by 1 bytes", false},
         {"1536 bytes short", resize(1536, false), FileStatus::Error, "File is incomplete by 1.50KB", false},
         {"2 MiB long", resize(2 << 20, true), FileStatus::Corrupt, "File is large by 2.00MB", false},

@@ -388,7 +388,7 @@ TEST(ParityFileValidate, StatusesAndTexts) {
         {"identifier changed (outside the hash)", [](const auto& p) { flipByte(p, 0); }, FileStatus::Valid, "Valid"},
         {"zero length", [](const auto& p) { truncateFile(p, 0); }, FileStatus::Error, "Cannot get file length"},
         {"missing", [](const auto& p) { std::filesystem::remove(p); }, FileStatus::Missing, "File is missing"},
-        {"a directory", [](const auto& p) { std::filesystem::remove(p); std::filesystem::create_directory(p); }, FileStatus::Error, "Cannot get file length"},
+        {"a directory", [](const auto& p) { std::filesystem::remove(p); std::filesystem::create_directory(p); }, FileStatus::Error, "Not a regular file"},
     };
     for (const auto& c : cases) {
         TempDirectory dir;

@@ -224,7 +224,19 @@ TEST_F(ParitySetTest, LoadFailures) {
         {"a directory", [&] { std::filesystem::create_directory(dir / "d.par"); }, "d.par", "Unable to read file header"},
         {"damaged data area", [&] { flipByte(dir / "set.p02", 400); }, "set.p02",
          "Cannot validate file.\n\nThe file status is reported to be:\n\nCorrupt"},
+        // Opening a FIFO for reading waits for a writer, for ever.
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path("pipe.par").c_str(), 0600), 0); }, "pipe.par",
+         "Unable to read file header"},
+        // One file twice: a rebuild of one entry would overwrite the other.
+        {"a name listed twice",
+         [&] {
+             ParFileImage image = parImageFor(sampleFiles(), 0);
+             image.entries.push_back(entryFor("beta.bin", patternBytes(10, 9)));
+             writeFileBytes(dir / "twice.par", image.bytes());
+         },
+         "twice.par", "The PAR file lists the data file beta.bin twice"},
     };
+    ::alarm(30);  // a hang fails the test instead of stalling the run
     for (const auto& c : cases) {
         c.prepare();
         std::string error;
@@ -233,6 +245,7 @@ TEST_F(ParitySetTest, LoadFailures) {
         EXPECT_TRUE(set.directory.empty() && set.baseName.empty() && set.dataFiles.empty() &&
                     set.parityFiles.empty()) << c.what;
     }
+    ::alarm(0);
     // The set loads again afterwards.
     load("set.p01");
     // set.p02 is damaged in its data area, which the scan does not read.

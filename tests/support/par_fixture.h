@@ -9,6 +9,7 @@
 // validation, not for recovery.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -166,6 +167,17 @@ inline void flipByte(const std::filesystem::path& path, std::size_t offset) {
     Bytes bytes = readFileBytes(path);
     bytes.at(offset) ^= 0xFF;
     writeFileBytes(path, bytes);
+}
+
+// Sets the modification time of every regular file in `directory` a minute
+// back, as if the files had been there a while: statuses read from files
+// written moments ago are not remembered.
+inline void ageFiles(const std::filesystem::path& directory) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (!entry.is_regular_file()) continue;
+        std::filesystem::last_write_time(
+            entry.path(), std::filesystem::last_write_time(entry.path()) - std::chrono::minutes(1));
+    }
 }
 
 inline void truncateFile(const std::filesystem::path& path, std::uintmax_t size) {

@@ -52,6 +52,8 @@ public:
     std::vector<std::string> questions;
     std::vector<CompletionSound> sounds;
     std::vector<std::string> progressTexts;
+    // Runs when the renames are shown for confirmation, before the answer.
+    std::function<void()> onConfirmRenames;
     std::vector<bool> busyLayouts;
     std::vector<std::string> initialDirectories;
     std::vector<RenameConfirmation> renameConfirmations;
@@ -160,6 +162,7 @@ public:
     bool confirmRenames(const std::vector<std::string>& currentNames,
                         const std::vector<std::string>& newNames) override {
         renameConfirmations.push_back({currentNames, newNames});
+        if (onConfirmRenames) onConfirmRenames();
         if (renameAnswers.empty()) {
             ADD_FAILURE() << "unscripted rename confirmation";
             return false;
