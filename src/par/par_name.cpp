@@ -1,7 +1,6 @@
 #include "par/par_name.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vorlan {
 namespace {
@@ -173,24 +172,6 @@ bool isStorableName(const std::string& name) {
         i += length;
     }
     return true;
-}
-
-std::string escapedName(const std::string& name) {
-    std::string shown;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        const std::size_t length = validSequenceAt(name, i);
-        if (length == 0 || byte < 0x20 || byte == 0x7F) {
-            char escape[5];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            shown += escape;
-            ++i;
-            continue;
-        }
-        shown.append(name, i, length);
-        i += length;
-    }
-    return shown;
 }
 
 } // namespace vorlan

@@ -30,10 +30,6 @@ std::string utf8Prefix(const std::string& name, std::size_t limit);
 // True when `name` is valid UTF-8 and so can be stored as it is.
 bool isStorableName(const std::string& name);
 
-// `name` for showing: every byte that is not part of valid UTF-8, and every
-// control character, as \xHH.
-std::string escapedName(const std::string& name);
-
 // A name read from a PAR file comes from a stranger: it may only be used as
 // one path component inside the set's directory. False for an empty name,
 // "." and "..", and any name holding '/' or '\\'.

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 #include "par/lane_file_hasher.h"
 #include "par/md5_lanes.h"
@@ -174,7 +175,7 @@ private:
             const DataFile& file = dataFiles_[i];
             // Stored otherwise, the name would read back as another one.
             if (!isStorableName(file.name)) {
-                fail("The file name " + escapedName(file.name) +
+                fail("The file name " + displayName(file.name) +
                      " cannot be stored in a PAR file: it is not valid UTF-8");
             }
             // Two files of one name would be one file to every later check
