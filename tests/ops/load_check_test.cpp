@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,20 +270,22 @@ TEST_F(LoadCheckTest, DeclinedStopLetsTheCheckFinish) {
 TEST_F(LoadCheckTest, CheckAllValidatesTheLoadedParFileAgain) {
     writeSet(threeFiles(), 1);
     load();
-    const auto validated = [&](const std::string& name) {
-        return std::any_of(view_.progressTexts.begin(), view_.progressTexts.end(),
-                           [&](const std::string& text) {
-                               return text.find("Validating  --  " + name) != std::string::npos;
-                           });
-    };
-    // Check trusts the Valid state of the unchanged index file; Check all
-    // reads it again.
-    view_.clearRecords();
-    controller_.checkCommand();
-    EXPECT_FALSE(validated("set.par"));
+    // Held open for writing elsewhere, the unchanged index file cannot be
+    // read: Check trusts its Valid state without reading it, Check all reads
+    // it again and finds it busy.
+    {
+        const int writer = ::open((setDir_ / "set.par").c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        view_.clearRecords();
+        controller_.checkCommand();
+        EXPECT_EQ(parityFile("set.par").status, FileStatus::Valid);
+        view_.clearRecords();
+        controller_.checkAllCommand();
+        EXPECT_NE(parityFile("set.par").status, FileStatus::Valid);
+        ::close(writer);
+    }
     view_.clearRecords();
     controller_.checkAllCommand();
-    EXPECT_TRUE(validated("set.par"));
     EXPECT_EQ(parityFile("set.par").status, FileStatus::Valid);
     // Damaged after its check, it is read again by Check too.
     Bytes index = readBytes(setDir_ / "set.par");

@@ -110,11 +110,11 @@ TEST_F(WindowRulesTest, PauseHoldsTheOperationUntilReleased) {
     load();
     bool pausedOnce = false;
     int waits = 0;
-    // Pause is pressed at the first text the check shows: the workers may read
-    // three small files before the check reports again, so a later press could
-    // come after the last report and never be held.
-    view_.onProgressText = [&](const std::string&) {
-        if (!pausedOnce) {
+    // Pause goes down while the check looks for volumes, just before it reads:
+    // the workers read three small files faster than the check reports, so a
+    // press during reading could come after the last report and never be held.
+    view_.onProgressText = [&](const std::string& text) {
+        if (!pausedOnce && text == "Scanning the directory for parity files...") {
             pausedOnce = true;
             controller_.pauseCommand(true);
         }
