@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the CRC-32 kernels on buffers that stay in L1/L2 (16 KiB,
 // 256 KiB, the sizes of PAR 2.0 slices) and on one that does not (64 MiB),
 // beside a plain read of the same buffer (the sum of its 64-bit words,

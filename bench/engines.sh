@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the coding engines against the peers on one seeded data set (20
 # files, about 490 MiB, kept in the page cache), interleaving the tools so a
 # busy neighbour hurts all of them alike, and prints medians and ratios:

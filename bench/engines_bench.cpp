@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small driver that runs the two coding engines directly on a set in a
 // directory, for bench/engines.sh (which times it against the peers).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the GF(2^16) block kernels on the shape of PAR 2.0 recovery
 // creation: 20 source slices, each multiplied into `outputs` recovery slices
 // (one mulAddMulti call per source), for slices of 64 KiB to 1 MiB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the GF(2^8) block kernels on the shape of parity creation:
 // 20 source blocks, each multiplied into 10 output blocks (one mulAddMulti
 // call per source), for blocks of 64 KiB to 1 MiB. bytes_per_second counts

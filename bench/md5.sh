@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the MD5 benchmark in Release and runs it, then prints the ratios the
 # figures in bench/md5.md are read from. The test file (256 MiB) goes to
 # $VORLAN_BENCH_DIR, default the system's temporary directory: point it at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // MD5 speed: our hasher against OpenSSL on the same buffer, and hashFile
 // against the bare hasher on a file, with the file in the page cache and out
 // of it, read with O_DIRECT or through the cache, with and without the

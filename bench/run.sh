@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The headline benchmark: check, create and repair of one seeded data set
 # (20 files, 521,107,769 bytes) by vorlan-cli against par2, parchive,
 # md5sum and cat, interleaved so a busy neighbour hurts every tool alike.

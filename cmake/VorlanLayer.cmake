@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # vorlan_layer(<target> <folder under src> [<layer it builds on>])
 #
 # Every .cpp of src/<folder> goes into the static library <target>. A source

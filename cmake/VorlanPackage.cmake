@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package, built by `cpack -G DEB` from the install rules (see
 # scripts/package.sh): vorlan_<version>_<architecture>.deb, installed below
 # /usr, with the shared libraries it needs found by dpkg-shlibdeps.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; the
 # test programs run under qemu-aarch64 (Debian's qemu-user), which ctest
 # puts in front of each of them. See scripts/cross-arm64.sh.

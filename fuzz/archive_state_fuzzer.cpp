@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The archive state decoder on arbitrary bytes, the first four giving the
 // record count the store would hold beside them. It must never read past
 // the end, never return more records than asked, and what it returns must

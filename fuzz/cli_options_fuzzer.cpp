@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vorlan-cli's option parser on arbitrary argument vectors. It must either
 // accept them, with every number inside its range and every operand one of
 // the arguments, or give a reason; never both, never neither.

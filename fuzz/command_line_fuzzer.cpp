@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The raw command-line parsers on arbitrary lines: the parts they return are
 // always pieces of the line.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A broken invariant in a fuzz target: print what broke and abort, so

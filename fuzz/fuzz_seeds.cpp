@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora of the fuzzers under the directory given:
 // <dir>/<fuzzer>/<seed>. PAR files come from the creation engine on small
 // sets written here; archive states and settings files from their own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PAR header and file-list reader on arbitrary bytes. Besides surviving,
 // what it accepts must be safe to use and must read back the same once
 // written by us: every name one plain path component, no more entries than

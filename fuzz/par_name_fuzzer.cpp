@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Data file names between their UTF-16LE form in PAR files and UTF-8 in
 // memory. Whatever a file holds must decode to valid UTF-8 of bounded
 // length that survives encoding and decoding again unchanged; whatever text

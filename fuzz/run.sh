@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzzers with clang (ASan, UBSan, libFuzzer) and runs each for a
 # given number of seconds, one after another, from seed corpora written by
 # our own creation engine and writers plus, when it is installed, parchive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file reader on arbitrary text. Parsing never fails; what it
 // keeps must be written out in a form that parses back to the same sections
 // and values, so a damaged file is repaired by the next write rather than

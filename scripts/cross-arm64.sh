@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Cross-builds the core libraries (everything but the window) and their
 # tests for 64-bit ARM, and runs the tests under qemu-aarch64: proof that
 # the build is portable and that the portable kernels, dispatched there in

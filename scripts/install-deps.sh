@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian 12 packages that building, running and testing need,
 # only when some are missing. Needs root (or sudo) the first time.
 set -euo pipefail

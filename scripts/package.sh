@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package: build/package/vorlan_<version>_<arch>.deb.
 # Installs what is missing first, builds the two programs and their data
 # optimised (no tests, benchmarks or fuzzers) and runs cpack.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the application and starts it. Arguments go to the program:
 #   scripts/run.sh [FILE.par]
 # Only the window and the libraries it links are built (no tests, benchmarks

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs every test twice: an optimised build with warnings as
 # errors, then a build under AddressSanitizer and UndefinedBehaviorSanitizer.
 # The optimised suite uses -O2 (RelWithDebInfo): GCC 12's -O3 reports

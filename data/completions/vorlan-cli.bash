@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for vorlan-cli
 
 _vorlan_cli() {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # fish completion for vorlan-cli
 
 set -l commands info check repair create fix-names monitor

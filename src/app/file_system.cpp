@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/file_system.h"
 
 #include <sys/stat.h>

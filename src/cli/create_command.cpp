@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // create: the Create dialog's answers come from the command line; the
 // controller's Create builds the records and has the engine write the set.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/create_request.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands that work on an existing set: info, check, repair,
 // fix-names and monitor. Each loads the set through the controller's Load
 // and then runs the controller's own commands, so statuses, texts and

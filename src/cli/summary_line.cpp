@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/summary_line.h"
 
 #include <cstdio>

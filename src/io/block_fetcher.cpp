@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/block_fetcher.h"
 
 namespace vorlan {

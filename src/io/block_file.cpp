@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/block_file.h"
 
 #include "app/file_faults.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ops/archive_state_memory.h"
 
 #include <algorithm>

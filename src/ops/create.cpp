@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Create: builds the records of a new set from the Create dialog's answers,
 // has the creation engine write its PAR files, and loads it when asked.
 

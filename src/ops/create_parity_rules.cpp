@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ops/create_parity_rules.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The per-file context menu: its items as data and the actions behind them.
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fix names: the command around the misnamed-file search and the rename plan.
 
 #include <exception>

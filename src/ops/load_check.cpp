@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load, Check and Check all.
 
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The download monitor: a one-shot timer re-armed by every tick, each tick
 // recomputing from the directory how much of the set has arrived.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Repair, and the rebuilding of damaged data files it shares with the
 // per-file "Repair this file".
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window operations that check a loaded set: the missing-file scan, the
 // check pass, single-file checks, the volume rescan and the state memory.
 

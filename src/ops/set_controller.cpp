@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ops/set_controller.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up actions: the first-run visit to the preferences, the offer to
 // restore the file association, and the load of the command-line file.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ops/validation_pool.h"
 
 #include <algorithm>

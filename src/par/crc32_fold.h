@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Carry-less multiply folding, shared by the PCLMULQDQ and VPCLMULQDQ files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCLMULQDQ folding, 64 bytes per step in four independent 128-bit lanes
 // (see crc32_fold.h), reduced to one lane at the end.
 #include "par/crc32_variants.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // VPCLMULQDQ folding: the folding of crc32_fold.h on 512-bit registers, 256
 // bytes per step in sixteen independent 128-bit lanes (four registers),
 // reduced to one register, then to one lane. Inputs shorter than 256 bytes

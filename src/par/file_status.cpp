@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/file_status.h"
 
 namespace vorlan {

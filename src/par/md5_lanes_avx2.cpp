@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight-lane MD5 compression on AVX2, for machines without AVX-512: lane
 // l of every vector holds message l. Each lane's block is loaded whole as two
 // rows of eight words, and the two 8x8 halves are transposed in registers.

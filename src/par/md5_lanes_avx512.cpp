@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sixteen-lane MD5 compression on AVX-512: lane l of every vector holds
 // message l. Each lane's block is loaded whole and the sixteen are transposed
 // into message words.

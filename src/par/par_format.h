@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The on-disk layout of a PAR (version 1) file, in one place. All integers

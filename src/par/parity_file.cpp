@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/parity_file.h"
 
 #include <fcntl.h>

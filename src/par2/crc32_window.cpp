@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par2/crc32_window.h"
 
 #include "par/crc32.h"

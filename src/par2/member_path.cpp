@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par2/member_path.h"
 
 #include <limits.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par2/packet_scanner.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par2/par2_check.h"
 
 #include <dirent.h>

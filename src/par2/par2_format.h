@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The on-disk layout of PAR 2.0 files, in one place. A file is a sequence

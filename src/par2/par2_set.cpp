@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par2/par2_set.h"
 
 #include <dirent.h>

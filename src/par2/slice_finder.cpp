@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par2/slice_finder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/engine_support.h"
 
 #include <cstring>

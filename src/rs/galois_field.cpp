@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/galois_field.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nibble-shuffle kernel, 64 bytes (32 words) per step. The words are split
 // into a vector of low bytes and one of high bytes (an in-lane shuffle and
 // two 64-bit unpacks, once per source vector); each of the four nibbles of a

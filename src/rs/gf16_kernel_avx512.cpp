@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word-permute kernel, 64 bytes (32 words) per step. VPERMW looks up 16-bit
 // entries by word, so the words need no splitting into bytes: the products
 // of nibbles 0 and 1 of every possible value share one register (entries 0-15

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Affine kernel, 64 bytes (32 words) per step. Multiplication by a constant
 // is a linear map of the 16 bits of a word: four 8x8 bit matrices, from the
 // low and the high byte of the source to the low and the high byte of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/gf16_kernel_tables.h"
 
 #include "rs/gf16_field.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The loop shared by the GF(2^16) SIMD kernels, included by each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/gf_kernel.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nibble-shuffle kernel, 32 bytes per step: as the SSSE3 kernel, with each
 // 16-entry table repeated in both 128-bit lanes for VPSHUFB.
 #include "rs/gf_kernel_variants.h"

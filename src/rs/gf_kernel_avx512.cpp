@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nibble-shuffle kernel, 64 bytes per step (AVX-512BW VPSHUFB, each table
 // repeated in all four lanes). The last partial vector uses masked loads and
 // stores, which touch no byte outside the mask.

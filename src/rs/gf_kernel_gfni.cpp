@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Affine kernel, 64 bytes per step. Multiplication by a constant is a linear
 // map over GF(2), so GF2P8AFFINEQB with the 8x8 bit matrix of that map gives
 // the product of 64 bytes in one instruction, under our polynomial 0x11D.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nibble-shuffle kernel, 16 bytes per step: the product of a byte x by c is
 // c*(x & 0x0F) ^ c*(x & 0xF0), each half one PSHUFB into a 16-entry table of
 // c's products.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The loop shared by the SIMD kernels, included by each instruction-set file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/recovery_engine.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/staged_file.h"
 
 #include <dirent.h>

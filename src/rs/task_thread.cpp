@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/task_thread.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/volume_search.h"
 
 #include <cstddef>

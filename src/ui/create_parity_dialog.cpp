@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/create_parity_dialog.h"
 
 #include <QDragEnterEvent>

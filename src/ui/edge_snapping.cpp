@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/edge_snapping.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/file_map_widget.h"
 
 #include <QMouseEvent>

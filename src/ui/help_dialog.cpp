@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/help_dialog.h"
 
 #include <QPushButton>

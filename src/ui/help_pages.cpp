@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/help_pages.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/legend_swatch.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window front end: answers --help and --version without a window,
 // otherwise takes the PAR file from its arguments, moves the legacy
 // settings, and runs the main window until it closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's controls at their template places (dialog units), their
 // tooltips, and the rules that move them when the width changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/monitor_bar.h"
 
 #include <QPainter>

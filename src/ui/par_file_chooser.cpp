@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/par_file_chooser.h"
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/private_temp_directory.h"
 
 #include <fcntl.h>

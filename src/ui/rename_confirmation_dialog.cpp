@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/rename_confirmation_dialog.h"
 
 #include <QHeaderView>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/window_options.h"
 
 #include <string_view>

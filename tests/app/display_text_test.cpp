@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names shown to a person: every byte that could act on a terminal or hide
 // in a window is written visibly, and nothing else changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built vorlan-cli on real files: each subcommand's main path, the exit
 // codes, the JSON document, questions, Ctrl-C and bad input.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A temporary directory for end-to-end runs of vorlan-cli: the set's files

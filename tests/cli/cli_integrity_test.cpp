@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built vorlan-cli where it must say exactly what happened: sets loaded
 // from a lone copy, reports that cannot be written, hostile names, signals
 // and the questions of create.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vorlan-cli beside the PAR 1 tools installed on the machine, run as black
 // boxes: sets created here are verified and repaired there, and sets they
 // create are checked and repaired here.

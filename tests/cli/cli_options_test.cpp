@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Option parsing and the runs that end before any set is touched: usage
 // errors, --help and --version, all in-process.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vorlan-cli killed (SIGKILL) at random moments of create and repair: the
 // data files and the PAR files that were there before are never damaged, a
 // PAR file or rebuilt file that bears its name is always complete, and the

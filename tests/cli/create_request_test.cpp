@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Create dialog's computations and checks as create applies them.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // A small strict JSON reader for checking vorlan-cli's documents: objects,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of what a run prints: the summary line, the exit code a set's
 // statuses give, and the progress line.
 

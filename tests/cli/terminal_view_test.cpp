@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal view's messages and questions, in-process.
 
 #include <gtest/gtest.h>

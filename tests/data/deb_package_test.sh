@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from the build, installs it with dpkg -i, checks
 # that the programs, the man page and the MIME type work (dpkg's triggers
 # ran), then purges it and checks that nothing of it is left.

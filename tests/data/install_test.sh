@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch DESTDIR below /usr, as a package would,
 # and checks what lands there: exactly the expected files, each valid for
 # the tool that reads it (desktop-file-validate, appstreamcli, xmllint and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "io/stream_reader.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check pass validates several files at once: its results must be those
 // of validating one file at a time, each shown as soon as its file is done,
 // and a Stop keeps what is known.

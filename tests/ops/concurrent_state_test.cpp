@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several running copies remembering sets and writing options through the
 // same settings store at once: no save may be lost and no reader may ever
 // see a damaged or half-updated store.

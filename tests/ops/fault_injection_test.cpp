@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file-system call that create, repair, Fix names and a settings write
 // make is made to fail in turn (EIO, ENOSPC, or a partial transfer), and each
 // time: the outcome is either the whole success or a failure shown with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ops/fix_names_scan.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ops/rename_plan.h"
 
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/data_file.h"
 
 #include <gtest/gtest.h>

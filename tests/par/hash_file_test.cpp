@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/hash_file.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/lane_file_hasher.h"
 
 #include <unistd.h>

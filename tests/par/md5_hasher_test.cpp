@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/md5_hasher.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "par/parity_set.h"
 
 #include <gtest/gtest.h>

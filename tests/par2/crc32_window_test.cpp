@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CRC-32 extensions against crc32Update computed over the whole data.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet layer: header checks, body shapes, and the scan of a file that
 // mixes whole packets with damage, foreign bytes and copies.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sets written by the installed par2 tool (run as a black box): we load
 // them, check them and repair them, and the tool agrees with what we find
 // and with what we write.

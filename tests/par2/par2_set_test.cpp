@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Set assembly from crafted PAR 2.0 files: which files and packets are
 // taken, what a set must hold, and the names it may use.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/coding_matrices.h"
 
 #include <gtest/gtest.h>

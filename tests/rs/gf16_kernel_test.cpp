@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/gf16_kernel.h"
 
 #include <gtest/gtest.h>

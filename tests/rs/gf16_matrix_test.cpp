@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/gf16_matrix.h"
 
 #include <gtest/gtest.h>

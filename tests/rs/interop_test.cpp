@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Our engines against the PAR 1 tools installed on the machine, run as black
 // boxes: sets they write are repaired by us, sets we write are verified and
 // repaired by them, and our parity equals theirs byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/recovery_engine.h"
 
 #include <gtest/gtest.h>

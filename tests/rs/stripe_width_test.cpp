@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "rs/stripe_width.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Builds PAR 2.0 packets byte by byte, independently of the reader under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a window goes beside its owner on a screen area.
 
 #include <QtTest>

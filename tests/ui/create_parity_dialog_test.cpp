@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Create parity archive dialog: its rules (ratio texts, counts, paths,
 // the checks of Create) and the dialog driven through its controls.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About and Help windows: toggled from the main window, their pages and
 // images written to a private directory while open and gone after close,
 // the Help window's layout, F1 from the About window and the modal dialogs,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File associations on the freedesktop model: what is written under the XDG
 // user directories (pointed at a temporary directory here), what counts as
 // associated, the repair of a registration that lost an extension, and the

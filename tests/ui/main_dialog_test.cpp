@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window driven as a person would: sets dropped on it, buttons,
 // hover texts, context menus, and a long check paused, stopped and closed
 // while it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The painted parts of the window: file maps in both colour schemes, the
 // index file's border, the legend swatches, the monitor bar, the maps' hit
 // test and the edge snapping of the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message boxes show their texts with the texts' own line breaks: no
 // line of a text is wrapped again unless it is wider than the screen.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The preferences dialog: settings read into the controls, written back at
 // once (normalised), the excluding after-load boxes, Flush states, OK and
 // Cancel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rename confirmation dialog: its two columns, its rows, and the two
 // ways out.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The windows as a person sees them with QT_SCALE_FACTOR=2: a 1280-pixel
 // screen is 640 pixels wide to the windows. The main window fits that
 // screen's width, and Help opens beside the main window on its screen.

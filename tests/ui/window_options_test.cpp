@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `vorlan --help` and `--version` answer on the terminal and never open a
 // window: the real program is run without any display to connect to, where
 // creating the application object would abort.
