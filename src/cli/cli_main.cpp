@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/usage_text.h"
+#include "cli/verdict.h"
 
 namespace vorlan::cli {
 namespace {
@@ -82,6 +83,8 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
     } else if (!options.quiet) {
         if (header) printSetHeader(io.out, report);
         printFileLines(io.out, report);
+        const std::string verdict = verdictLine(report);
+        if (!verdict.empty()) io.out << verdict << '\n';
     }
     io.out << std::flush;
 }

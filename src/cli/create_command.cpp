@@ -46,6 +46,8 @@ SetReport reportOfCreatedSet(const CreateRequest& request, std::vector<std::stri
         report.parityFiles.push_back(std::move(parity));
     }
     report.parFile = created.front();
+    report.operand = report.parFile;
+    report.checked = true;
     report.created = std::move(created);
 
     ParityFile header;

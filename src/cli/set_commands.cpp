@@ -79,6 +79,7 @@ public:
 
     ExitCode finish(ExitCode code, bool header = false) {
         SetReport report = reportOfSet(parFile_, controller_);
+        report.operand = options_.operands.front();
         report.messages = view_.messages();
         report.exitCode = code;
         emitReport(options_, io_, report, header);

@@ -7,6 +7,7 @@
 #include "app/file_system.h"
 #include "cli/json_writer.h"
 #include "cli/summary_line.h"
+#include "cli/verdict.h"
 #include "par/file_status.h"
 #include "par/md5_hasher.h"
 #include "rs/recovery_engine.h"
@@ -22,6 +23,31 @@ std::string paddedLabel(FileStatus status) {
     std::string label = statusLabel(status);
     if (label.size() < kLabelWidth) label.append(kLabelWidth - label.size(), ' ');
     return label;
+}
+
+// The counts of the summary line as numbers; need as "need" above.
+void writeCounts(JsonWriter& json, const SetReport& report) {
+    const StatusCounts& counts = report.counts;
+    json.beginObject();
+    const auto field = [&json](const char* name, std::uint64_t value) {
+        json.key(name);
+        json.number(value);
+    };
+    field("total", report.dataFiles.size());
+    field("nonRecoverable", report.dataFiles.size() - counts.recoverable);
+    field("valid", counts.valid);
+    field("corrupt", counts.corrupt);
+    field("misnamed", counts.misnamed);
+    field("missing", counts.missing);
+    field("unknown", counts.unknown);
+    field("error", counts.error);
+    json.key("need");
+    if (report.checked) {
+        json.number(counts.need);
+    } else {
+        json.null();
+    }
+    json.endObject();
 }
 
 } // namespace
@@ -68,6 +94,10 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
     report.dataFiles = set.dataFiles;
     report.parityFiles = set.parityFiles;
     report.counts = controller.countStatuses();
+    report.checked = true;
+    for (const DataFile& file : report.dataFiles) {
+        if (file.status == FileStatus::Unknown) report.checked = false;
+    }
     return report;
 }
 
@@ -92,7 +122,8 @@ void printFileLines(std::ostream& out, const SetReport& report) {
             << displayName(file.statusText) << ") -- volume #" << file.volumeNumber << '\n';
     }
     const std::string summary =
-        summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts);
+        summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts,
+                    report.checked);
     if (!summary.empty()) out << summary << '\n';
 }
 
@@ -113,6 +144,8 @@ void writeJsonReport(std::ostream& out, const SetReport& report) {
         json.value(statusText);
     };
     json.beginObject();
+    json.key("schemaVersion");
+    json.number(kJsonSchemaVersion);
     json.key("parFile");
     json.value(report.parFile);
     json.key("directory");
@@ -150,9 +183,18 @@ void writeJsonReport(std::ostream& out, const SetReport& report) {
     }
     json.endArray();
     json.key("need");
-    json.number(report.counts.need);
+    if (report.checked) {
+        json.number(report.counts.need);
+    } else {
+        json.null();
+    }
+    json.key("counts");
+    writeCounts(json, report);
     json.key("summary");
-    json.value(summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts));
+    json.value(summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts,
+                           report.checked));
+    json.key("verdict");
+    json.value(verdictLine(report));
     json.key("messages");
     json.beginArray();
     for (const std::string& message : report.messages) json.value(message);

@@ -13,6 +13,10 @@
 
 namespace vorlan::cli {
 
+// Raised when a key of the JSON document changes its meaning or goes away;
+// new keys do not raise it.
+constexpr int kJsonSchemaVersion = 1;
+
 // How the data files of a checked set stand, as the exit code tells it.
 // Every data file Valid: Ok. A non-recoverable file that is not Valid, fewer
 // valid recovery volumes than damaged recoverable files, or only singular
@@ -28,6 +32,10 @@ const char* resultName(ExitCode code);
 // the outcome. Fields a failed load could not fill stay empty.
 struct SetReport {
     std::string parFile;
+    std::string operand;  // the PAR file as it was typed, for the next command
+    // Every data file's status was read by this run or restored from the
+    // archive state memory; otherwise "need" cannot be told.
+    bool checked = false;
     std::string directory;
     std::string baseName;
     std::optional<std::string> generator;

@@ -19,8 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::vector<std::string> kDocumentKeys = {
-    "parFile", "directory",   "baseName", "generator", "setHash",  "dataFiles",
-    "parityFiles", "need", "summary", "messages", "result"};
+    "schemaVersion", "parFile", "directory", "baseName", "generator", "setHash",
+    "dataFiles", "parityFiles", "need", "counts", "summary", "verdict", "messages", "result"};
 
 class CliEndToEndTest : public CliTest {
 protected:
@@ -101,9 +101,17 @@ TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
     for (const JsonValue& parity : shown["parityFiles"].items) volumes.push_back(parity["volume"].number);
     EXPECT_EQ(volumes, (std::vector<double>{0, 1, 2}));
     EXPECT_EQ(shown["dataFiles"].items.size(), 5u);
+    // Nothing was read: what the set needs is not known yet.
+    EXPECT_EQ(shown["need"].kind, JsonValue::Kind::Null);
+    EXPECT_EQ(shown["counts"]["need"].kind, JsonValue::Kind::Null);
+    EXPECT_EQ(shown["counts"]["unknown"].number, 5);
+    EXPECT_EQ(shown["schemaVersion"].number, 1);
 
     const CliResult infoText = run({"info", "a.par"});
     EXPECT_EQ(infoText.exitCode, 0);
+    EXPECT_NE(infoText.out.find("Err: 0    Need: ?\nNot checked: 5 data files, 2 volumes. "
+                                "Run: vorlan-cli check a.par\n"),
+              std::string::npos) << infoText.out;
     EXPECT_NE(infoText.out.find(std::string("Created by:  Vorlan v") + kVersionText +
                                  "\nSet hash:    " + made["setHash"].text),
               std::string::npos) << infoText.out;
@@ -116,7 +124,8 @@ TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
     EXPECT_NE(checked.out.find("  Valid     info.nfo -- [700 bytes] -- (Valid) -- not recoverable\n"),
               std::string::npos) << checked.out;
     EXPECT_NE(checked.out.find("  Valid     a.p01 -- (Valid) -- volume #1\n"), std::string::npos);
-    EXPECT_NE(checked.out.find(made["summary"].text + "\n"), std::string::npos);
+    EXPECT_NE(checked.out.find(made["summary"].text + "\nComplete: all 5 data files are valid.\n"),
+              std::string::npos) << checked.out;
 
     const CliResult quiet = run({"check", "-q", "a.par"});
     EXPECT_EQ(quiet.exitCode, 0);
@@ -133,6 +142,17 @@ TEST_F(CliEndToEndTest, DamagedSetIsRepairableAndRepairRestoresIt) {
     const JsonValue document = parseJson(checked);
     EXPECT_EQ(document["result"].text, "repairable");
     EXPECT_EQ(document["need"].number, 0);
+    const JsonValue& counts = document["counts"];
+    EXPECT_EQ(counts.keys, (std::vector<std::string>{"total", "nonRecoverable", "valid", "corrupt",
+                                                     "misnamed", "missing", "unknown", "error",
+                                                     "need"}));
+    for (const auto& [key, expected] : std::vector<std::pair<std::string, double>>{
+             {"total", 5}, {"nonRecoverable", 1}, {"valid", 3}, {"corrupt", 1}, {"missing", 1},
+             {"misnamed", 0}, {"unknown", 0}, {"error", 0}, {"need", 0}}) {
+        EXPECT_EQ(counts[key].number, expected) << key;
+    }
+    EXPECT_EQ(document["verdict"].text,
+              "Repairable: 2 files damaged, no volume to spare. Run: vorlan-cli repair a.par");
     EXPECT_EQ(statusesOf(document["dataFiles"]),
               (std::vector<std::string>{"Valid", "Valid", "Missing", "Corrupt", "Valid"}));
 

@@ -128,6 +128,7 @@ TEST_F(CliIntegrityTest, MonitorEndsOnFilesItHasRead) {
     const CliResult complete = run({"monitor", "--repair", "a.par"});
     EXPECT_EQ(complete.exitCode, 0) << describe(complete);
     EXPECT_EQ(complete.err.find("[y/N]"), std::string::npos) << complete.err;
+    EXPECT_TRUE(complete.out.ends_with("\nComplete: all 4 data files are valid.\n")) << complete.out;
 
     std::filesystem::remove(pathOf("d.rar"));
     const CliResult repaired = run({"monitor", "--repair", "--json", "a.par"});

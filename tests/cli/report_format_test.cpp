@@ -7,6 +7,7 @@
 #include "cli/progress_line.h"
 #include "cli/set_report.h"
 #include "cli/summary_line.h"
+#include "cli/verdict.h"
 
 namespace vorlan::cli {
 namespace {
@@ -76,6 +77,58 @@ TEST(ReportFormatTest, ExitCodeFollowsTheDataFiles) {
     EXPECT_STREQ(resultName(ExitCode::RepairFailed), "failed");
     EXPECT_STREQ(resultName(ExitCode::CreateFailed), "failed");
     EXPECT_STREQ(resultName(ExitCode::Interrupted), "cancelled");
+}
+
+// The verdict names the state in words and the next command; the typed PAR
+// file is quoted for the shell where it must be.
+TEST(ReportFormatTest, VerdictSaysHowTheSetStandsAndWhatToRunNext) {
+    struct Case {
+        std::vector<DataFile> data;
+        std::vector<ParityFile> parity;
+        ExitCode code;
+        std::string operand;
+        std::string expected;
+    };
+    DataFile named = dataFile(FileStatus::Corrupt, false);
+    named.name = "info\x1b.nfo";
+    const std::vector<ParityFile> twoVolumes = {volume(0, FileStatus::Valid),
+                                                volume(1, FileStatus::Valid),
+                                                volume(2, FileStatus::Valid)};
+    const std::vector<Case> cases = {
+        {{dataFile(FileStatus::Valid)}, twoVolumes, ExitCode::Ok, "a.par",
+         "Complete: the data file is valid."},
+        {{dataFile(FileStatus::Missing), dataFile(FileStatus::Valid)}, twoVolumes,
+         ExitCode::Repairable, "my set.par",
+         "Repairable: 1 file damaged, 1 volume to spare. Run: vorlan-cli repair 'my set.par'"},
+        {{dataFile(FileStatus::Misnamed), dataFile(FileStatus::Corrupt)}, twoVolumes,
+         ExitCode::Repairable, "it's.p01",
+         "Repairable: 2 files damaged, no volume to spare. "
+         "Run: vorlan-cli repair --fix-names 'it'\\''s.p01'"},
+        {{dataFile(FileStatus::Missing), dataFile(FileStatus::Corrupt), dataFile(FileStatus::Corrupt)},
+         twoVolumes, ExitCode::Unrepairable, "a.par",
+         "Unrepairable: 3 files damaged, 1 more volume needed."},
+        {{dataFile(FileStatus::Valid), named}, twoVolumes, ExitCode::Unrepairable, "a.par",
+         "Unrepairable: info\\x1b.nfo is damaged and not recoverable."},
+        {{dataFile(FileStatus::Unknown), dataFile(FileStatus::Unknown)}, twoVolumes, ExitCode::Ok,
+         "dir/a.par", "Not checked: 2 data files, 2 volumes. Run: vorlan-cli check dir/a.par"},
+        {{dataFile(FileStatus::Corrupt)}, twoVolumes, ExitCode::RepairFailed, "a.par",
+         "Repair failed: 1 file damaged still; the messages above say why."},
+        {{dataFile(FileStatus::Unknown)}, twoVolumes, ExitCode::Interrupted, "a.par",
+         "Cancelled: the statuses above are those read before the stop."},
+        {{}, {}, ExitCode::LoadFailed, "a.par", ""},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SetReport report;
+        report.dataFiles = c.data;
+        report.parityFiles = c.parity;
+        report.counts = countStatuses(c.data, c.parity);
+        report.checked = c.code == ExitCode::Interrupted || c.data.empty() ||
+                         c.data.front().status != FileStatus::Unknown;
+        report.exitCode = c.code;
+        report.operand = c.operand;
+        EXPECT_EQ(verdictLine(report), c.expected) << "case " << i;
+    }
 }
 
 TEST(ReportFormatTest, ProgressLineShowsRateAndTimeLeftOnceItCanTell) {

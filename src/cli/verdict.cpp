@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: MIT
+#include "cli/verdict.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "app/display_text.h"
+
+namespace vorlan::cli {
+namespace {
+
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+struct SetTally {
+    std::uint64_t damagedRecoverable = 0;
+    std::uint64_t misnamed = 0;
+    std::uint64_t validVolumes = 0;
+    std::uint64_t volumes = 0;
+    const DataFile* damagedUnrecoverable = nullptr;
+};
+
+SetTally tallyOf(const SetReport& report) {
+    SetTally tally;
+    for (const DataFile& file : report.dataFiles) {
+        if (file.status == FileStatus::Valid) continue;
+        if (file.status == FileStatus::Misnamed) ++tally.misnamed;
+        if (file.recoverable) {
+            ++tally.damagedRecoverable;
+        } else if (tally.damagedUnrecoverable == nullptr) {
+            tally.damagedUnrecoverable = &file;
+        }
+    }
+    for (const ParityFile& parity : report.parityFiles) {
+        if (parity.volumeNumber == 0) continue;
+        ++tally.volumes;
+        if (parity.status == FileStatus::Valid) ++tally.validVolumes;
+    }
+    return tally;
+}
+
+std::string runHint(const SetReport& report, const char* command) {
+    return std::string(" Run: vorlan-cli ") + command + " " + shellWord(report.operand);
+}
+
+std::string damagedText(const SetReport& report) {
+    const std::uint64_t damaged = report.dataFiles.size() - report.counts.valid;
+    return counted(damaged, "file damaged", "files damaged");
+}
+
+std::string repairableVerdict(const SetReport& report, const SetTally& tally) {
+    const std::uint64_t spare = tally.validVolumes - std::min(tally.validVolumes,
+                                                              tally.damagedRecoverable);
+    const std::string spareText =
+        spare == 0 ? "no volume to spare" : counted(spare, "volume", "volumes") + " to spare";
+    return "Repairable: " + damagedText(report) + ", " + spareText + "." +
+           runHint(report, tally.misnamed > 0 ? "repair --fix-names" : "repair");
+}
+
+std::string unrepairableVerdict(const SetReport& report, const SetTally& tally) {
+    if (tally.damagedUnrecoverable != nullptr) {
+        return "Unrepairable: " + displayName(tally.damagedUnrecoverable->name) +
+               " is damaged and not recoverable.";
+    }
+    if (report.counts.need > 0) {
+        return "Unrepairable: " + damagedText(report) + ", " +
+               counted(report.counts.need, "more volume", "more volumes") + " needed.";
+    }
+    return "Unrepairable: " + damagedText(report) + "; no choice of the " +
+           counted(tally.validVolumes, "valid volume", "valid volumes") + " can rebuild them.";
+}
+
+} // namespace
+
+std::string shellWord(const std::string& word) {
+    const std::string shown = displayName(word);
+    bool plain = !shown.empty();
+    for (const char c : shown) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || std::string_view("._/+-=,:@%").find(c) !=
+                                                        std::string_view::npos;
+        if (!safe) plain = false;
+    }
+    if (plain) return shown;
+    std::string quoted = "'";
+    for (const char c : shown) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string verdictLine(const SetReport& report) {
+    if (report.dataFiles.empty() && report.parityFiles.empty()) return {};
+    const SetTally tally = tallyOf(report);
+    switch (report.exitCode) {
+    case ExitCode::Interrupted:
+        return "Cancelled: the statuses above are those read before the stop.";
+    case ExitCode::RepairFailed:
+        return "Repair failed: " + damagedText(report) +
+               " still; the messages above say why.";
+    case ExitCode::Usage:
+    case ExitCode::LoadFailed:
+    case ExitCode::CreateFailed:
+        return {};
+    case ExitCode::Ok:
+    case ExitCode::Repairable:
+    case ExitCode::Unrepairable:
+        break;
+    }
+    if (report.created) {
+        return "Created: " + counted(report.created->size(), "PAR file", "PAR files") + " in " +
+               displayName(report.directory) + ".";
+    }
+    if (!report.checked) {
+        return "Not checked: " + counted(report.dataFiles.size(), "data file", "data files") +
+               ", " + counted(tally.volumes, "volume", "volumes") + "." +
+               runHint(report, "check");
+    }
+    if (report.exitCode == ExitCode::Ok) {
+        return "Complete: " +
+               (report.dataFiles.size() == 1
+                    ? std::string("the data file is valid.")
+                    : "all " + std::to_string(report.dataFiles.size()) + " data files are valid.");
+    }
+    if (report.exitCode == ExitCode::Repairable) return repairableVerdict(report, tally);
+    return unrepairableVerdict(report, tally);
+}
+
+} // namespace vorlan::cli
