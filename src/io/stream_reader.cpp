@@ -51,6 +51,13 @@ bool StreamReader::isOpen() const
     return impl_->file.isOpen();
 }
 
+std::string StreamReader::openFailure() const
+{
+    // Without a reason from the file, the open stopped at its buffers.
+    const std::string& failure = impl_->file.openFailure();
+    return failure.empty() && !impl_->file.isOpen() ? "out of memory" : failure;
+}
+
 bool StreamReader::cacheBypassed() const
 {
     return impl_->file.isOpen() && impl_->file.bypassesCache();

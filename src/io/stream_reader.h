@@ -58,6 +58,8 @@ public:
     const std::uint8_t* nextBuffer(std::uint32_t& count);
 
     bool isOpen() const;
+    // Why the last open failed: the system's reason, or what the file is not.
+    std::string openFailure() const;
     bool readAhead() const { return readAhead_; }
     // Whether the next open asks for O_DIRECT (default kBypassCacheByDefault).
     void setCacheBypass(bool bypass) { bypassCache_ = bypass; }

@@ -75,7 +75,7 @@ void ValidationPool::work() {
                 slots_[k].fraction.store(static_cast<float>(share));
             });
             for (const LaneFileHasher::Finished& done : finished) {
-                conclude(done.tag, done.hashed ? &done.digest : nullptr);
+                conclude(done.tag, done.hashed ? &done.digest : nullptr, done.failure);
             }
         } catch (...) {
             // Every file this worker holds shares the failure.
@@ -107,14 +107,14 @@ void ValidationPool::start(LaneFileHasher& hasher, std::size_t k) {
     }
     const std::string path = job.isParity ? job.parity.fullPath() : job.data.fullPath();
     const std::uint32_t skip = job.isParity ? par_format::kControlHashStart : 0;
-    if (!hasher.add(path, skip, k)) conclude(k, nullptr);
+    if (!hasher.add(path, skip, k)) conclude(k, nullptr, hasher.addFailure());
 }
 
-void ValidationPool::conclude(std::size_t k, const Md5Digest* digest) {
+void ValidationPool::conclude(std::size_t k, const Md5Digest* digest, const std::string& failure) {
     ValidationJob& job = jobs_[k];
     if (job.isParity) {
-        job.parity.validateDigest(digest);
-    } else if (!job.data.validateDigest(digest) && digest != nullptr) {
+        job.parity.validateDigest(digest, failure);
+    } else if (!job.data.validateDigest(digest, failure) && digest != nullptr) {
         set_.findMisnamed(job.data, *digest);
     }
     finish(k, nullptr);

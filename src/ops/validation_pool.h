@@ -82,7 +82,7 @@ private:
     // The next job in list order, marked as being read; false when none is left.
     bool claim(std::size_t& k);
     void start(LaneFileHasher& hasher, std::size_t k);
-    void conclude(std::size_t k, const Md5Digest* digest);
+    void conclude(std::size_t k, const Md5Digest* digest, const std::string& failure);
     void finish(std::size_t k, std::exception_ptr failure);
     void cutOff(std::size_t k);
     void joinWorkers();

@@ -2,7 +2,9 @@
 #include "par/data_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
+#include <cstring>
 #include <ctime>
 
 #include "app/file_system.h"
@@ -100,9 +102,10 @@ bool DataFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint32_
         return false;
     }
     Md5Digest computed{};
+    std::string failure;
     if (!hashFile(fullPath(), computed, fileCount, fileIndex, progress, progressContext, 0,
-                  StreamReader::kWholeFile)) {
-        return validateDigest(nullptr);
+                  StreamReader::kWholeFile, &failure)) {
+        return validateDigest(nullptr, failure);
     }
     digest = computed;
     return validateDigest(&computed);
@@ -138,9 +141,9 @@ bool DataFile::validateLength() {
     return true;
 }
 
-bool DataFile::validateDigest(const Md5Digest* computed) {
+bool DataFile::validateDigest(const Md5Digest* computed, const std::string& failure) {
     if (computed == nullptr) {
-        setStatus(*this, FileStatus::Error, "Unable to read the file");
+        setStatus(*this, FileStatus::Error, par_messages::unreadableText(failure));
         return false;
     }
     if (*computed == fileMd5) {

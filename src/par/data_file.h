@@ -58,7 +58,9 @@ struct DataFile {
     bool validateLength();
     // Concludes from the MD5 of the whole file, or from a failed read when
     // `computed` is null; true only for Valid.
-    bool validateDigest(const Md5Digest* computed);
+    // Without a digest the file could not be read; `failure` is the
+    // system's reason, added to the status text.
+    bool validateDigest(const Md5Digest* computed, const std::string& failure = {});
 };
 
 } // namespace vorlan

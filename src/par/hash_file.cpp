@@ -6,15 +6,23 @@
 #include "io/stream_reader.h"
 
 namespace vorlan {
+namespace {
+
+constexpr const char* kReadError = "a read error";
+
+} // namespace
 
 bool hashFile(const std::string& path, Md5Digest& digest, std::uint32_t fileCount,
               std::uint32_t fileIndex, ProgressCallback progress, void* progressContext,
-              std::uint32_t skip, std::uint32_t limit)
+              std::uint32_t skip, std::uint32_t limit, std::string* failure)
 {
-    StreamReader reader;
-    if (!reader.open(path, 0, limit) || !reader.startRead()) {
+    const auto failed = [failure](std::string reason) {
+        if (failure != nullptr) *failure = std::move(reason);
         return false;
-    }
+    };
+    StreamReader reader;
+    if (!reader.open(path, 0, limit)) return failed(reader.openFailure());
+    if (!reader.startRead()) return failed(kReadError);
 
     Md5Hasher hasher;
     const std::size_t slash = path.rfind('/');
@@ -40,15 +48,11 @@ bool hashFile(const std::string& path, Md5Digest& digest, std::uint32_t fileCoun
         }
         std::uint32_t count = 0;
         const std::uint8_t* block = reader.nextBuffer(count);
-        if (block == nullptr) {
-            return false;
-        }
+        if (block == nullptr) return failed(kReadError);
         if (count == 0) {
             break;
         }
-        if (!reader.startRead()) {
-            return false;
-        }
+        if (!reader.startRead()) return failed(kReadError);
         if (skip < count) {
             hasher.updateBytes(block + skip, count - skip);
             skip = 0;
@@ -57,7 +61,7 @@ bool hashFile(const std::string& path, Md5Digest& digest, std::uint32_t fileCoun
         }
     }
     if (std::uint64_t{reader.startOffset()} + reader.delivered() < reader.endOffset()) {
-        return false;  // the file ended early
+        return failed("the file ended early");
     }
     std::memcpy(digest.data(), hasher.digest(), digest.size());
     return true;

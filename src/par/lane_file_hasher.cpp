@@ -2,6 +2,8 @@
 #include "par/lane_file_hasher.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace vorlan {
 namespace {
@@ -25,13 +27,23 @@ LaneFileHasher::LaneFileHasher() = default;
 bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_t tag) {
     std::size_t l = 0;
     while (l < kMd5Lanes && lanes_[l].file.isOpen()) ++l;
-    if (l == kMd5Lanes) return false;
+    addFailure_.clear();
+    if (l == kMd5Lanes) {
+        addFailure_ = "no free lane";
+        return false;
+    }
     Lane& lane = lanes_[l];
     if (!buffers_[l]) {
         buffers_[l] = AlignedBuffer(kBlockBytes);
-        if (!buffers_[l]) return false;
+        if (!buffers_[l]) {
+            addFailure_ = std::strerror(ENOMEM);
+            return false;
+        }
     }
-    if (!lane.file.open(path, false)) return false;
+    if (!lane.file.open(path, false)) {
+        addFailure_ = lane.file.openFailure();
+        return false;
+    }
     // Offsets are 32-bit, as in hashFile: nothing past 4 GiB - 1 is read.
     // A file no longer than `skip` hashes as the empty message, as there.
     lane.end = std::max<std::uint64_t>(std::min<std::uint64_t>(lane.file.length(), 0xFFFFFFFFu), skip);
@@ -53,7 +65,9 @@ void LaneFileHasher::step(std::vector<Finished>& finished) {
         const auto size =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBlockBytes, lane.end - lane.position));
         if (!fill(l, size)) {
-            finished.push_back({lane.tag, false, {}});
+            const int error = errno;
+            finished.push_back({lane.tag, false, {},
+                                error != 0 ? std::strerror(error) : "the file ended early"});
             release(l);
             continue;
         }
@@ -63,14 +77,14 @@ void LaneFileHasher::step(std::vector<Finished>& finished) {
             continue;
         }
         // The last, partial block.
-        finished.push_back({lane.tag, true, md5_.finish(l, buffers_[l].data(), size)});
+        finished.push_back({lane.tag, true, md5_.finish(l, buffers_[l].data(), size), {}});
         release(l);
     }
     if (!anyWide) return;
     md5_.compress(wide, kGroupsPerBlock);
     for (std::size_t l = 0; l < kMd5Lanes; ++l) {
         if (wide[l] == nullptr || lanes_[l].position < lanes_[l].end) continue;
-        finished.push_back({lanes_[l].tag, true, md5_.finish(l, nullptr, 0)});
+        finished.push_back({lanes_[l].tag, true, md5_.finish(l, nullptr, 0), {}});
         release(l);
     }
 }

@@ -29,6 +29,7 @@ public:
         std::size_t tag;
         bool hashed;  // false: a read failed or the file ended early
         Md5Digest digest;
+        std::string failure;  // why it was not hashed: the system's reason
     };
 
     LaneFileHasher();
@@ -43,6 +44,8 @@ public:
     // free lane or the file cannot be opened (missing, empty, not a regular
     // file, being written).
     bool add(const std::string& path, std::uint32_t skip, std::size_t tag);
+    // Why the last add() failed: the system's reason or what the file is not.
+    const std::string& addFailure() const { return addFailure_; }
     // Hashes the next block of every file in a lane and appends the files
     // that ended, hashed or failed, to `finished`.
     void step(std::vector<Finished>& finished);
@@ -75,6 +78,7 @@ private:
     std::array<AlignedBuffer, kMd5Lanes> buffers_;
     Md5LaneSet md5_;
     std::size_t active_ = 0;
+    std::string addFailure_;
 };
 
 } // namespace vorlan

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -28,13 +30,22 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Files of a set's directory come from strangers: the open never waits (a
 // FIFO or a device in a volume's place would hang it), and anything but a
-// regular file is refused.
-FileHandle openForReading(const std::string& path) {
+// regular file is refused. `failure` says why nothing was opened.
+FileHandle openForReading(const std::string& path, std::string& failure) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return FileHandle();
+    if (fd < 0) {
+        failure = std::strerror(errno);
+        return FileHandle();
+    }
     struct stat status {};
     std::FILE* file = nullptr;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) file = ::fdopen(fd, "rb");
+    if (::fstat(fd, &status) != 0) {
+        failure = std::strerror(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        failure = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    } else if ((file = ::fdopen(fd, "rb")) == nullptr) {
+        failure = std::strerror(errno);
+    }
     if (file == nullptr) ::close(fd);
     return FileHandle(file);
 }
@@ -81,9 +92,10 @@ bool ParityFile::readHeader(const std::string& parDirectory, const std::string& 
         return false;
     };
 
-    const FileHandle file = openForReading(fullPath());
+    std::string openFailure;
+    const FileHandle file = openForReading(fullPath(), openFailure);
     if (!file) {
-        return fail("unable to open file");
+        return fail("unable to open file: " + openFailure);
     }
     HeaderBytes header{};
     if (!readHeaderBytes(file.get(), header)) {
@@ -190,9 +202,10 @@ bool ParityFile::validate(Md5Digest& digest, std::uint32_t fileCount, std::uint3
         return false;
     }
     Md5Digest computed{};
+    std::string failure;
     if (!hashFile(fullPath(), computed, fileCount, fileIndex, progress, progressContext,
-                  fmt::kControlHashStart, StreamReader::kWholeFile)) {
-        return validateDigest(nullptr);
+                  fmt::kControlHashStart, StreamReader::kWholeFile, &failure)) {
+        return validateDigest(nullptr, failure);
     }
     digest = computed;
     return validateDigest(&computed);
@@ -230,10 +243,10 @@ bool ParityFile::validateLength() {
     return true;
 }
 
-bool ParityFile::validateDigest(const Md5Digest* computed) {
+bool ParityFile::validateDigest(const Md5Digest* computed, const std::string& failure) {
     if (computed == nullptr) {
         status = FileStatus::Error;
-        statusText = "Unable to read the file";
+        statusText = par_messages::unreadableText(failure);
         return false;
     }
     if (*computed == controlHash) {
@@ -248,7 +261,8 @@ bool ParityFile::validateDigest(const Md5Digest* computed) {
 
 bool probeParFile(const std::string& directory, const std::string& name,
                   const Md5Digest& setHash) {
-    const FileHandle file = openForReading(joinPath(directory, name));
+    std::string openFailure;
+    const FileHandle file = openForReading(joinPath(directory, name), openFailure);
     HeaderBytes header{};
     return file && readHeaderBytes(file.get(), header) && hasIdentifier(header) &&
            digestAt(header, fmt::kSetHashOffset) == setHash;

@@ -53,7 +53,9 @@ struct ParityFile {
     // validate in two halves, as for data files. The control hash covers
     // the file from fmt::kControlHashStart to its end.
     bool validateLength();
-    bool validateDigest(const Md5Digest* computed);
+    // Without a digest the file could not be read; `failure` is the
+    // system's reason, added to the status text.
+    bool validateDigest(const Md5Digest* computed, const std::string& failure = {});
 };
 
 // True when `directory`/`name` starts with a PAR header of the set `setHash`.

@@ -118,7 +118,7 @@ bool ParitySet::loadFrom(const std::string& path, std::string& failure) {
     ParityFile loaded;
     std::vector<DataFile> files;
     if (!loaded.readHeader(directory, baseName, generatorText, files)) {
-        failure = "Unable to read file header";
+        failure = "Unable to read file header\n\n" + loaded.fullPath() + ": " + loaded.statusText;
         return false;
     }
     // One name listed twice would be one file on disk checked and rebuilt

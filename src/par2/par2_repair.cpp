@@ -255,8 +255,11 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size
             return false;
         }
     }
-    if (!commitTogether(staged)) {
-        error = std::string("Cannot put the rebuilt files in place: ") + std::strerror(errno);
+    std::string failedTarget;
+    if (!commitTogether(staged, &failedTarget)) {
+        const int failure = errno;
+        error = "Cannot put the rebuilt files in place\n" + failedTarget + ": " +
+                std::strerror(failure);
         return false;
     }
     for (const std::string& directory : directories) syncDirectory(directory);

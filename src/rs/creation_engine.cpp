@@ -506,9 +506,11 @@ private:
         }
         // All the PAR files take their names or none does; files that bore
         // those names come back when a later step fails.
-        if (!commitTogether(outputs_)) {
-            showWriteError(ui_, errno);
-            fail("Unable to open/create output file");
+        std::string failedTarget;
+        if (!commitTogether(outputs_, &failedTarget)) {
+            const int error = errno;
+            showWriteError(ui_, error);
+            failOnFile("Unable to open/create output file", failedTarget, std::strerror(error));
         }
         std::vector<std::string> directories;
         for (const ParityFile& parity : parityFiles_) {

@@ -365,9 +365,11 @@ private:
             if (target.written) outputs.push_back(&target.file);
         }
         if (outputs.empty()) fail(kNotReplacedHeading + notReplaced_);
-        if (!commitTogether(outputs)) {
-            showWriteError(ui_, errno);
-            fail("Unable to write recovered data");
+        std::string failedTarget;
+        if (!commitTogether(outputs, &failedTarget)) {
+            const int error = errno;
+            showWriteError(ui_, error);
+            failOnFile("Unable to write recovered data", failedTarget, std::strerror(error));
         }
         std::vector<std::string> directories;
         for (const FileToRebuild& target : targets_) {

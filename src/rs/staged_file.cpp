@@ -268,10 +268,11 @@ void StagedFile::discard() {
     temporaryPath_.clear();
 }
 
-bool commitTogether(const std::vector<StagedFile*>& files) {
+bool commitTogether(const std::vector<StagedFile*>& files, std::string* failedTarget) {
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i]->commit()) continue;
         const int error = errno;
+        if (failedTarget != nullptr) *failedTarget = files[i]->targetPath();
         while (i-- > 0) files[i]->revert();
         errno = error;
         return false;
@@ -279,10 +280,10 @@ bool commitTogether(const std::vector<StagedFile*>& files) {
     return true;
 }
 
-bool commitTogether(std::vector<StagedFile>& files) {
+bool commitTogether(std::vector<StagedFile>& files, std::string* failedTarget) {
     std::vector<StagedFile*> all;
     for (StagedFile& file : files) all.push_back(&file);
-    return commitTogether(all);
+    return commitTogether(all, failedTarget);
 }
 
 bool syncDirectory(const std::string& directory) {

@@ -74,8 +74,9 @@ private:
 
 // Commits every file or none: on a failure the files committed so far are
 // reverted. False with errno set.
-bool commitTogether(std::vector<StagedFile>& files);
-bool commitTogether(const std::vector<StagedFile*>& files);
+// `failedTarget`, when given, receives the name the failed commit was for.
+bool commitTogether(std::vector<StagedFile>& files, std::string* failedTarget = nullptr);
+bool commitTogether(const std::vector<StagedFile*>& files, std::string* failedTarget = nullptr);
 
 // fsync of a directory, so that renames into it survive a crash. False with
 // errno set.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/command_line.h"
 
+#include <errno.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -72,7 +74,9 @@ TEST(CommandLineTest, FileFromArgumentsIsTheFirstArgumentAsGiven) {
 TEST(CommandLineTest, CurrentExecutableIsThisTestProgram) {
     const std::string path = currentExecutablePath();
     ASSERT_FALSE(path.empty());
-    EXPECT_TRUE(std::filesystem::equivalent(path, "/proc/self/exe"));
+    // The program as it was started (argv[0]); under an emulator such as
+    // qemu-user the kernel's own /proc/self/exe would name the emulator.
+    EXPECT_TRUE(std::filesystem::equivalent(path, program_invocation_name)) << path;
 }
 
 } // namespace

@@ -282,7 +282,9 @@ TEST_F(LoadCheckTest, CheckAllValidatesTheLoadedParFileAgain) {
         EXPECT_EQ(parityFile("set.par").status, FileStatus::Valid);
         view_.clearRecords();
         controller_.checkAllCommand();
-        EXPECT_NE(parityFile("set.par").status, FileStatus::Valid);
+        EXPECT_EQ(parityFile("set.par").status, FileStatus::Error);
+        EXPECT_EQ(parityFile("set.par").statusText,
+                  "Unable to read the file: another process has the file open for writing");
         ::close(writer);
     }
     view_.clearRecords();

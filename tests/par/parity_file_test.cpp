@@ -127,7 +127,7 @@ TEST_F(ParityFileTest, ReadFailuresNameTheirCause) {
 TEST_F(ParityFileTest, MissingFileCannotBeOpened) {
     EXPECT_FALSE(readNamed("absent.par"));
     EXPECT_EQ(record.status, FileStatus::Error);
-    EXPECT_EQ(record.statusText, "unable to open file");
+    EXPECT_EQ(record.statusText, "unable to open file: No such file or directory");
 }
 
 // A stranger's PAR file decides the names we later open, rename or delete:

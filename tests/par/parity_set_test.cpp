@@ -219,15 +219,22 @@ TEST_F(ParitySetTest, LoadFailures) {
         std::string file;
         std::string message;
     };
+    // The heading, then the file and the reason it could not be read.
+    const auto unreadable = [&](const std::string& name, const std::string& reason) {
+        return "Unable to read file header\n\n" + path(name) + ": " + reason;
+    };
     const Case cases[] = {
-        {"missing", [] {}, "absent.par", "Unable to read file header"},
-        {"not a PAR file", [&] { writeFileBytes(dir / "text.par", Bytes(200, 'x')); }, "text.par", "Unable to read file header"},
-        {"a directory", [&] { std::filesystem::create_directory(dir / "d.par"); }, "d.par", "Unable to read file header"},
+        {"missing", [] {}, "absent.par",
+         unreadable("absent.par", "unable to open file: No such file or directory")},
+        {"not a PAR file", [&] { writeFileBytes(dir / "text.par", Bytes(200, 'x')); }, "text.par",
+         unreadable("text.par", "identifier mismatch, possibly invalid file?")},
+        {"a directory", [&] { std::filesystem::create_directory(dir / "d.par"); }, "d.par",
+         unreadable("d.par", "unable to open file: Is a directory")},
         {"damaged data area", [&] { flipByte(dir / "set.p02", 400); }, "set.p02",
          "Cannot validate file.\n\nThe file status is reported to be:\n\nCorrupt"},
         // Opening a FIFO for reading waits for a writer, for ever.
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(path("pipe.par").c_str(), 0600), 0); }, "pipe.par",
-         "Unable to read file header"},
+         unreadable("pipe.par", "unable to open file: not a regular file")},
         // One file twice: a rebuild of one entry would overwrite the other.
         {"a name listed twice",
          [&] {
