@@ -80,8 +80,10 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
     errno = 0;
     if (options.json) {
         writeJsonReport(io.out, report);
-    } else if (!options.quiet) {
+    } else if (!options.quiet && report.exitCode != ExitCode::LoadFailed) {
+        // A set that did not load was told on standard error already.
         if (header) printSetHeader(io.out, report);
+        if (report.actions) printActions(io.out, *report.actions);
         printFileLines(io.out, report);
         const std::string verdict = verdictLine(report);
         if (!verdict.empty()) io.out << verdict << '\n';

@@ -9,36 +9,46 @@ namespace vorlan::cli {
 namespace {
 
 enum class OptionId {
-    Help, Version, Quiet, Json, Yes, Memory, Remember,
-    FixNames,
+    Help, Version, Quiet, Verbose, Json, Yes, Memory, Remember,
+    Recursive, FixNames, KeepDamaged,
     VolumeCount, Ratio, OutputDirectory, BaseName, NonRecoverable,
     Interval, AcceptRepair,
 };
+
+// The subcommands an option belongs to, as a set of bits.
+using CommandSet = unsigned;
+constexpr CommandSet bitOf(Subcommand command) { return 1u << static_cast<unsigned>(command); }
+constexpr CommandSet kEveryCommand = 0;
+constexpr CommandSet kSetCommands =
+    bitOf(Subcommand::Info) | bitOf(Subcommand::Check) | bitOf(Subcommand::Repair);
 
 struct OptionSpec {
     OptionId id;
     std::string_view longName;  // without "--"; empty when there is none
     char shortName;             // 0 when there is none
     bool takesValue;
-    Subcommand only;            // None: every subcommand
+    CommandSet only;            // kEveryCommand: every subcommand
 };
 
 constexpr std::array kOptionSpecs = {
-    OptionSpec{OptionId::Help, "help", 'h', false, Subcommand::None},
-    OptionSpec{OptionId::Version, "version", 0, false, Subcommand::None},
-    OptionSpec{OptionId::Quiet, "quiet", 'q', false, Subcommand::None},
-    OptionSpec{OptionId::Json, "json", 0, false, Subcommand::None},
-    OptionSpec{OptionId::Yes, "yes", 'y', false, Subcommand::None},
-    OptionSpec{OptionId::Memory, "memory", 0, true, Subcommand::None},
-    OptionSpec{OptionId::Remember, "remember", 0, false, Subcommand::None},
-    OptionSpec{OptionId::FixNames, "fix-names", 0, false, Subcommand::Repair},
-    OptionSpec{OptionId::VolumeCount, "", 'n', true, Subcommand::Create},
-    OptionSpec{OptionId::Ratio, "", 'r', true, Subcommand::Create},
-    OptionSpec{OptionId::OutputDirectory, "", 'o', true, Subcommand::Create},
-    OptionSpec{OptionId::BaseName, "", 'b', true, Subcommand::Create},
-    OptionSpec{OptionId::NonRecoverable, "", 'N', true, Subcommand::Create},
-    OptionSpec{OptionId::Interval, "interval", 0, true, Subcommand::Monitor},
-    OptionSpec{OptionId::AcceptRepair, "repair", 0, false, Subcommand::Monitor},
+    OptionSpec{OptionId::Help, "help", 'h', false, kEveryCommand},
+    OptionSpec{OptionId::Version, "version", 0, false, kEveryCommand},
+    OptionSpec{OptionId::Quiet, "quiet", 'q', false, kEveryCommand},
+    OptionSpec{OptionId::Verbose, "verbose", 'v', false, kEveryCommand},
+    OptionSpec{OptionId::Json, "json", 0, false, kEveryCommand},
+    OptionSpec{OptionId::Yes, "yes", 'y', false, kEveryCommand},
+    OptionSpec{OptionId::Memory, "memory", 0, true, kEveryCommand},
+    OptionSpec{OptionId::Remember, "remember", 0, false, kEveryCommand},
+    OptionSpec{OptionId::Recursive, "recursive", 'r', false, kSetCommands},
+    OptionSpec{OptionId::FixNames, "fix-names", 0, false, bitOf(Subcommand::Repair)},
+    OptionSpec{OptionId::KeepDamaged, "keep-damaged", 0, false, bitOf(Subcommand::Repair)},
+    OptionSpec{OptionId::VolumeCount, "", 'n', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Ratio, "", 'r', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::OutputDirectory, "", 'o', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::BaseName, "", 'b', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::NonRecoverable, "", 'N', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Interval, "interval", 0, true, bitOf(Subcommand::Monitor)},
+    OptionSpec{OptionId::AcceptRepair, "repair", 0, false, bitOf(Subcommand::Monitor)},
 };
 
 struct SubcommandName {
@@ -53,6 +63,8 @@ constexpr std::array kSubcommandNames = {
     SubcommandName{Subcommand::Create, "create"},
     SubcommandName{Subcommand::FixNames, "fix-names"},
     SubcommandName{Subcommand::Monitor, "monitor"},
+    // What other tools call a check.
+    SubcommandName{Subcommand::Check, "verify"},
 };
 
 struct UsageError {
@@ -92,6 +104,9 @@ public:
                 longOption(std::string_view(argument).substr(2));
             } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
                 shortOptions(std::string_view(argument).substr(1));
+            } else if (options_.command == Subcommand::None && argument == "help" &&
+                       !options_.help) {
+                options_.help = true;
             } else if (options_.command == Subcommand::None) {
                 options_.command = subcommandNamed(argument);
             } else {
@@ -144,11 +159,18 @@ private:
         }
     }
 
-    static const OptionSpec* shortSpec(char letter) {
+    // A letter may mean different things to different subcommands (-r);
+    // the subcommand typed so far decides.
+    const OptionSpec* shortSpec(char letter) const {
+        const OptionSpec* found = nullptr;
         for (const OptionSpec& spec : kOptionSpecs) {
-            if (spec.shortName != 0 && spec.shortName == letter) return &spec;
+            if (spec.shortName == 0 || spec.shortName != letter) continue;
+            if (spec.only == kEveryCommand || (spec.only & bitOf(options_.command)) != 0) {
+                return &spec;
+            }
+            if (found == nullptr) found = &spec;
         }
-        return nullptr;
+        return found;
     }
 
     std::string nextValue(const OptionSpec& spec) {
@@ -161,18 +183,21 @@ private:
     // Subcommand-specific options are checked once the subcommand is known,
     // since they may be typed before it.
     void apply(const OptionSpec& spec, const std::string& value) {
-        if (spec.only != Subcommand::None) restricted_.push_back(&spec);
+        if (spec.only != kEveryCommand) restricted_.push_back(&spec);
         switch (spec.id) {
         case OptionId::Help: options_.help = true; break;
         case OptionId::Version: options_.version = true; break;
         case OptionId::Quiet: options_.quiet = true; break;
+        case OptionId::Verbose: options_.verbose = true; break;
         case OptionId::Json: options_.json = true; break;
         case OptionId::Yes: options_.yes = true; break;
         case OptionId::Remember: options_.remember = true; break;
         case OptionId::Memory:
             options_.memoryPercent = parseNumber(value, "--memory", 1, 100);
             break;
+        case OptionId::Recursive: options_.recursive = true; break;
         case OptionId::FixNames: options_.fixNames = true; break;
+        case OptionId::KeepDamaged: options_.keepDamaged = true; break;
         case OptionId::VolumeCount:
             options_.volumeCount = parseNumber(value, "-n", 0, 255);
             break;
@@ -202,7 +227,7 @@ private:
         if (options_.version || (options_.help && options_.command == Subcommand::None)) return;
         if (options_.command == Subcommand::None) throw UsageError{"no command given"};
         for (const OptionSpec* spec : restricted_) {
-            if (spec->only != options_.command) {
+            if ((spec->only & bitOf(options_.command)) == 0) {
                 throw UsageError{displayName(*spec) + " is not an option of '" +
                                  std::string(subcommandName(options_.command)) + "'"};
             }
@@ -216,9 +241,14 @@ private:
             if (options_.operands.empty() && options_.nonRecoverableFiles.empty()) {
                 throw UsageError{"create needs at least one FILE"};
             }
+        } else if ((bitOf(options_.command) & kSetCommands) != 0) {
+            if (options_.operands.empty()) throw UsageError{name + " needs a PARFILE or a DIR"};
         } else if (options_.operands.size() != 1) {
             throw UsageError{name + (options_.operands.empty() ? " needs a PARFILE"
                                                                : " takes exactly one PARFILE")};
+        }
+        if (options_.quiet && options_.verbose) {
+            throw UsageError{"-q and -v cannot be used together"};
         }
     }
 

@@ -21,13 +21,18 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     bool quiet = false;
+    bool verbose = false;  // a line per file as its check ends
     bool json = false;
     bool yes = false;
     bool remember = false;
     std::optional<std::uint32_t> memoryPercent;
 
+    // info, check, repair
+    bool recursive = false;  // -r: sets in subdirectories of a DIR operand too
+
     // repair
     bool fixNames = false;
+    bool keepDamaged = false;
 
     // create
     std::optional<std::uint32_t> volumeCount;    // -n
@@ -40,7 +45,7 @@ struct CliOptions {
     std::optional<std::uint32_t> intervalSeconds;
     bool acceptRepairOffer = false;
 
-    // PARFILE, or the FILEs of create.
+    // PARFILEs and DIRs, or the FILEs of create.
     std::vector<std::string> operands;
 };
 
@@ -54,7 +59,8 @@ struct ParseResult {
 // after the subcommand's operands; "--" ends the options. Long options take
 // their value as "--name VALUE" or "--name=VALUE", short ones as "-n 3" or
 // "-n3"; flags without a value may be grouped ("-qy"). With --help or
-// --version the operands are not checked.
+// --version the operands are not checked. "help COMMAND" is COMMAND --help,
+// and "verify" another name for "check".
 ParseResult parseCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace vorlan::cli

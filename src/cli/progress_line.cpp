@@ -51,6 +51,7 @@ std::string ProgressLine::render(const std::string& text, int position, Clock::t
     char percent[8];
     std::snprintf(percent, sizeof percent, "%3d%%", position);
     line += percent;
+    if (!label_.empty()) line += "  " + label_ + ":";
     if (!step.empty()) line += "  " + step;
 
     const double seconds = std::chrono::duration<double>(now - *startTime_).count();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vorlan::cli {
 
@@ -19,6 +20,8 @@ public:
     // `workBytes`: bytes one run of the bar stands for, used for the rate;
     // 0 shows percentages per second instead.
     void setWorkBytes(std::uint64_t workBytes) { workBytes_ = workBytes; }
+    // Shown before the step on every line ("set 3 of 12"); empty: nothing.
+    void setLabel(std::string label) { label_ = std::move(label); }
 
     // `text` as the progress reporter shows it ("42% - Validating ..."),
     // `position` the bar's 0..100.
@@ -26,6 +29,7 @@ public:
 
 private:
     std::uint64_t workBytes_ = 0;
+    std::string label_;
     std::string step_;
     int startPosition_ = 0;
     int lastPosition_ = 0;

@@ -1,132 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The subcommands that work on an existing set: info, check, repair,
-// fix-names and monitor. Each loads the set through the controller's Load
-// and then runs the controller's own commands, so statuses, texts and
-// messages are those of the window.
+// The subcommands that work on existing sets: info, check, repair,
+// fix-names and monitor. Each loads a set through the controller's Load and
+// then runs the controller's own commands, so statuses, texts and messages
+// are those of the window. info, check and repair take several PAR files and
+// directories and report each set in turn.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdint>
-#include <sstream>
 
 #include "app/display_text.h"
 #include "app/file_system.h"
 #include "app/options.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/set_actions.h"
+#include "cli/set_run.h"
+#include "par/set_discovery.h"
 #include "rs/volume_search.h"
 
 namespace vorlan::cli {
 namespace {
-
-// The last non-empty line of a message: the reason under its heading.
-std::string reasonOf(const std::string& message) {
-    std::istringstream lines(message);
-    std::string line;
-    std::string reason;
-    while (std::getline(lines, line)) {
-        if (!line.empty()) reason = line;
-    }
-    return reason;
-}
-
-// One run on the set of the PARFILE operand.
-class SetRun {
-public:
-    SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choices)
-        : options_(options),
-          io_(io),
-          parFile_(absolutePath(options.operands.front())),
-          view_(io, std::move(choices)),
-          controller_(view_, parFile_) {
-        view_.attach(controller_);
-    }
-
-    SetController& controller() { return controller_; }
-    TerminalView& view() { return view_; }
-
-    // Runs Load. False after telling, on one line, why the set could not be
-    // loaded; the full texts of the load's messages go to the JSON document.
-    bool load() {
-        if (const std::optional<std::string> reason = unreadableFileReason(parFile_)) {
-            return loadFailed(*reason);
-        }
-        view_.holdMessages(true);
-        controller_.loadCommand();
-        view_.holdMessages(false);
-        if (controller_.setLoaded()) {
-            view_.setWorkBytes(workBytes());
-            return true;
-        }
-        const std::vector<std::string>& messages = view_.messages();
-        return loadFailed(messages.empty() ? std::string("Unable to load file")
-                                           : reasonOf(messages.front()));
-    }
-
-    // Check all, or with --remember a plain Check that trusts the statuses
-    // the archive state memory put back. Nothing after a Ctrl-C.
-    void check() {
-        if (interruptRequested()) return;
-        if (options_.remember) {
-            controller_.checkCommand();
-        } else {
-            controller_.checkAllCommand();
-        }
-    }
-
-    ExitCode classify() const {
-        const ParitySet& set = controller_.paritySet();
-        return classifySet(set.dataFiles, set.parityFiles, controller_.countStatuses());
-    }
-
-    ExitCode finish(ExitCode code, bool header = false) {
-        SetReport report = reportOfSet(parFile_, controller_);
-        report.operand = options_.operands.front();
-        report.messages = view_.messages();
-        report.exitCode = code;
-        emitReport(options_, io_, report, header);
-        return code;
-    }
-
-    ExitCode finishChecked() {
-        return finish(interruptRequested() ? ExitCode::Interrupted : classify());
-    }
-
-    bool engineSaid(const std::string& text) const {
-        for (const std::string& message : view_.messages()) {
-            if (message == text) return true;
-        }
-        return false;
-    }
-
-private:
-    bool loadFailed(const std::string& reason) {
-        const std::string line =
-            "cannot load '" + displayName(options_.operands.front()) + "': " + reason;
-        printError(io_, line);
-        view_.recordMessage("vorlan-cli: " + line);
-        SetReport report;
-        report.parFile = parFile_;
-        report.messages = view_.messages();
-        report.exitCode = ExitCode::LoadFailed;
-        if (options_.json) writeJsonReport(io_.out, report);
-        return false;
-    }
-
-    // What one pass over the whole set reads, for the rate on the bar.
-    std::uint64_t workBytes() const {
-        std::uint64_t bytes = 0;
-        for (const DataFile& file : controller_.paritySet().dataFiles) bytes += file.fileSize;
-        for (const ParityFile& file : controller_.paritySet().parityFiles) {
-            bytes += fileLength64(file.fullPath());
-        }
-        return bytes;
-    }
-
-    const CliOptions& options_;
-    const TerminalIo& io_;
-    std::string parFile_;
-    TerminalView view_;
-    SetController controller_;
-};
 
 bool anyDataFileDamaged(const ParitySet& set) {
     for (const DataFile& file : set.dataFiles) {
@@ -135,30 +30,43 @@ bool anyDataFileDamaged(const ParitySet& set) {
     return false;
 }
 
-} // namespace
-
-ExitCode runInfo(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
-    if (!run.load()) return ExitCode::LoadFailed;
-    return run.finish(ExitCode::Ok, true);
+// The renames that took effect: the new name is there now.
+std::vector<Rename> renamesDone(const SetRun& run, const std::string& directory) {
+    std::vector<Rename> done;
+    for (const Rename& rename : run.view().acceptedRenames()) {
+        if (fileExists(joinPath(directory, rename.second))) done.push_back(rename);
+    }
+    return done;
 }
 
-ExitCode runCheck(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
-    if (!run.load()) return ExitCode::LoadFailed;
+SetReport withActions(SetRun& run, SetReport report, const std::vector<DataFile>& before,
+                      bool failed) {
+    const SetController& controller = run.controller();
+    report.actions = actionsOf(before, controller.paritySet().dataFiles,
+                               renamesDone(run, controller.paritySet().directory),
+                               controller.repairRecord(), failed ? run.lastReason() : "");
+    return report;
+}
+
+SetReport infoOf(SetRun& run, const CliOptions&) {
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
+    return run.finish(ExitCode::Ok);
+}
+
+SetReport checkOf(SetRun& run, const CliOptions&) {
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
     run.check();
     return run.finishChecked();
 }
 
-ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
-    if (!run.load()) return ExitCode::LoadFailed;
+SetReport repairOf(SetRun& run, const CliOptions& options) {
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
     run.check();
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
-    const ExitCode before = run.classify();
-    if (before == ExitCode::Ok) return run.finish(ExitCode::Ok);
-
     SetController& controller = run.controller();
+    const std::vector<DataFile> before = controller.paritySet().dataFiles;
+    if (run.classify() == ExitCode::Ok) return withActions(run, run.finish(ExitCode::Ok), before, false);
+
     // Repair rebuilds recoverable files only; with --fix-names its Fix names
     // may also put back a misnamed file that is not recoverable.
     if (controller.hasInvalidRecoverable() ||
@@ -167,49 +75,161 @@ ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
     }
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
     const ExitCode after = run.classify();
-    if (after == ExitCode::Ok) return run.finish(ExitCode::Ok);
-    // Too few volumes, a damaged non-recoverable file, or only singular
-    // combinations of volumes: the set cannot be repaired; anything else that
-    // left damage behind is a failed repair.
-    if (after == ExitCode::Unrepairable || run.engineSaid(kNoSolvableCombinationMessage)) {
-        return run.finish(ExitCode::Unrepairable);
+    ExitCode code = ExitCode::Ok;
+    if (after != ExitCode::Ok) {
+        // Too few volumes, a damaged non-recoverable file, or only singular
+        // combinations of volumes: the set cannot be repaired; anything else
+        // that left damage behind is a failed repair.
+        code = after == ExitCode::Unrepairable || run.engineSaid(kNoSolvableCombinationMessage)
+                   ? ExitCode::Unrepairable
+                   : ExitCode::RepairFailed;
     }
-    return run.finish(ExitCode::RepairFailed);
+    return withActions(run, run.finish(code), before, code != ExitCode::Ok);
+}
+
+using SetCommand = SetReport (*)(SetRun&, const CliOptions&);
+
+// The PAR files the operands stand for: a file as it is, a directory for
+// each set found in it. A directory without a set, or one that cannot be
+// listed, is a report of its own with a load failure.
+struct SetOperand {
+    std::string parFile;
+    std::string problem;  // not empty: nothing to load
+};
+
+std::vector<SetOperand> expandOperands(const CliOptions& options) {
+    std::vector<SetOperand> sets;
+    for (const std::string& operand : options.operands) {
+        struct stat entry {};
+        if (::stat(operand.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
+            sets.push_back({operand, {}});
+            continue;
+        }
+        std::vector<std::string> problems;
+        const std::vector<std::string> found = findParSets(operand, options.recursive, problems);
+        for (const std::string& problem : problems) sets.push_back({operand, problem});
+        if (found.empty() && problems.empty()) {
+            sets.push_back({operand, "no PAR set found in " + displayName(operand) +
+                                         (options.recursive ? " or below" : "")});
+        }
+        for (const std::string& path : found) sets.push_back({path, {}});
+    }
+    return sets;
+}
+
+// The exit code of several sets: the worst of them; a cancel ends the run.
+ExitCode worseOf(ExitCode a, ExitCode b) {
+    if (a == ExitCode::Interrupted || b == ExitCode::Interrupted) return ExitCode::Interrupted;
+    return toInt(b) > toInt(a) ? b : a;
+}
+
+ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand command,
+                   bool header) {
+    const std::vector<SetOperand> sets = expandOperands(options);
+    const bool several = sets.size() > 1;
+    std::vector<SetReport> reports;
+    ExitCode worst = ExitCode::Ok;
+    for (std::size_t i = 0; i < sets.size() && !interruptRequested(); ++i) {
+        const std::string label =
+            several ? "set " + std::to_string(i + 1) + " of " + std::to_string(sets.size()) : "";
+        if (several && !options.json && !options.quiet) {
+            if (i > 0) io.out << '\n';
+            io.out << "== Set " << i + 1 << " of " << sets.size() << ": "
+                   << displayName(sets[i].parFile) << '\n';
+            io.out.flush();
+        }
+        SetReport report;
+        if (!sets[i].problem.empty()) {
+            printError(io, sets[i].problem);
+            report.parFile = absolutePath(sets[i].parFile);
+            report.operand = sets[i].parFile;
+            report.messages.push_back("vorlan-cli: " + sets[i].problem);
+            report.exitCode = ExitCode::LoadFailed;
+        } else {
+            SetRun run(options, io, ViewChoices{options.quiet, options.yes}, sets[i].parFile);
+            run.view().setRunLabel(label);
+            report = command(run, options);
+        }
+        worst = worseOf(worst, report.exitCode);
+        if (!options.json) {
+            emitReport(options, io, report, header);
+        } else if (!several) {
+            emitReport(options, io, report, header);
+        } else {
+            reports.push_back(std::move(report));
+        }
+    }
+    if (options.json && several) writeJsonSets(io.out, reports, worst);
+    io.out.flush();
+    return worst;
+}
+
+} // namespace
+
+ExitCode runInfo(const CliOptions& options, const TerminalIo& io) {
+    return runOnSets(options, io, infoOf, true);
+}
+
+ExitCode runCheck(const CliOptions& options, const TerminalIo& io) {
+    return runOnSets(options, io, checkOf, false);
+}
+
+ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
+    return runOnSets(options, io, repairOf, false);
 }
 
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
-    SetRun run(options, io, ViewChoices{options.quiet, options.yes});
-    if (!run.load()) return ExitCode::LoadFailed;
-    if (interruptRequested()) return run.finish(ExitCode::Interrupted);
-    if (options.remember) {
-        run.controller().fixNamesCommand();
+    SetRun run(options, io, ViewChoices{options.quiet, options.yes}, options.operands.front());
+    SetReport report;
+    if (!run.load()) {
+        report = run.finish(ExitCode::LoadFailed);
+    } else if (interruptRequested()) {
+        report = run.finish(ExitCode::Interrupted);
     } else {
-        // Check all forgets every status first; with fixAfterCheck on it
-        // runs Fix names in place of its Check, so every file is read anew.
-        overrideOption(options::fixAfterCheck, 1);
-        run.controller().checkAllCommand();
-        overrideOption(options::fixAfterCheck, 0);
+        if (options.remember) {
+            run.controller().fixNamesCommand();
+        } else {
+            // Check all forgets every status first; with fixAfterCheck on it
+            // runs Fix names in place of its Check, so every file is read anew.
+            overrideOption(options::fixAfterCheck, 1);
+            run.controller().checkAllCommand();
+            overrideOption(options::fixAfterCheck, 0);
+        }
+        report = run.finishChecked();
+        // Fix names only renames: its actions are the renames that were done.
+        const SetController& controller = run.controller();
+        report.actions = actionsOf({}, controller.paritySet().dataFiles,
+                                   renamesDone(run, controller.paritySet().directory),
+                                   RepairRecord{}, "");
     }
-    return run.finishChecked();
+    emitReport(options, io, report, false);
+    return report.exitCode;
 }
 
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
     // The only question the monitor asks is its offer to repair.
     SetRun run(options, io,
                ViewChoices{options.quiet, options.yes || options.acceptRepairOffer,
-                           options.acceptRepairOffer ? "--repair" : "--yes"});
-    if (!run.load()) return ExitCode::LoadFailed;
-    if (interruptRequested()) return run.finish(ExitCode::Interrupted);
-    run.controller().startMonitorCommand();
-    run.view().runMonitorLoop();
-    if (interruptRequested()) return run.finish(ExitCode::Interrupted);
-    const ExitCode code = run.classify();
-    // An accepted offer ran Repair; damage left after it is a failed repair.
-    if (code == ExitCode::Repairable && run.view().yesAnswers() > 0) {
-        return run.finish(run.engineSaid(kNoSolvableCombinationMessage) ? ExitCode::Unrepairable
-                                                                        : ExitCode::RepairFailed);
+                           options.acceptRepairOffer ? "--repair" : "--yes"},
+               options.operands.front());
+    SetReport report;
+    if (!run.load()) {
+        report = run.finish(ExitCode::LoadFailed);
+    } else if (interruptRequested()) {
+        report = run.finish(ExitCode::Interrupted);
+    } else {
+        run.controller().startMonitorCommand();
+        run.view().runMonitorLoop();
+        ExitCode code = interruptRequested() ? ExitCode::Interrupted : run.classify();
+        // An accepted offer ran Repair; damage left after it is a failed repair.
+        if (code == ExitCode::Repairable && run.view().yesAnswers() > 0) {
+            code = run.engineSaid(kNoSolvableCombinationMessage) ? ExitCode::Unrepairable
+                                                                 : ExitCode::RepairFailed;
+        }
+        report = run.finish(code);
     }
-    return run.finish(code);
+    emitReport(options, io, report, false);
+    return report.exitCode;
 }
 
 } // namespace vorlan::cli

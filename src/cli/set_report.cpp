@@ -127,8 +127,63 @@ void printFileLines(std::ostream& out, const SetReport& report) {
     if (!summary.empty()) out << summary << '\n';
 }
 
+const char* actionName(FileAction::Kind kind) {
+    switch (kind) {
+    case FileAction::Kind::Rebuilt: return "rebuilt";
+    case FileAction::Kind::Renamed: return "renamed";
+    case FileAction::Kind::Skipped: return "skipped";
+    case FileAction::Kind::Failed: break;
+    }
+    return "failed";
+}
+
+void printActions(std::ostream& out, const std::vector<FileAction>& actions) {
+    for (const FileAction& action : actions) {
+        std::string label = actionName(action.kind);
+        label[0] = static_cast<char>(label[0] - 'a' + 'A');
+        label.resize(kLabelWidth, ' ');
+        out << label;
+        switch (action.kind) {
+        case FileAction::Kind::Rebuilt:
+            out << displayName(action.file);
+            if (!action.keptAs.empty()) {
+                out << " (the damaged file kept as " << displayName(action.keptAs) << ")";
+            }
+            break;
+        case FileAction::Kind::Renamed:
+            out << displayName(action.from) << " -> " << displayName(action.file);
+            break;
+        case FileAction::Kind::Skipped:
+        case FileAction::Kind::Failed:
+            out << displayName(action.file) << ": " << displayName(action.reason);
+            break;
+        }
+        out << '\n';
+    }
+}
+
 void writeJsonReport(std::ostream& out, const SetReport& report) {
     JsonWriter json(out);
+    writeJsonReport(json, report);
+    out << '\n';
+}
+
+void writeJsonSets(std::ostream& out, const std::vector<SetReport>& reports, ExitCode worst) {
+    JsonWriter json(out);
+    json.beginObject();
+    json.key("schemaVersion");
+    json.number(kJsonSchemaVersion);
+    json.key("sets");
+    json.beginArray();
+    for (const SetReport& report : reports) writeJsonReport(json, report);
+    json.endArray();
+    json.key("result");
+    json.value(resultName(worst));
+    json.endObject();
+    out << '\n';
+}
+
+void writeJsonReport(JsonWriter& json, const SetReport& report) {
     const auto optionalText = [&json](const std::optional<std::string>& text) {
         if (text) {
             json.value(*text);
@@ -207,8 +262,32 @@ void writeJsonReport(std::ostream& out, const SetReport& report) {
         for (const std::string& path : *report.created) json.value(path);
         json.endArray();
     }
+    if (report.actions) {
+        json.key("actions");
+        json.beginArray();
+        for (const FileAction& action : *report.actions) {
+            json.beginObject();
+            json.key("file");
+            json.value(action.file);
+            json.key("action");
+            json.value(actionName(action.kind));
+            if (action.kind == FileAction::Kind::Renamed) {
+                json.key("from");
+                json.value(action.from);
+            }
+            if (!action.reason.empty()) {
+                json.key("reason");
+                json.value(action.reason);
+            }
+            if (!action.keptAs.empty()) {
+                json.key("keptAs");
+                json.value(action.keptAs);
+            }
+            json.endObject();
+        }
+        json.endArray();
+    }
     json.endObject();
-    out << '\n';
 }
 
 } // namespace vorlan::cli

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/exit_codes.h"
+#include "cli/json_writer.h"
 #include "ops/set_controller.h"
 #include "par/data_file.h"
 #include "par/parity_file.h"
@@ -28,6 +29,19 @@ ExitCode classifySet(const std::vector<DataFile>& dataFiles,
 // "ok", "repairable", "unrepairable", "failed" or "cancelled".
 const char* resultName(ExitCode code);
 
+// What repair or Fix names did to one file.
+struct FileAction {
+    enum class Kind { Rebuilt, Renamed, Skipped, Failed };
+    Kind kind = Kind::Rebuilt;
+    std::string file;
+    std::string from;    // Renamed: the name it had
+    std::string reason;  // Skipped, Failed: why
+    std::string keptAs;  // Rebuilt with --keep-damaged: the damaged file's new name
+};
+
+// "rebuilt", "renamed", "skipped" or "failed".
+const char* actionName(FileAction::Kind kind);
+
 // What a run prints: the set as it ended, the messages shown on the way and
 // the outcome. Fields a failed load could not fill stay empty.
 struct SetReport {
@@ -46,6 +60,7 @@ struct SetReport {
     std::vector<std::string> messages;
     ExitCode exitCode = ExitCode::Ok;
     std::optional<std::vector<std::string>> created;  // create only
+    std::optional<std::vector<FileAction>> actions;   // repair and fix-names only
 };
 
 // The report of a controller's loaded set (empty when nothing is loaded).
@@ -56,7 +71,14 @@ void printSetHeader(std::ostream& out, const SetReport& report);
 // One line per data file and per PAR file (label, name, status text), then
 // the summary line.
 void printFileLines(std::ostream& out, const SetReport& report);
+// One line per action ("Rebuilt   b.rar"), in the order they are listed.
+void printActions(std::ostream& out, const std::vector<FileAction>& actions);
 // The one JSON document of --json, with a final line break.
 void writeJsonReport(std::ostream& out, const SetReport& report);
+// The same document as a value of a larger one.
+void writeJsonReport(JsonWriter& json, const SetReport& report);
+// The document of a run over several sets: each set's document in `sets`,
+// and the result of the worst, with a final line break.
+void writeJsonSets(std::ostream& out, const std::vector<SetReport>& reports, ExitCode worst);
 
 } // namespace vorlan::cli

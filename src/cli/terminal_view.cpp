@@ -89,7 +89,13 @@ bool TerminalView::confirmRenames(const std::vector<std::string>& currentNames,
             }
         }
     }
-    return ask("Rename these files?");
+    const bool accepted = ask("Rename these files?");
+    if (accepted && currentNames.size() == newNames.size()) {
+        for (std::size_t i = 0; i < currentNames.size(); ++i) {
+            acceptedRenames_.emplace_back(currentNames[i], newNames[i]);
+        }
+    }
+    return accepted;
 }
 
 void TerminalView::setProgressPosition(int position) {

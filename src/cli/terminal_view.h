@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/progress_line.h"
@@ -47,6 +48,10 @@ public:
     std::optional<CompletionSound> lastSound() const { return lastSound_; }
     // Questions answered Yes so far (the cancel confirmation of Ctrl-C aside).
     int yesAnswers() const { return yesAnswers_; }
+    // The renames the person accepted, as (current name, new name).
+    const std::vector<std::pair<std::string, std::string>>& acceptedRenames() const {
+        return acceptedRenames_;
+    }
 
     // Held messages are kept but not printed until released; the load of a
     // set holds them so that a failure can be told on one line.
@@ -59,6 +64,8 @@ public:
         createRequest_ = std::move(request);
     }
     void setWorkBytes(std::uint64_t bytes) { progressLine_.setWorkBytes(bytes); }
+    // Which of several sets this is ("set 3 of 12"), shown on the bar.
+    void setRunLabel(const std::string& label) { progressLine_.setLabel(label); }
     // Runs the monitor's timer until the controller stops monitoring.
     void runMonitorLoop();
     // Removes the progress bar from the terminal.
@@ -107,6 +114,7 @@ private:
     std::vector<std::string> messages_;
     std::optional<CompletionSound> lastSound_;
     int yesAnswers_ = 0;
+    std::vector<std::pair<std::string, std::string>> acceptedRenames_;
     bool holding_ = false;
     std::optional<CreateRequest> createRequest_;
 

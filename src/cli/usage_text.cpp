@@ -1,85 +1,156 @@
 // SPDX-License-Identifier: MIT
 #include "cli/usage_text.h"
 
+#include <initializer_list>
+
 #include "par/par_format.h"
 #include "par/parity_file.h"
 
 namespace vorlan::cli {
 namespace {
 
-constexpr const char* kCommonOptions =
-    "Options of every command:\n"
-    "  -h, --help          show this help (also per command: vorlan-cli check --help)\n"
-    "      --version       show the version\n"
-    "  -q, --quiet         print errors only\n"
-    "      --json          print one JSON document on standard output, nothing else there\n"
-    "  -y, --yes           answer Yes to every question (without it a question is asked on\n"
-    "                      the terminal, and answered No when standard input is not one)\n"
-    "      --memory PERCENT  share of physical memory for repair and create buffers (1-100)\n"
-    "      --remember      use and update the archive state memory (off: every file is read)\n";
+// One row of a help table: what is typed, and what it does. A description
+// may hold line breaks; its later lines start under its first.
+struct HelpRow {
+    const char* typed;
+    const char* meaning;
+};
 
-constexpr const char* kExitCodes =
-    "Exit codes:\n"
-    "  0    every data file is Valid (after the repair, for repair; the set was written,\n"
-    "       for create)\n"
-    "  1    damaged, but repairable with the volumes present\n"
-    "  2    damaged and not repairable (too few volumes, singular, or a file that is not\n"
-    "       recoverable is damaged)\n"
-    "  3    usage error\n"
-    "  4    the PAR file cannot be loaded\n"
-    "  5    the repair failed\n"
-    "  6    creation failed or an output could not be written\n"
-    "  130  interrupted (Ctrl-C stops the operation cleanly; partial outputs are removed)\n"
-    "  143, 129  stopped the same way by SIGTERM or SIGHUP\n";
+constexpr std::size_t kIndent = 2;
+constexpr std::size_t kMeaningColumn = 26;
 
-constexpr const char* kOverview =
-    "Usage: vorlan-cli COMMAND [options] ARGUMENTS\n"
-    "\n"
-    "Checks, repairs and creates PAR version 1 parity archives.\n"
-    "\n"
-    "Commands:\n"
-    "  info      [options] PARFILE   generator text, set hash, PAR files found, data files\n"
-    "  check     [options] PARFILE   load the set and check every file\n"
-    "  repair    [options] PARFILE   check, repair what is damaged, check again\n"
-    "  create    [options] FILE...   create a new set from FILEs\n"
-    "  fix-names [options] PARFILE   find misnamed data files and volumes and rename them\n"
-    "  monitor   [options] PARFILE   watch a download until the set is complete or repairable\n"
-    "\n"
-    "Examples:\n"
-    "  vorlan-cli check download/set.par\n"
-    "  vorlan-cli repair --fix-names download/set.p03\n"
-    "  vorlan-cli create -r 10 -N info.nfo part*.rar\n"
-    "  vorlan-cli monitor --interval 30 --repair download/set.par\n"
-    "\n";
+// Rows with their meanings in one column; a typed part too long for it puts
+// the meaning on the next line.
+std::string helpTable(std::initializer_list<HelpRow> rows) {
+    std::string text;
+    const std::string hanging(kMeaningColumn, ' ');
+    for (const HelpRow& row : rows) {
+        std::string line = std::string(kIndent, ' ') + row.typed;
+        if (line.size() + 2 > kMeaningColumn) {
+            text += line + "\n";
+            line = hanging;
+        } else {
+            line.append(kMeaningColumn - line.size(), ' ');
+        }
+        for (const char* c = row.meaning; *c != '\0'; ++c) {
+            line += *c;
+            if (*c == '\n') {
+                text += line;
+                line = hanging;
+            }
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string commonOptions() {
+    return "Options of every command:\n" +
+           helpTable({
+               {"-h, --help", "show this help (also: vorlan-cli help COMMAND)"},
+               {"--version", "show the version"},
+               {"-q, --quiet", "print errors only; no progress bar"},
+               {"-v, --verbose", "print a line for each file as its check ends"},
+               {"--json", "print one JSON document on standard output, nothing\nelse there"},
+               {"-y, --yes", "answer Yes to every question (without it a\n"
+                             "question is asked on the terminal, and answered\n"
+                             "No when standard input is not one)"},
+               {"--memory PERCENT", "share of physical memory for repair and create\n"
+                                    "buffers (1-100)"},
+               {"--remember", "use and update the archive state memory (off: every\n"
+                              "file is read)"},
+           });
+}
+
+constexpr const char* kSetOperands =
+    "A PARFILE is any file of a set. A DIR stands for every set found in it (one\n"
+    "per set, loaded from its index file or else its first volume); -r also\n"
+    "looks in its subdirectories. Sets are reported in turn and the exit code is\n"
+    "the worst of them.\n";
+
+std::string exitCodes() {
+    return "Exit codes:\n" +
+           helpTable({
+               {"0", "every data file is Valid (after the repair, for\n"
+                     "repair; the set was written, for create)"},
+               {"1", "damaged, but repairable with the volumes present"},
+               {"2", "damaged and not repairable (too few volumes, singular,\n"
+                     "or a file that is not recoverable is damaged)"},
+               {"3", "usage error"},
+               {"4", "the PAR file cannot be loaded"},
+               {"5", "the repair failed"},
+               {"6", "creation failed or an output could not be written"},
+               {"130", "interrupted (Ctrl-C stops the operation cleanly;\n"
+                       "partial outputs are removed)"},
+               {"143, 129", "stopped the same way by SIGTERM or SIGHUP"},
+           });
+}
+
+std::string overview() {
+    return "Usage: vorlan-cli COMMAND [options] ARGUMENTS\n"
+           "       vorlan-cli help COMMAND\n"
+           "\n"
+           "Checks, repairs and creates PAR version 1 parity archives.\n"
+           "\n"
+           "Commands:\n" +
+           helpTable({
+               {"info PARFILE|DIR...", "generator text, set hash, PAR files and data files"},
+               {"check PARFILE|DIR...", "load each set and check every file (also: verify)"},
+               {"repair PARFILE|DIR...", "check, rebuild what is damaged, check again"},
+               {"create FILE...", "create a new set from FILEs"},
+               {"fix-names PARFILE", "find misnamed data files and volumes, rename them"},
+               {"monitor PARFILE", "watch a download until the set is complete or\nrepairable"},
+           }) +
+           "\n"
+           "Examples:\n"
+           "  vorlan-cli check download/set.par\n"
+           "  vorlan-cli check -r downloads/\n"
+           "  vorlan-cli repair --fix-names download/set.p03\n"
+           "  vorlan-cli create -r 10 -N info.nfo part*.rar\n"
+           "  vorlan-cli monitor --interval 30 --repair download/set.par\n";
+}
 
 std::string commandText(Subcommand command) {
     switch (command) {
     case Subcommand::Info:
-        return "Usage: vorlan-cli info [options] PARFILE\n\n"
-               "Loads the set of PARFILE and shows its generator text, set hash, the PAR\n"
-               "files found beside it and its data files. No file is checked.\n";
+        return std::string("Usage: vorlan-cli info [options] PARFILE|DIR...\n\n"
+                           "Loads each set and shows its generator text, set hash, the PAR files\n"
+                           "found beside it and its data files. No file is checked.\n\n") +
+               kSetOperands + "\nOptions of info:\n" +
+               helpTable({{"-r, --recursive", "look for sets in the subdirectories of each DIR"}});
     case Subcommand::Check:
-        return "Usage: vorlan-cli check [options] PARFILE\n\n"
-               "Loads the set of PARFILE and checks every data file and PAR file by size and\n"
-               "MD5; prints each file's status and the summary line.\n";
+        return std::string("Usage: vorlan-cli check [options] PARFILE|DIR...\n"
+                           "       vorlan-cli verify [options] PARFILE|DIR...\n\n"
+                           "Loads each set and checks every data file and PAR file by size and\n"
+                           "MD5; prints each file's status, the summary line and a verdict.\n\n") +
+               kSetOperands + "\nOptions of check:\n" +
+               helpTable({{"-r, --recursive", "look for sets in the subdirectories of each DIR"}});
     case Subcommand::Repair:
-        return "Usage: vorlan-cli repair [options] PARFILE\n\n"
-               "Checks the set, rebuilds the damaged recoverable data files from the valid\n"
-               "recovery volumes and checks the set again.\n\n"
-               "Options of repair:\n"
-               "      --fix-names     run Fix names first (rename misnamed files)\n";
+        return std::string("Usage: vorlan-cli repair [options] PARFILE|DIR...\n\n"
+                           "Checks each set, rebuilds the damaged recoverable data files from the\n"
+                           "valid recovery volumes and checks the set again. Each file rebuilt,\n"
+                           "renamed, skipped or failed is named on a line of its own.\n\n") +
+               kSetOperands + "\nOptions of repair:\n" +
+               helpTable({
+                   {"-r, --recursive", "look for sets in the subdirectories of each DIR"},
+                   {"--fix-names", "run Fix names first (rename misnamed files)"},
+                   {"--keep-damaged", "keep each damaged file that is replaced, as NAME.1\n"
+                                      "(NAME.2 ... when taken)"},
+               });
     case Subcommand::Create:
         return "Usage: vorlan-cli create [options] FILE...\n\n"
                "Creates a new parity set protecting the FILEs: NAME.par and recovery\n"
                "volumes NAME.p01, NAME.p02 ...\n\n"
-               "Options of create:\n"
-               "  -n COUNT            create COUNT recovery volumes\n"
-               "  -r PERCENT          volumes = PERCENT of the recoverable files, rounded up\n"
-               "                      (default: the recoveryRatio setting, 10)\n"
-               "  -o DIR              output directory (default: the first file's directory)\n"
-               "  -b BASENAME         base name of the PAR files (default: the first file's\n"
-               "                      name without its last extension)\n"
-               "  -N FILE             add FILE as not recoverable (repeatable)\n";
+               "Options of create:\n" +
+               helpTable({
+                   {"-n COUNT", "create COUNT recovery volumes"},
+                   {"-r PERCENT", "volumes = PERCENT of the recoverable files, rounded\n"
+                                  "up (default: the recoveryRatio setting, 10)"},
+                   {"-o DIR", "output directory (default: the first file's directory)"},
+                   {"-b BASENAME", "base name of the PAR files (default: the first\n"
+                                   "FILE's name without its last extension)"},
+                   {"-N FILE", "add FILE as not recoverable (repeatable)"},
+               });
     case Subcommand::FixNames:
         return "Usage: vorlan-cli fix-names [options] PARFILE\n\n"
                "Checks the set, looks in its directory for data files and volumes under a\n"
@@ -88,10 +159,12 @@ std::string commandText(Subcommand command) {
         return "Usage: vorlan-cli monitor [options] PARFILE\n\n"
                "Watches the set's directory while files arrive, until every recoverable data\n"
                "file is Valid or the set can be repaired.\n\n"
-               "Options of monitor:\n"
-               "      --interval SECONDS  time between looks (default: the\n"
-               "                      downloadMonitorInterval setting, 10)\n"
-               "      --repair        accept the offer to repair the set\n";
+               "Options of monitor:\n" +
+               helpTable({
+                   {"--interval SECONDS", "time between looks (default: the\n"
+                                          "downloadMonitorInterval setting, 10)"},
+                   {"--repair", "accept the offer to repair the set"},
+               });
     case Subcommand::None:
         break;
     }
@@ -101,10 +174,9 @@ std::string commandText(Subcommand command) {
 } // namespace
 
 std::string usageText(Subcommand command) {
-    if (command == Subcommand::None) {
-        return std::string(kOverview) + kCommonOptions + "\n" + kExitCodes;
-    }
-    return commandText(command) + "\n" + kCommonOptions + "\n" + kExitCodes;
+    if (command == Subcommand::None) return overview() + "\n" + commonOptions() + "\n" + exitCodes();
+    return commandText(command) + "\n" + commonOptions() +
+           "\nExit codes: see vorlan-cli --help or man vorlan-cli.\n";
 }
 
 std::string versionText() {

@@ -13,7 +13,7 @@ namespace vorlan {
 
 bool SetController::recoverDataFiles(int index) {
     const bool restored = restoreDataFiles(paritySet_, &ProgressReporter::callback, &reporter_,
-                                           index, view_);
+                                           index, view_, &repairRecord_);
     if (restored) view_.refreshMaps();
     return restored;
 }

@@ -10,6 +10,7 @@
 #include "ops/controller_view.h"
 #include "ops/file_menu.h"
 #include "par/parity_set.h"
+#include "rs/recovery_engine.h"
 
 namespace vorlan {
 
@@ -62,6 +63,10 @@ public:
     float monitorReceivedFraction() const { return monitorReceivedFraction_; }
     const std::string& commandLineFile() const { return commandLineFile_; }
     ProgressReporter& progress() { return reporter_; }
+    // Keep each damaged file a repair replaces, as NAME.1 (NAME.2 ...).
+    void setKeepDamaged(bool keep) { repairRecord_.keepDamaged = keep; }
+    // What the repairs since the last Load refused or kept, file by file.
+    const RepairRecord& repairRecord() const { return repairRecord_; }
     StatusCounts countStatuses() const;
     // The enabling rules of the command buttons for `enable` (and not busy).
     CommandButtonStates commandButtonStates(bool enable) const;
@@ -136,6 +141,7 @@ private:
     bool monitorActive_ = false;
     float monitorUsableFraction_ = 0.0f;
     float monitorReceivedFraction_ = 0.0f;
+    RepairRecord repairRecord_;
     FileMap menuFileMap_ = FileMap::Data;
     std::size_t menuFileIndex_ = 0;
 };

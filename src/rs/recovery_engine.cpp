@@ -99,13 +99,15 @@ std::uint32_t readDataOffset(const std::string& path) {
 class Recovery {
 public:
     Recovery(const std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
-             std::uint32_t bitDepth, ProgressReport progress, int singleIndex, UserInterface& ui)
+             std::uint32_t bitDepth, ProgressReport progress, int singleIndex, UserInterface& ui,
+             RepairRecord* record = nullptr)
         : parityFiles_(parityFiles),
           dataFiles_(dataFiles),
           bitDepth_(bitDepth),
           progress_(progress),
           singleIndex_(singleIndex),
-          ui_(ui) {}
+          ui_(ui),
+          record_(record) {}
 
     void run() {
         plan();
@@ -220,6 +222,7 @@ private:
         const std::string refusal = replacementRefusal(file.fullPath());
         if (refusal.empty()) return true;
         notReplaced_ += file.name + "\n" + refusal + "\n\n";
+        if (record_ != nullptr) record_->refused.push_back({file.name, refusal});
         return false;
     }
 
@@ -340,6 +343,36 @@ private:
         }
     }
 
+    // The damaged files about to be replaced, kept under numbered names when
+    // asked. Nothing is replaced when one cannot be kept; the kept names go
+    // again unless the replacement happens.
+    struct KeptFiles {
+        std::vector<std::pair<std::string, std::string>> paths;  // target, kept as
+        bool released = false;
+        ~KeptFiles() {
+            if (released) return;
+            for (const auto& entry : paths) ::unlink(entry.second.c_str());
+        }
+    };
+
+    KeptFiles keepDamagedFiles(const std::vector<StagedFile*>& outputs) {
+        KeptFiles kept;
+        if (record_ == nullptr || !record_->keepDamaged) {
+            kept.released = true;
+            return kept;
+        }
+        for (const StagedFile* output : outputs) {
+            const std::string& target = output->targetPath();
+            if (!isRegularFile(target)) continue;
+            const std::string keptAs = keepUnderNumberedName(target);
+            if (keptAs.empty()) {
+                failOnFile("Unable to keep the damaged file", target, std::strerror(errno));
+            }
+            kept.paths.emplace_back(target, keptAs);
+        }
+        return kept;
+    }
+
     // Only now, with every pass done, do the rebuilt files replace the
     // damaged ones.
     void publish() {
@@ -365,11 +398,21 @@ private:
             if (target.written) outputs.push_back(&target.file);
         }
         if (outputs.empty()) fail(kNotReplacedHeading + notReplaced_);
+        KeptFiles kept = keepDamagedFiles(outputs);
         std::string failedTarget;
         if (!commitTogether(outputs, &failedTarget)) {
             const int error = errno;
             showWriteError(ui_, error);
             failOnFile("Unable to write recovered data", failedTarget, std::strerror(error));
+        }
+        kept.released = true;
+        if (record_ != nullptr) {
+            const auto nameOf = [](const std::string& path) {
+                return path.substr(path.rfind('/') + 1);
+            };
+            for (const auto& [target, keptAs] : kept.paths) {
+                record_->kept.emplace_back(nameOf(target), nameOf(keptAs));
+            }
         }
         std::vector<std::string> directories;
         for (const FileToRebuild& target : targets_) {
@@ -402,6 +445,7 @@ private:
     ProgressReport progress_;
     int singleIndex_;
     UserInterface& ui_;
+    RepairRecord* record_;
     bool planOnly_ = false;
     bool singular_ = false;
 
@@ -447,10 +491,10 @@ public:
 bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
                       std::vector<DataFile>& dataFiles, std::uint32_t bitDepth,
                       ProgressCallback progress, void* progressContext, int singleIndex,
-                      UserInterface& ui) {
+                      UserInterface& ui, RepairRecord* record) {
     return runEngine(kHeading, ui, [&] {
         Recovery recovery(parityFiles, dataFiles, bitDepth,
-                          ProgressReport(progress, progressContext), singleIndex, ui);
+                          ProgressReport(progress, progressContext), singleIndex, ui, record);
         recovery.run();
     });
 }
@@ -477,9 +521,9 @@ RecoveryOutlook assessRecovery(const std::vector<ParityFile>& parityFiles,
 }
 
 bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,
-                      int singleIndex, UserInterface& ui) {
+                      int singleIndex, UserInterface& ui, RepairRecord* record) {
     return restoreDataFiles(set.parityFiles, set.dataFiles, set.bitDepth, progress,
-                            progressContext, singleIndex, ui);
+                            progressContext, singleIndex, ui, record);
 }
 
 } // namespace vorlan

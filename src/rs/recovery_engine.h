@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/progress.h"
@@ -11,6 +13,22 @@
 #include "par/parity_set.h"
 
 namespace vorlan {
+
+// A damaged file the repair left as it was, and why.
+struct FileRefusal {
+    std::string name;
+    std::string reason;
+};
+
+// What a repair is asked beyond the rebuild, and what it did file by file,
+// for a caller that reports each file.
+struct RepairRecord {
+    // Keep each damaged file that a rebuilt one replaces, under NAME.1
+    // (NAME.2 ... when taken), as a hard link to its content.
+    bool keepDamaged = false;
+    std::vector<FileRefusal> refused;
+    std::vector<std::pair<std::string, std::string>> kept;  // name, kept as
+};
 
 // Rebuilds the damaged recoverable data files of a checked set from its
 // valid recoverable data files and as many valid recovery volumes as there
@@ -41,7 +59,7 @@ namespace vorlan {
 bool restoreDataFiles(const std::vector<ParityFile>& parityFiles,
                       std::vector<DataFile>& dataFiles, std::uint32_t bitDepth,
                       ProgressCallback progress, void* progressContext, int singleIndex,
-                      UserInterface& ui);
+                      UserInterface& ui, RepairRecord* record = nullptr);
 
 // What restoreDataFiles over every damaged recoverable file would meet,
 // told from the records alone (no file is opened): the engine's own checks
@@ -59,6 +77,6 @@ RecoveryOutlook assessRecovery(const std::vector<ParityFile>& parityFiles,
 
 // The same on a loaded set.
 bool restoreDataFiles(ParitySet& set, ProgressCallback progress, void* progressContext,
-                      int singleIndex, UserInterface& ui);
+                      int singleIndex, UserInterface& ui, RepairRecord* record = nullptr);
 
 } // namespace vorlan

@@ -286,6 +286,18 @@ bool commitTogether(std::vector<StagedFile>& files, std::string* failedTarget) {
     return commitTogether(all, failedTarget);
 }
 
+std::string keepUnderNumberedName(const std::string& path) {
+    constexpr int kMaxNumber = 1000;
+    for (int number = 1; number <= kMaxNumber; ++number) {
+        const std::string candidate = path + "." + std::to_string(number);
+        // link never replaces a name that exists: a person's file stays.
+        if (::link(path.c_str(), candidate.c_str()) == 0) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
 bool syncDirectory(const std::string& directory) {
     const int fd = sys::open(directory.empty() ? "." : directory.c_str(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -78,6 +78,12 @@ private:
 bool commitTogether(std::vector<StagedFile>& files, std::string* failedTarget = nullptr);
 bool commitTogether(const std::vector<StagedFile*>& files, std::string* failedTarget = nullptr);
 
+// A second name for the file at `path`, "PATH.1" or the first of "PATH.2",
+// "PATH.3" ... that is free, given as a hard link so that the content stays
+// when `path` is replaced. The path kept, or empty with errno set (a file
+// system without hard links, no free name among the first thousand).
+std::string keepUnderNumberedName(const std::string& path);
+
 // fsync of a directory, so that renames into it survive a crash. False with
 // errno set.
 bool syncDirectory(const std::string& directory);

@@ -343,8 +343,9 @@ TEST_F(CliEndToEndTest, BadInputGetsOneLineAndItsExitCode) {
 
     const std::vector<BadInputCase> cases = {
         {{"check", "missing.par"}, 4, "cannot load 'missing.par': No such file or directory"},
-        {{"info", "folder.par"}, 4, "cannot load 'folder.par': is a directory"},
-        {{"repair", "."}, 4, "is a directory"},
+        // A directory stands for the sets in it.
+        {{"info", "folder.par"}, 4, "no PAR set found in folder.par"},
+        {{"repair", "-r", "folder.par"}, 4, "no PAR set found in folder.par or below"},
         {{"check", "text.par"}, 4, "cannot load 'text.par': "},
         {{"fix-names", "empty.par"}, 4, "cannot load 'empty.par': "},
         {{"monitor", "truncated.p01"}, 4, "cannot load 'truncated.p01': "},

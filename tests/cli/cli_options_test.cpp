@@ -21,11 +21,15 @@ struct RejectedCase {
 TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
     const std::vector<RejectedCase> cases = {
         {{}, "no command"},
-        {{"verify", "x.par"}, "unknown command 'verify'"},
+        {{"vrfy", "x.par"}, "unknown command 'vrfy'"},
         {{"check", "--bogus", "x.par"}, "unknown option '--bogus'"},
         {{"check", "-Z", "x.par"}, "unknown option '-Z'"},
         {{"check"}, "check needs a PARFILE"},
-        {{"check", "a.par", "b.par"}, "takes exactly one PARFILE"},
+        {{"check"}, "check needs a PARFILE or a DIR"},
+        {{"monitor", "a.par", "b.par"}, "takes exactly one PARFILE"},
+        {{"create", "-r", "x", "a"}, "-r needs a whole number"},
+        {{"check", "-q", "-v", "a.par"}, "-q and -v cannot be used together"},
+        {{"create", "--keep-damaged", "a"}, "--keep-damaged is not an option of 'create'"},
         {{"create"}, "create needs at least one FILE"},
         {{"create", "a", "-n"}, "-n needs a value"},
         {{"check", "x.par", "--memory"}, "--memory needs a value"},
@@ -118,7 +122,7 @@ TEST(CliOptionsTest, HelpForTheProgramAndForEachSubcommand) {
     for (const char* name : {"info", "check", "repair", "create", "fix-names", "monitor"}) {
         EXPECT_NE(overview.out.find(std::string("  ") + name + " "), std::string::npos) << name;
     }
-    EXPECT_NE(overview.out.find("130  interrupted"), std::string::npos);
+    EXPECT_NE(overview.out.find("\n  130                     interrupted"), std::string::npos);
 
     const std::vector<std::pair<std::string, std::string>> perCommand = {
         {"info", "vorlan-cli info [options] PARFILE"},
@@ -135,10 +139,34 @@ TEST(CliOptionsTest, HelpForTheProgramAndForEachSubcommand) {
             const InProcessRun run = runInProcess(arguments);
             EXPECT_EQ(run.exitCode, 0) << name;
             EXPECT_NE(run.out.find(part), std::string::npos) << name << ": " << run.out;
-            EXPECT_NE(run.out.find("Exit codes:"), std::string::npos) << name;
+            // The exit-code table is the program's, not repeated per command.
+            EXPECT_EQ(run.out.find("  130  "), std::string::npos) << name;
         }
+        EXPECT_EQ(runInProcess({"help", name}).out, runInProcess({name, "--help"}).out) << name;
     }
     EXPECT_EQ(runInProcess({"check", "--help"}).out.find("--interval"), std::string::npos);
+    EXPECT_EQ(runInProcess({"help"}).out, overview.out);
+    EXPECT_EQ(runInProcess({"help", "verify"}).out, runInProcess({"check", "--help"}).out);
+    EXPECT_EQ(runInProcess({"help", "nonsense"}).exitCode, 3);
+
+    // Every table row puts its meaning in one column: a line that goes on
+    // a row's meaning starts there too.
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--help"}, {"repair", "--help"}, {"create", "--help"}, {"monitor", "--help"}}) {
+        std::istringstream lines(runInProcess(arguments).out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            EXPECT_LE(line.size(), 80u) << line;
+            // Rows only: not the usage line, the examples, or a typed part
+            // long enough to have its meaning on the next line.
+            if (!line.starts_with("  ") || line.starts_with("       vorlan-cli") ||
+                line.starts_with("  vorlan-cli") || line.find("  ", 2) == std::string::npos) {
+                continue;
+            }
+            const std::size_t meaning = line.find_first_not_of(' ', line.find("  ", 2));
+            EXPECT_EQ(meaning, 26u) << line;
+        }
+    }
 }
 
 TEST(CliOptionsTest, VersionNamesTheGenerator) {

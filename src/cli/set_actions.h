@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli/set_report.h"
+#include "par/data_file.h"
+#include "rs/recovery_engine.h"
+
+namespace vorlan::cli {
+
+using Rename = std::pair<std::string, std::string>;  // from, to
+
+// What a repair or Fix names did, file by file, from the data files as they
+// stood before and after it, the renames the person accepted, and what the
+// repair refused and kept: each damaged file that is now Valid was renamed
+// (when a rename gave it its name) or rebuilt; a file left damaged was
+// skipped (not recoverable, or refused by the repair) or failed, with
+// `failure` (or else its status) as the reason. Renamed volumes are listed
+// too.
+std::vector<FileAction> actionsOf(const std::vector<DataFile>& before,
+                                  const std::vector<DataFile>& after,
+                                  const std::vector<Rename>& renames,
+                                  const RepairRecord& record, const std::string& failure);
+
+} // namespace vorlan::cli

@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "cli/set_run.h"
+
+#include <sstream>
+
+#include "app/display_text.h"
+#include "app/file_system.h"
+#include "cli/commands.h"
+#include "cli/interrupt.h"
+
+namespace vorlan::cli {
+namespace {
+
+// The last non-empty line of a message: the reason under its heading.
+std::string reasonOf(const std::string& message) {
+    std::istringstream lines(message);
+    std::string line;
+    std::string reason;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) reason = line;
+    }
+    return reason;
+}
+
+} // namespace
+
+SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choices,
+               const std::string& parFile)
+    : options_(options),
+      io_(io),
+      typed_(parFile),
+      parFile_(absolutePath(parFile)),
+      view_(io, std::move(choices)),
+      controller_(view_, parFile_) {
+    view_.attach(controller_);
+    controller_.setKeepDamaged(options.keepDamaged);
+}
+
+bool SetRun::load() {
+    std::string reason;
+    if (const std::optional<std::string> unreadable = unreadableFileReason(parFile_)) {
+        reason = *unreadable;
+    } else {
+        view_.holdMessages(true);
+        controller_.loadCommand();
+        view_.holdMessages(false);
+        if (controller_.setLoaded()) {
+            view_.setWorkBytes(workBytes());
+            return true;
+        }
+        const std::vector<std::string>& messages = view_.messages();
+        reason = messages.empty() ? std::string("Unable to load file") : reasonOf(messages.front());
+    }
+    const std::string line = "cannot load '" + displayName(typed_) + "': " + reason;
+    printError(io_, line);
+    view_.recordMessage("vorlan-cli: " + line);
+    loadFailed_ = true;
+    return false;
+}
+
+void SetRun::check() {
+    if (interruptRequested()) return;
+    if (options_.remember) {
+        controller_.checkCommand();
+    } else {
+        controller_.checkAllCommand();
+    }
+}
+
+ExitCode SetRun::classify() const {
+    const ParitySet& set = controller_.paritySet();
+    return classifySet(set.dataFiles, set.parityFiles, controller_.countStatuses());
+}
+
+std::string SetRun::lastReason() const {
+    const std::vector<std::string>& messages = view_.messages();
+    return messages.empty() ? std::string() : reasonOf(messages.back());
+}
+
+bool SetRun::engineSaid(const std::string& text) const {
+    for (const std::string& message : view_.messages()) {
+        if (message == text) return true;
+    }
+    return false;
+}
+
+SetReport SetRun::finish(ExitCode code) {
+    SetReport report;
+    if (loadFailed_) {
+        report.parFile = parFile_;
+    } else {
+        report = reportOfSet(parFile_, controller_);
+    }
+    report.operand = typed_;
+    report.messages = view_.messages();
+    report.exitCode = code;
+    return report;
+}
+
+SetReport SetRun::finishChecked() {
+    return finish(interruptRequested() ? ExitCode::Interrupted : classify());
+}
+
+// What one pass over the whole set reads, for the rate on the bar.
+std::uint64_t SetRun::workBytes() const {
+    std::uint64_t bytes = 0;
+    for (const DataFile& file : controller_.paritySet().dataFiles) bytes += file.fileSize;
+    for (const ParityFile& file : controller_.paritySet().parityFiles) {
+        bytes += fileLength64(file.fullPath());
+    }
+    return bytes;
+}
+
+} // namespace vorlan::cli
