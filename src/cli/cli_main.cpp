@@ -83,10 +83,12 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
     } else if (!options.quiet && report.exitCode != ExitCode::LoadFailed) {
         // A set that did not load was told on standard error already.
         if (header) printSetHeader(io.out, report);
+        const int width = io.outColumns ? io.outColumns() : 0;
+        const std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
         if (report.actions) printActions(io.out, *report.actions);
-        printFileLines(io.out, report);
+        printFileLines(io.out, report, columns);
         const std::string verdict = verdictLine(report);
-        if (!verdict.empty()) io.out << verdict << '\n';
+        if (!verdict.empty()) io.out << fittedLines(verdict, columns);
     }
     io.out << std::flush;
 }

@@ -8,6 +8,7 @@
 #include "cli/cli_main.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_input.h"
+#include "cli/terminal_size.h"
 
 namespace {
 
@@ -35,7 +36,12 @@ int main(int argc, char** argv) {
     // A reader that went away is a failed write of the report (exit 6), not
     // a silent death by signal.
     ::signal(SIGPIPE, SIG_IGN);
-    TerminalIo io{std::cout, std::cerr, nullptr, ::isatty(STDERR_FILENO) == 1};
+    TerminalIo io{std::cout, std::cerr, nullptr, ::isatty(STDERR_FILENO) == 1, nullptr, nullptr};
     if (::isatty(STDIN_FILENO) == 1) io.readAnswer = readTerminalLine;
+    if (io.errorIsTerminal) {
+        installResizeHandler();
+        io.columns = [] { return terminalColumns(STDERR_FILENO); };
+    }
+    if (::isatty(STDOUT_FILENO) == 1) io.outColumns = [] { return terminalColumns(STDOUT_FILENO); };
     return runCli(std::vector<std::string>(argv + 1, argv + argc), io);
 }

@@ -24,8 +24,11 @@ public:
     void setLabel(std::string label) { label_ = std::move(label); }
 
     // `text` as the progress reporter shows it ("42% - Validating ..."),
-    // `position` the bar's 0..100.
-    std::string render(const std::string& text, int position, Clock::time_point now);
+    // `position` the bar's 0..100. With `columns` (0: no limit) the line is
+    // kept shorter than that, so that it never wraps: the rate goes first,
+    // then the bar narrows, then the step is shortened in its middle.
+    std::string render(const std::string& text, int position, Clock::time_point now,
+                       int columns = 0);
 
 private:
     std::uint64_t workBytes_ = 0;
@@ -35,6 +38,12 @@ private:
     int lastPosition_ = 0;
     std::optional<Clock::time_point> startTime_;
 };
+
+// The columns `text` takes on a terminal: one per character (UTF-8 code
+// point).
+std::size_t displayColumns(const std::string& text);
+// `text` cut to at most `columns` by leaving out its middle ("abc...xyz").
+std::string shortenMiddle(const std::string& text, std::size_t columns);
 
 // "0:42", "12:05", "1:02:03".
 std::string formatDuration(std::chrono::seconds duration);

@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/progress_line.h"
 #include "cli/set_actions.h"
 #include "cli/set_run.h"
 #include "par/set_discovery.h"
@@ -134,8 +135,17 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
             several ? "set " + std::to_string(i + 1) + " of " + std::to_string(sets.size()) : "";
         if (several && !options.json && !options.quiet) {
             if (i > 0) io.out << '\n';
-            io.out << "== Set " << i + 1 << " of " << sets.size() << ": "
-                   << displayName(sets[i].parFile) << '\n';
+            const std::string heading = "== Set " + std::to_string(i + 1) + " of " +
+                                        std::to_string(sets.size()) + ": ";
+            const int width = io.outColumns ? io.outColumns() : 0;
+            const std::size_t room = width > 0 ? static_cast<std::size_t>(width) : 0;
+            const std::string path = displayName(sets[i].parFile);
+            io.out << heading
+                   << (room == 0 ? path
+                                 : shortenMiddle(path, room > heading.size() + 8
+                                                           ? room - heading.size()
+                                                           : 8))
+                   << '\n';
             io.out.flush();
         }
         SetReport report;

@@ -6,6 +6,7 @@
 #include "app/display_text.h"
 #include "app/file_system.h"
 #include "cli/json_writer.h"
+#include "cli/progress_line.h"
 #include "cli/summary_line.h"
 #include "cli/verdict.h"
 #include "par/file_status.h"
@@ -108,23 +109,62 @@ void printSetHeader(std::ostream& out, const SetReport& report) {
     out << '\n';
 }
 
-void printFileLines(std::ostream& out, const SetReport& report) {
+std::string fittedLines(const std::string& text, std::size_t columns) {
+    if (columns == 0 || displayColumns(text) <= columns) return text + "\n";
+    std::string lines;
+    std::string line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) {
+            if (!line.empty()) line += ' ';
+            continue;
+        }
+        const std::string joined = line.empty() ? word : line + " " + word;
+        if (!line.empty() && displayColumns(joined) > columns) {
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            lines += line + "\n";
+            line = word;
+        } else {
+            line = joined;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return lines + line + "\n";
+}
+
+void printFileLines(std::ostream& out, const SetReport& report, std::size_t columns) {
+    // The line with the name in its place; the name alone gives way.
+    const auto fitted = [columns](const std::string& before, const std::string& name,
+                                  const std::string& after) {
+        const std::string shown = displayName(name);
+        const std::size_t others = displayColumns(before) + displayColumns(after);
+        if (columns == 0 || others + displayColumns(shown) <= columns) {
+            return before + shown + after;
+        }
+        return before + shortenMiddle(shown, columns > others + 8 ? columns - others : 8) + after;
+    };
     if (!report.dataFiles.empty()) out << "Data files:\n";
     for (const DataFile& file : report.dataFiles) {
-        out << "  " << paddedLabel(file.status) << displayName(file.name) << " -- ["
-            << formatSize(file.fileSize) << "] -- (" << displayName(file.statusText) << ")";
-        if (!file.recoverable) out << " -- not recoverable";
-        out << '\n';
+        std::string after = " -- [" + formatSize(file.fileSize) + "] -- (" +
+                            displayName(file.statusText) + ")";
+        if (!file.recoverable) after += " -- not recoverable";
+        out << fitted("  " + paddedLabel(file.status), file.name, after) << '\n';
     }
     if (!report.parityFiles.empty()) out << "PAR files:\n";
     for (const ParityFile& file : report.parityFiles) {
-        out << "  " << paddedLabel(file.status) << displayName(file.name) << " -- ("
-            << displayName(file.statusText) << ") -- volume #" << file.volumeNumber << '\n';
+        out << fitted("  " + paddedLabel(file.status), file.name,
+                      " -- (" + displayName(file.statusText) + ") -- volume #" +
+                          std::to_string(file.volumeNumber))
+            << '\n';
     }
     const std::string summary =
         summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts,
                     report.checked);
-    if (!summary.empty()) out << summary << '\n';
+    if (!summary.empty()) out << fittedLines(summary, columns);
 }
 
 const char* actionName(FileAction::Kind kind) {

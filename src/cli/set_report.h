@@ -69,8 +69,12 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
 // The header of `info`: PAR file, generator and set hash, then a blank line.
 void printSetHeader(std::ostream& out, const SetReport& report);
 // One line per data file and per PAR file (label, name, status text), then
-// the summary line.
-void printFileLines(std::ostream& out, const SetReport& report);
+// the summary line. With `columns` (0: no limit) every line fits: names are
+// shortened in their middle and the summary line is broken between fields.
+void printFileLines(std::ostream& out, const SetReport& report, std::size_t columns = 0);
+// `text` broken at spaces into lines of at most `columns` (0: no limit),
+// each ended by a line break.
+std::string fittedLines(const std::string& text, std::size_t columns);
 // One line per action ("Rebuilt   b.rar"), in the order they are listed.
 void printActions(std::ostream& out, const std::vector<FileAction>& actions);
 // The one JSON document of --json, with a final line break.

@@ -30,7 +30,10 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
       io_(io),
       typed_(parFile),
       parFile_(absolutePath(parFile)),
-      view_(io, std::move(choices)),
+      view_(io, [&] {
+          choices.verbose = options.verbose;
+          return std::move(choices);
+      }()),
       controller_(view_, parFile_) {
     view_.attach(controller_);
     controller_.setKeepDamaged(options.keepDamaged);

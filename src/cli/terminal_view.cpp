@@ -6,7 +6,10 @@
 #include <thread>
 
 #include "app/display_text.h"
+#include "app/file_system.h"
 #include "cli/interrupt.h"
+#include "cli/terminal_size.h"
+#include "par/file_status.h"
 
 namespace vorlan::cli {
 namespace {
@@ -17,6 +20,7 @@ constexpr const char* kRenameIntroduction =
     "your set of data files:";
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr auto kTimerPollInterval = std::chrono::milliseconds(50);
+constexpr int kDefaultColumns = 80;
 
 // A message box's text ends its own lines; the terminal adds one break after.
 std::string asLines(const std::string& text) {
@@ -113,13 +117,53 @@ void TerminalView::setProgressText(const std::string& text) {
 
 void TerminalView::drawProgress(bool force) {
     if (!showsProgress()) return;
+    if (terminalResized()) force = true;
     const auto now = ProgressLine::Clock::now();
-    const std::string line = progressLine_.render(progressText_, progressPosition_, now);
+    const int columns = io_.columns ? io_.columns() : 0;
+    const std::string line = progressLine_.render(progressText_, progressPosition_, now,
+                                                  columns > 0 ? columns : kDefaultColumns);
     if (!force && progressShown_ && now - lastDrawn_ < kRedrawInterval) return;
     lastDrawn_ = now;
     // Carriage return and erase-to-end-of-line redraw the line in place.
     io_.err << '\r' << line << "\x1b[K" << std::flush;
     progressShown_ = true;
+}
+
+template <typename Record>
+void TerminalView::printFinished(const std::vector<Record>& files, std::vector<FileStatus>& seen) {
+    seen.resize(files.size(), FileStatus::Unknown);
+    const auto now = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Record& file = files[i];
+        if (file.status == seen[i]) continue;
+        seen[i] = file.status;
+        if (file.status == FileStatus::Unknown) {
+            if (!readingSince_) readingSince_ = now;
+            continue;
+        }
+        std::string line = "  " + std::string(statusLabel(file.status));
+        line.resize(12, ' ');
+        line += displayName(file.name) + " -- (" + displayName(file.statusText) + ")";
+        if constexpr (requires { file.fileSize; }) bytesFinished_ += file.fileSize;
+        if (readingSince_) {
+            const double seconds = std::chrono::duration<double>(now - *readingSince_).count();
+            if (seconds > 0.05) {
+                line += " -- reading at " +
+                        formatSize(static_cast<std::uint64_t>(
+                            static_cast<double>(bytesFinished_) / seconds)) +
+                        "/s";
+            }
+        }
+        clearProgress();
+        io_.err << line << '\n';
+    }
+}
+
+void TerminalView::refreshMaps() {
+    if (!choices_.verbose || controller_ == nullptr) return;
+    printFinished(controller_->paritySet().dataFiles, seenData_);
+    printFinished(controller_->paritySet().parityFiles, seenParity_);
+    io_.err << std::flush;
 }
 
 void TerminalView::clearProgress() {

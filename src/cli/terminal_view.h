@@ -24,12 +24,18 @@ struct TerminalIo {
     std::ostream& err;
     std::function<std::optional<std::string>()> readAnswer;
     bool errorIsTerminal = false;  // the progress bar is drawn only then
+    // The terminal's width now, asked before each redraw (null or 0: 80).
+    std::function<int()> columns;
+    // The width of standard output when it is a terminal; null or 0 when it
+    // is not (a pipe or a file gets lines as long as they are).
+    std::function<int()> outColumns;
 };
 
 struct ViewChoices {
     bool quiet = false;     // only messages with the Error icon are printed
     bool answerYes = false; // every question is answered Yes
     std::string answerYesBecause = "--yes";  // shown beside such an answer
+    bool verbose = false;   // a line for each file as its check ends
 };
 
 // The controller's view for a terminal. Message boxes go to standard error
@@ -88,7 +94,7 @@ public:
     void setCommandButtons(const CommandButtonStates&) override {}
     void setBusyLayout(bool busy) override;
     void setParFileText(const std::string&) override {}
-    void refreshMaps() override {}
+    void refreshMaps() override;
     void setMonitorBarVisible(bool visible) override;
     void showMonitorProgress(float usableFraction, float receivedFraction) override;
     void startMonitorTimer(std::chrono::milliseconds delay) override;
@@ -107,6 +113,8 @@ private:
     bool ask(const std::string& question);
     void drawProgress(bool force);
     bool showsProgress() const { return io_.errorIsTerminal && !choices_.quiet; }
+    template <typename Record>
+    void printFinished(const std::vector<Record>& files, std::vector<FileStatus>& seen);
 
     TerminalIo io_;
     ViewChoices choices_;
@@ -123,6 +131,13 @@ private:
     int progressPosition_ = 0;
     bool progressShown_ = false;
     ProgressLine::Clock::time_point lastDrawn_{};
+
+    // What -v has told: the status of each file at the last refresh, and
+    // when the reading began, for the rate.
+    std::vector<FileStatus> seenData_;
+    std::vector<FileStatus> seenParity_;
+    std::uint64_t bytesFinished_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> readingSince_;
 
     bool timerArmed_ = false;
     std::chrono::steady_clock::time_point timerDeadline_{};

@@ -98,7 +98,7 @@ struct InProcessRun {
 InProcessRun runInProcess(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    const int code = runCli(arguments, TerminalIo{out, err, nullptr, false});
+    const int code = runCli(arguments, TerminalIo{out, err, nullptr, false, nullptr, nullptr});
     return {code, out.str(), err.str()};
 }
 

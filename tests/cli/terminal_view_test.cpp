@@ -23,7 +23,7 @@ protected:
                           typed_.pop_front();
                           return line;
                       },
-                      false};
+                      false, nullptr, nullptr};
         return TerminalView(io, choices);
     }
 
