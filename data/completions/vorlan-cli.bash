@@ -5,13 +5,13 @@ _vorlan_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="info check repair create fix-names monitor"
-    local common="-h --help --version -q --quiet --json -y --yes --memory --remember"
+    local commands="info check verify repair create fix-names monitor help"
+    local common="-h --help --version -q --quiet -v --verbose --json -y --yes --memory --remember"
 
     local command="" word
     for word in "${words[@]:1:cword-1}"; do
         case $word in
-            info | check | repair | create | fix-names | monitor)
+            info | check | verify | repair | create | fix-names | monitor | help)
                 command=$word
                 break
                 ;;
@@ -19,8 +19,11 @@ _vorlan_cli() {
     done
 
     case $prev in
-        --memory | -n | -r | --interval)
+        --memory | -n | --interval)
             return
+            ;;
+        -r)
+            [[ $command == create ]] && return
             ;;
         -o)
             _filedir -d
@@ -44,9 +47,15 @@ _vorlan_cli() {
         return
     fi
 
+    if [[ $command == help ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+
     local options=$common
     case $command in
-        repair) options+=" --fix-names" ;;
+        info | check | verify) options+=" -r --recursive" ;;
+        repair) options+=" -r --recursive --fix-names --keep-damaged" ;;
         create) options+=" -n -r -o -b -N" ;;
         monitor) options+=" --interval --repair" ;;
     esac
@@ -55,7 +64,8 @@ _vorlan_cli() {
     elif [[ $command == create ]]; then
         _filedir
     else
-        # The index file or any volume: .par, .p01 ... .p99, .q00 ... .q99.
+        # The index file or any volume: .par, .p01 ... .p99, .q00 ... .q99,
+        # and directories, which stand for the sets in them.
         _filedir '@(par|[pq][0-9][0-9])'
     fi
 }

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # fish completion for vorlan-cli
 
-set -l commands info check repair create fix-names monitor
+set -l commands info check verify repair create fix-names monitor help
 
 complete -c vorlan-cli -f
 complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a info -d 'Show the generator, set hash, PAR files and data files'
 complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a check -d 'Load the set and check every file'
+complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Another name for check'
+complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a help -d 'Show the options of a command'
 complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a repair -d 'Check, repair what is damaged, check again'
 complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a create -d 'Create a new set from files'
 complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a fix-names -d 'Rename misnamed data files and volumes'
@@ -13,13 +15,16 @@ complete -c vorlan-cli -n "not __fish_seen_subcommand_from $commands" -a monitor
 
 complete -c vorlan-cli -s h -l help -d 'Show the usage'
 complete -c vorlan-cli -l version -d 'Show the version'
-complete -c vorlan-cli -s q -l quiet -d 'Print errors only'
+complete -c vorlan-cli -s q -l quiet -d 'Print errors only; no progress bar'
+complete -c vorlan-cli -s v -l verbose -d 'Print each file as its check ends'
 complete -c vorlan-cli -l json -d 'Print one JSON document on standard output'
 complete -c vorlan-cli -s y -l yes -d 'Answer Yes to every question'
 complete -c vorlan-cli -l memory -x -d 'Share of physical memory for buffers (1-100)'
 complete -c vorlan-cli -l remember -d 'Use and update the archive state memory'
 
 complete -c vorlan-cli -n '__fish_seen_subcommand_from repair' -l fix-names -d 'Rename misnamed files first'
+complete -c vorlan-cli -n '__fish_seen_subcommand_from repair' -l keep-damaged -d 'Keep each replaced damaged file as NAME.1'
+complete -c vorlan-cli -n '__fish_seen_subcommand_from info check verify repair' -s r -l recursive -d 'Look for sets in subdirectories too'
 complete -c vorlan-cli -n '__fish_seen_subcommand_from create' -s n -x -d 'Number of recovery volumes'
 complete -c vorlan-cli -n '__fish_seen_subcommand_from create' -s r -x -d 'Volumes as a percentage of the recoverable files'
 complete -c vorlan-cli -n '__fish_seen_subcommand_from create' -s o -x -a '(__fish_complete_directories)' -d 'Output directory'
@@ -41,5 +46,5 @@ function __vorlan_cli_par_files
         end
     end
 end
-complete -c vorlan-cli -n "__fish_seen_subcommand_from info check repair fix-names monitor" \
+complete -c vorlan-cli -n "__fish_seen_subcommand_from info check verify repair fix-names monitor" \
     -a '(__vorlan_cli_par_files)'
