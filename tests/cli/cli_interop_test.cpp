@@ -45,6 +45,33 @@ protected:
     }
 };
 
+// A folder holding a set made by parchive and one made here: one call
+// repairs both and says what it rebuilt in each.
+TEST_F(CliInteropTest, ADirectoryOfSetsFromBothToolsIsRepairedInOneCall) {
+    const auto files = sample();
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kParchive) + " a -n 2 theirs.par one.rar two.rar three.rar"), 0)
+        << toolLog();
+    ASSERT_EQ(run({"create", "-q", "-n", "1", "-b", "ours", "four.rar", "five.rar"}).exitCode, 0);
+    std::filesystem::remove(pathOf("two.rar"));
+    flipByte(pathOf("five.rar"), 1000);
+
+    const CliResult repaired = run({"repair", "--json", "."});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    const JsonValue document = parseJson(repaired);
+    ASSERT_EQ(document["sets"].items.size(), 2u) << repaired.out;
+    std::vector<std::string> rebuilt;
+    for (const JsonValue& set : document["sets"].items) {
+        EXPECT_EQ(set["result"].text, "ok") << set["parFile"].text;
+        for (const JsonValue& action : set["actions"].items) {
+            EXPECT_EQ(action["action"].text, "rebuilt");
+            rebuilt.push_back(action["file"].text);
+        }
+    }
+    EXPECT_EQ(rebuilt, (std::vector<std::string>{"five.rar", "two.rar"}));
+    expectContents(files);
+}
+
 TEST_F(CliInteropTest, TheOtherToolsVerifyAndRepairASetCreatedHere) {
     const auto files = sample();
     writeSample(files);
