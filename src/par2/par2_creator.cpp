@@ -1,0 +1,525 @@
+// SPDX-License-Identifier: MIT
+#include "par2/par2_creator.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "app/file_system.h"
+#include "io/block_file.h"
+#include "par/crc32.h"
+#include "par2/create_plan.h"
+#include "par2/packet.h"
+#include "par2/packet_writer.h"
+#include "par2/par2_format.h"
+#include "rs/gf16_field.h"
+#include "rs/gf16_kernel.h"
+#include "rs/staged_file.h"
+
+namespace vorlan {
+namespace {
+
+// Bytes read at a time. Even, so that a 16-bit word never straddles two
+// reads of one slice.
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+// The narrowest stretch of the recovery slices a pass computes.
+constexpr std::size_t kNarrowestStretch = 4096;
+
+struct Failure {
+    std::string message;
+};
+
+std::string systemReason() { return std::strerror(errno != 0 ? errno : EIO); }
+
+struct InputFile {
+    const Par2CreateFile* source = nullptr;
+    std::uint64_t length = 0;
+    Md5Digest first16kMd5{};
+    Md5Digest fileMd5{};
+    Md5Digest fileId{};
+    std::vector<SliceChecksum> slices;
+    std::uint32_t firstInput = 0;  // the number of its first slice among the inputs
+};
+
+enum class EntryKind { Recovery, Critical, Creator };
+
+// A packet's place in an output file.
+struct Entry {
+    EntryKind kind;
+    std::uint32_t index;  // recovery slice or critical packet
+    std::uint64_t offset;
+};
+
+struct OutputFile {
+    std::string name;
+    std::vector<Entry> entries;
+};
+
+std::uint64_t paddedTo4(std::uint64_t size) { return (size + 3) / 4 * 4; }
+
+Md5Digest digestOf(Md5Hasher& hasher) {
+    Md5Digest digest{};
+    std::memcpy(digest.data(), hasher.digest(), digest.size());
+    return digest;
+}
+
+class Creator {
+public:
+    Creator(const Par2CreateJob& job, Par2CreateResult& result) : job_(job), result_(result) {}
+
+    void run() {
+        checkJob();
+        identifyFiles();
+        layOut();
+        openOutputs();
+        computeRecovery();
+        writePackets();
+        publish();
+    }
+
+private:
+    bool report(const std::string& text) {
+        if (job_.progress == nullptr) return true;
+        const double total = static_cast<double>(std::max<std::uint64_t>(workTotal_, 1));
+        const float percent = static_cast<float>(100.0 * static_cast<double>(workDone_) / total);
+        if (job_.progress(job_.progressContext, text, std::min(percent, 100.0f))) return true;
+        result_.cancelled = true;
+        throw Failure{"Creation was stopped"};
+    }
+
+    void checkJob() {
+        if (job_.sliceSize == 0 || job_.sliceSize % 4 != 0) {
+            throw Failure{"The block size must be a multiple of 4 above 0"};
+        }
+        if (job_.files.empty()) throw Failure{"There are no files to protect"};
+        std::set<std::string> names;
+        for (const Par2CreateFile& file : job_.files) {
+            if (file.name.empty() || !names.insert(file.name).second) {
+                throw Failure{"Two files would be stored as \"" + file.name + "\""};
+            }
+        }
+        std::uint64_t recovery = 0;
+        for (const std::uint32_t count : job_.recoveryFileSizes) recovery += count;
+        if (recovery > par2_format::kMaxExponent + 1) {
+            throw Failure{"At most 65535 recovery blocks can be created, not " + std::to_string(recovery)};
+        }
+        if (job_.firstExponent + recovery > par2_format::kMaxExponent + 1) {
+            throw Failure{"The recovery block numbers would pass 65534: the first is " +
+                          std::to_string(job_.firstExponent) + " and there are " + std::to_string(recovery)};
+        }
+        recoveryCount_ = static_cast<std::uint32_t>(recovery);
+    }
+
+    // The lengths and the hashes of the first 16 KiB, which give the file
+    // IDs, the order of the files and the set ID.
+    void identifyFiles() {
+        std::uint64_t inputSlices = 0;
+        std::vector<std::uint8_t> first(par2_format::kFirstBytesHashed);
+        for (const Par2CreateFile& source : job_.files) {
+            InputFile file;
+            file.source = &source;
+            BlockFile reader;
+            if (!reader.open(source.path, false)) {
+                throw Failure{"Cannot read " + source.path + ": " + reader.openFailure()};
+            }
+            file.length = reader.length();
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(file.length, first.size()));
+            if (!reader.readExactly(first.data(), count, 0)) {
+                throw Failure{"Cannot read " + source.path + ": " + systemReason()};
+            }
+            file.first16kMd5 = md5Of(first.data(), count);
+            file.fileId = par2FileId(file.first16kMd5, file.length, source.name);
+            const std::uint64_t slices = slicesOf(file.length, job_.sliceSize);
+            if (source.recoverable) inputSlices += slices;
+            if (inputSlices > par2_format::kMaxInputSlices) {
+                throw Failure{"At most 32768 blocks can be protected: choose a larger block size"};
+            }
+            file.slices.resize(static_cast<std::size_t>(slices));
+            (source.recoverable ? recoverable_ : others_).push_back(std::move(file));
+        }
+        const auto byId = [](const InputFile& a, const InputFile& b) { return fileIdLess(a.fileId, b.fileId); };
+        std::sort(recoverable_.begin(), recoverable_.end(), byId);
+        std::sort(others_.begin(), others_.end(), byId);
+        std::vector<Md5Digest> recoveryIds;
+        std::vector<Md5Digest> otherIds;
+        std::uint32_t next = 0;
+        for (InputFile& file : recoverable_) {
+            recoveryIds.push_back(file.fileId);
+            file.firstInput = next;
+            next += static_cast<std::uint32_t>(file.slices.size());
+        }
+        for (const InputFile& file : others_) otherIds.push_back(file.fileId);
+        inputSlices_ = next;
+        mainBody_ = mainPacketBody(job_.sliceSize, recoveryIds, otherIds);
+        setId_ = md5Of(mainBody_.data(), mainBody_.size());
+        result_.setId = setId_;
+        result_.inputSlices = inputSlices_;
+        result_.recoverySlices = recoveryCount_;
+    }
+
+    // Every file in the order of the main packet: the recovery set, then
+    // the others.
+    std::vector<InputFile*> filesInOrder() {
+        std::vector<InputFile*> files;
+        for (InputFile& file : recoverable_) files.push_back(&file);
+        for (InputFile& file : others_) files.push_back(&file);
+        return files;
+    }
+
+    // The packets of every output file and their offsets. Critical packets
+    // (main, file descriptions, slice checksums) are repeated in a recovery
+    // file once more for every doubling of its recovery slices, spread
+    // evenly after them.
+    void layOut() {
+        const std::vector<InputFile*> files = filesInOrder();
+        criticalSizes_.push_back(par2_format::kHeaderSize + mainBody_.size());
+        for (const InputFile* file : files) {
+            criticalSizes_.push_back(par2_format::kHeaderSize + par2_format::kFileDescriptionFixedSize +
+                                     paddedTo4(file->source->name.size()));
+        }
+        for (const InputFile* file : files) {
+            criticalSizes_.push_back(par2_format::kHeaderSize + par2_format::kSliceChecksumFixedSize +
+                                     par2_format::kSliceChecksumEntrySize * file->slices.size());
+        }
+        creatorSize_ = par2_format::kHeaderSize + paddedTo4(job_.creator.size());
+        recoveryPacketSize_ = par2_format::kHeaderSize + par2_format::kRecoverySliceFixedSize + job_.sliceSize;
+
+        OutputFile index;
+        index.name = par2IndexName(job_.baseName);
+        std::uint64_t offset = 0;
+        for (std::uint32_t c = 0; c < criticalSizes_.size(); ++c) {
+            index.entries.push_back({EntryKind::Critical, c, offset});
+            offset += criticalSizes_[c];
+        }
+        index.entries.push_back({EntryKind::Creator, 0, offset});
+        outputs_.push_back(std::move(index));
+
+        const std::uint32_t largest = job_.recoveryFileSizes.empty()
+                                          ? 0
+                                          : *std::max_element(job_.recoveryFileSizes.begin(),
+                                                              job_.recoveryFileSizes.end());
+        const std::uint32_t exponentEnd = job_.firstExponent + recoveryCount_;
+        const auto criticalCount = static_cast<std::uint64_t>(criticalSizes_.size());
+        std::uint32_t slice = 0;
+        recoveryPlace_.resize(recoveryCount_);
+        for (const std::uint32_t count : job_.recoveryFileSizes) {
+            OutputFile volume;
+            volume.name = par2VolumeName(job_.baseName, job_.firstExponent + slice, count, exponentEnd, largest);
+            std::uint64_t copies = 0;
+            for (std::uint32_t c = count; c != 0; c >>= 1) ++copies;
+            const std::uint64_t repeated = copies * criticalCount;
+            offset = 0;
+            std::uint64_t placed = 0;
+            for (std::uint32_t i = 0; i < count; ++i, ++slice) {
+                recoveryPlace_[slice] = {static_cast<std::uint32_t>(outputs_.size()), offset};
+                volume.entries.push_back({EntryKind::Recovery, slice, offset});
+                offset += recoveryPacketSize_;
+                for (const std::uint64_t end = (i + 1) * repeated / count; placed < end; ++placed) {
+                    const auto c = static_cast<std::uint32_t>(placed % criticalCount);
+                    volume.entries.push_back({EntryKind::Critical, c, offset});
+                    offset += criticalSizes_[c];
+                }
+            }
+            volume.entries.push_back({EntryKind::Creator, 0, offset});
+            outputs_.push_back(std::move(volume));
+        }
+    }
+
+    void openOutputs() {
+        std::set<std::pair<std::uint64_t, std::uint64_t>> inputs;  // device and inode
+        for (const Par2CreateFile& file : job_.files) {
+            if (const std::optional<FileIdentity> identity = fileIdentity(file.path)) {
+                inputs.insert({identity->device, identity->inode});
+            }
+        }
+        for (const OutputFile& output : outputs_) {
+            const std::string path = joinPath(job_.outputDirectory, output.name);
+            struct stat existing {};
+            if (::lstat(path.c_str(), &existing) == 0) {
+                const std::optional<FileIdentity> identity = fileIdentity(path);
+                if (identity && inputs.count({identity->device, identity->inode}) != 0) {
+                    throw Failure{"The PAR file " + path + " would replace one of the files it protects"};
+                }
+                throw Failure{path + " already exists"};
+            }
+        }
+        staged_.resize(outputs_.size());
+        for (std::size_t o = 0; o < outputs_.size(); ++o) {
+            if (!staged_[o].create(job_.outputDirectory, outputs_[o].name)) {
+                throw Failure{"Cannot create " + joinPath(job_.outputDirectory, outputs_[o].name) + ": " +
+                              systemReason()};
+            }
+        }
+    }
+
+    // The recovery slices a stretch of each at a time. The first pass reads
+    // every file whole and hashes it; later ones read only their stretch.
+    void computeRecovery() {
+        std::uint64_t stretch = job_.sliceSize;
+        if (recoveryCount_ != 0) {
+            const std::uint64_t fits = job_.memoryBudget / recoveryCount_;
+            if (fits < stretch) stretch = std::max<std::uint64_t>(fits / kNarrowestStretch * kNarrowestStretch, kNarrowestStretch);
+            stretch = std::min(stretch, job_.sliceSize);
+        }
+        const std::uint64_t passes = recoveryCount_ == 0 ? 1 : (job_.sliceSize + stretch - 1) / stretch;
+        result_.passes = static_cast<std::uint32_t>(passes);
+        std::uint64_t totalBytes = 0;
+        for (const InputFile* file : filesInOrder()) totalBytes += file->length;
+        std::uint64_t recoverableBytes = 0;
+        for (const InputFile& file : recoverable_) recoverableBytes += file.length;
+        workTotal_ = totalBytes + (passes - 1) * recoverableBytes * stretch / job_.sliceSize;
+
+        const std::size_t width = static_cast<std::size_t>(stretch);
+        recoveryBytes_.assign(static_cast<std::size_t>(recoveryCount_) * (recoveryCount_ != 0 ? width : 0), 0);
+        recoveryHashes_.resize(recoveryCount_);
+        for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
+            startPacketHash(recoveryHashes_[j], setId_, par2_format::kRecoverySliceType);
+            const std::uint32_t exponent = job_.firstExponent + j;
+            const std::uint8_t little[4] = {static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(exponent >> 8),
+                                            static_cast<std::uint8_t>(exponent >> 16),
+                                            static_cast<std::uint8_t>(exponent >> 24)};
+            recoveryHashes_[j].updateBytes(little, sizeof little);
+        }
+        constants_ = par2InputConstants(inputSlices_);
+        piece_.assign(kReadPiece + 2, 0);  // room for the zero after an odd end
+        shifted_.resize(recoveryCount_);
+        coefficients_.resize(recoveryCount_);
+
+        for (std::uint64_t pass = 0; pass < passes; ++pass) {
+            const std::uint64_t start = pass * stretch;
+            const std::uint64_t end = std::min(start + stretch, job_.sliceSize);
+            std::fill(recoveryBytes_.begin(), recoveryBytes_.end(), std::uint8_t{0});
+            for (InputFile* file : filesInOrder()) {
+                if (pass == 0) {
+                    hashAndMultiply(*file, end);
+                } else if (file->source->recoverable) {
+                    multiplyStretch(*file, start, end);
+                }
+            }
+            storeStretch(start, end);
+        }
+    }
+
+    // The coefficients of input slice `input` for every recovery slice.
+    void prepareCoefficients(std::uint32_t input) {
+        for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
+            coefficients_[j] = gf16Power(constants_[input], job_.firstExponent + j);
+        }
+    }
+
+    // Multiplies `count` bytes of an input slice, found at byte `at` of the
+    // slice, into the part of the recovery stretch [`start`, `end`) they meet.
+    // An odd count ends the file's data: the zero byte after it in `bytes`
+    // completes the last word, whose product has a high byte too.
+    void multiplyInto(std::uint8_t* bytes, std::uint64_t at, std::size_t count, std::uint64_t start,
+                      std::uint64_t end) {
+        if (count % 2 != 0) bytes[count++] = 0;
+        const std::uint64_t from = std::max(at, start);
+        const std::uint64_t to = std::min<std::uint64_t>(at + count, end);
+        if (recoveryCount_ == 0 || from >= to) return;
+        const std::size_t width = recoveryBytes_.size() / recoveryCount_;
+        for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
+            shifted_[j] = recoveryBytes_.data() + j * width + (from - start);
+        }
+        activeGf16Kernel().mulAddMulti(shifted_.data(), coefficients_.data(), recoveryCount_,
+                                       bytes + (from - at), static_cast<std::size_t>(to - from));
+    }
+
+    void openInput(BlockFile& reader, const InputFile& file) {
+        if (!reader.open(file.source->path, false)) {
+            throw Failure{"Cannot read " + file.source->path + ": " + reader.openFailure()};
+        }
+        if (reader.length() != file.length) {
+            throw Failure{file.source->path + " changed while it was read"};
+        }
+    }
+
+    void hashAndMultiply(InputFile& file, std::uint64_t end) {
+        BlockFile reader;
+        openInput(reader, file);
+        Md5Hasher fileHash;
+        std::uint64_t offset = 0;
+        for (std::size_t k = 0; k < file.slices.size(); ++k) {
+            const std::uint64_t data = std::min(job_.sliceSize, file.length - offset);
+            if (file.source->recoverable) prepareCoefficients(file.firstInput + static_cast<std::uint32_t>(k));
+            Md5Hasher sliceHash;
+            std::uint32_t crc = 0;
+            for (std::uint64_t at = 0; at < data;) {
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, data - at));
+                if (!reader.readExactly(piece_.data(), count, offset + at)) {
+                    throw Failure{errno == 0 ? file.source->path + " changed while it was read"
+                                             : "Cannot read " + file.source->path + ": " + systemReason()};
+                }
+                fileHash.updateBytes(piece_.data(), count);
+                sliceHash.updateBytes(piece_.data(), count);
+                crc = crc32Update(crc, piece_.data(), count);
+                if (file.source->recoverable) multiplyInto(piece_.data(), at, count, 0, end);
+                at += count;
+                workDone_ += count;
+                report("Creating");
+            }
+            // The checksums of a short last slice cover its zero padding.
+            std::fill(piece_.begin(), piece_.end(), std::uint8_t{0});
+            for (std::uint64_t left = job_.sliceSize - data; left != 0;) {
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece_.size(), left));
+                sliceHash.updateBytes(piece_.data(), count);
+                crc = crc32Update(crc, piece_.data(), count);
+                left -= count;
+            }
+            file.slices[k].md5 = digestOf(sliceHash);
+            file.slices[k].crc32 = crc;
+            offset += data;
+        }
+        file.fileMd5 = digestOf(fileHash);
+    }
+
+    void multiplyStretch(const InputFile& file, std::uint64_t start, std::uint64_t end) {
+        BlockFile reader;
+        openInput(reader, file);
+        for (std::size_t k = 0; k < file.slices.size(); ++k) {
+            const std::uint64_t sliceStart = k * job_.sliceSize;
+            const std::uint64_t data = std::min(job_.sliceSize, file.length - sliceStart);
+            if (start >= data) continue;  // only padding here: adds nothing
+            prepareCoefficients(file.firstInput + static_cast<std::uint32_t>(k));
+            for (std::uint64_t at = start; at < std::min(end, data);) {
+                const std::size_t count =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, std::min(end, data) - at));
+                if (!reader.readExactly(piece_.data(), count, sliceStart + at)) {
+                    throw Failure{errno == 0 ? file.source->path + " changed while it was read"
+                                             : "Cannot read " + file.source->path + ": " + systemReason()};
+                }
+                multiplyInto(piece_.data(), at, count, start, end);
+                at += count;
+                workDone_ += count;
+                report("Creating");
+            }
+        }
+    }
+
+    // Writes the stretch of every recovery slice in its place and adds it
+    // to the slice's packet hash (the stretches come in order).
+    void storeStretch(std::uint64_t start, std::uint64_t end) {
+        if (recoveryCount_ == 0) return;
+        const std::size_t width = recoveryBytes_.size() / recoveryCount_;
+        const std::size_t count = static_cast<std::size_t>(end - start);
+        for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
+            const std::uint8_t* bytes = recoveryBytes_.data() + j * width;
+            recoveryHashes_[j].updateBytes(bytes, count);
+            const Place& place = recoveryPlace_[j];
+            const std::uint64_t at = place.offset + par2_format::kHeaderSize + par2_format::kRecoverySliceFixedSize + start;
+            write(place.output, at, bytes, count);
+        }
+    }
+
+    void write(std::size_t output, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+        if (!staged_[output].writeAt(offset, bytes, count)) {
+            throw Failure{"Cannot write " + joinPath(job_.outputDirectory, outputs_[output].name) + ": " +
+                          systemReason()};
+        }
+    }
+
+    void writePackets() {
+        std::vector<PacketBytes> critical;
+        critical.push_back(buildPacket(setId_, par2_format::kMainType, mainBody_));
+        const std::vector<InputFile*> files = filesInOrder();
+        for (const InputFile* file : files) {
+            critical.push_back(buildPacket(setId_, par2_format::kFileDescriptionType,
+                                           fileDescriptionBody(file->fileId, file->fileMd5, file->first16kMd5,
+                                                               file->length, file->source->name)));
+        }
+        for (const InputFile* file : files) {
+            critical.push_back(buildPacket(setId_, par2_format::kSliceChecksumType,
+                                           sliceChecksumBody(file->fileId, file->slices)));
+        }
+        const PacketBytes creator = buildPacket(setId_, par2_format::kCreatorType, creatorBody(job_.creator));
+        for (std::size_t o = 0; o < outputs_.size(); ++o) {
+            for (const Entry& entry : outputs_[o].entries) {
+                switch (entry.kind) {
+                case EntryKind::Critical:
+                    write(o, entry.offset, critical[entry.index].data(), critical[entry.index].size());
+                    break;
+                case EntryKind::Creator:
+                    write(o, entry.offset, creator.data(), creator.size());
+                    break;
+                case EntryKind::Recovery: {
+                    const std::uint32_t exponent = job_.firstExponent + entry.index;
+                    PacketBytes header = packetHeader(setId_, par2_format::kRecoverySliceType,
+                                                      par2_format::kRecoverySliceFixedSize + job_.sliceSize,
+                                                      digestOf(recoveryHashes_[entry.index]));
+                    for (int b = 0; b < 4; ++b) header.push_back(static_cast<std::uint8_t>(exponent >> (8 * b)));
+                    write(o, entry.offset, header.data(), header.size());
+                    break;
+                }
+                }
+            }
+        }
+    }
+
+    void publish() {
+        report("Creating");
+        for (std::size_t o = 0; o < staged_.size(); ++o) {
+            if (!staged_[o].finish()) {
+                throw Failure{"Cannot write " + joinPath(job_.outputDirectory, outputs_[o].name) + ": " +
+                              systemReason()};
+            }
+        }
+        if (!commitTogether(staged_)) {
+            throw Failure{"Cannot put the PAR files in place in " + job_.outputDirectory + ": " + systemReason()};
+        }
+        syncDirectory(job_.outputDirectory);
+        for (const OutputFile& output : outputs_) result_.written.push_back(joinPath(job_.outputDirectory, output.name));
+        staged_.clear();
+    }
+
+    struct Place {
+        std::uint32_t output = 0;
+        std::uint64_t offset = 0;  // of the recovery packet
+    };
+
+    const Par2CreateJob& job_;
+    Par2CreateResult& result_;
+    std::uint32_t recoveryCount_ = 0;
+    std::uint32_t inputSlices_ = 0;
+    std::vector<InputFile> recoverable_;
+    std::vector<InputFile> others_;
+    PacketBytes mainBody_;
+    Md5Digest setId_{};
+    std::vector<std::uint64_t> criticalSizes_;
+    std::uint64_t creatorSize_ = 0;
+    std::uint64_t recoveryPacketSize_ = 0;
+    std::vector<OutputFile> outputs_;
+    std::vector<Place> recoveryPlace_;
+    std::vector<StagedFile> staged_;
+    std::vector<std::uint8_t> recoveryBytes_;
+    std::vector<Md5Hasher> recoveryHashes_;
+    std::vector<std::uint16_t> constants_;
+    std::vector<std::uint8_t> piece_;
+    std::vector<std::uint8_t*> shifted_;
+    std::vector<std::uint16_t> coefficients_;
+    std::uint64_t workTotal_ = 0;
+    std::uint64_t workDone_ = 0;
+};
+
+} // namespace
+
+bool createPar2Set(const Par2CreateJob& job, Par2CreateResult& result, std::string& error) {
+    result = Par2CreateResult{};
+    try {
+        Creator(job, result).run();
+        return true;
+    } catch (const Failure& failure) {
+        error = failure.message;
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+    }
+    result.written.clear();
+    return false;
+}
+
+} // namespace vorlan
