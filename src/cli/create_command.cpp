@@ -30,11 +30,16 @@ std::vector<std::string> absolutePaths(const std::vector<std::string>& paths) {
 // The new set as Create left it: every file Valid, "Just created". The data
 // file list and the set hash are read back from the index file's header, so
 // the report shows what was written.
-SetReport reportOfCreatedSet(const CreateRequest& request, std::vector<std::string>& problems) {
-    SetReport report;
-    report.directory = request.outputDirectory;
-    report.baseName = request.baseFileName;
-    std::vector<std::string> created;
+struct CreatedSet {
+    std::vector<DataFile> dataFiles;
+    std::vector<ParityFile> parityFiles;
+    Md5Digest setHash{};
+    std::string generator;
+    std::optional<std::string> problem;  // why the index file could not be read back
+};
+
+CreatedSet readBackCreatedSet(const CreateRequest& request) {
+    CreatedSet set;
     for (std::uint32_t volume = 0; volume <= request.volumeCount; ++volume) {
         ParityFile parity;
         parity.volumeNumber = volume;
@@ -42,29 +47,41 @@ SetReport reportOfCreatedSet(const CreateRequest& request, std::vector<std::stri
         parity.name = volumeFileName(request.baseFileName, volume);
         parity.status = FileStatus::Valid;
         parity.statusText = kJustCreated;
-        created.push_back(parity.fullPath());
-        report.parityFiles.push_back(std::move(parity));
+        set.parityFiles.push_back(std::move(parity));
     }
+    ParityFile header;
+    if (!header.readHeader(request.outputDirectory, set.parityFiles.front().name, set.generator,
+                           set.dataFiles)) {
+        set.problem = header.statusText;
+        return set;
+    }
+    set.setHash = header.setHash;
+    for (DataFile& file : set.dataFiles) {
+        file.status = FileStatus::Valid;
+        file.statusText = kJustCreated;
+    }
+    for (ParityFile& parity : set.parityFiles) parity.setHash = header.setHash;
+    return set;
+}
+
+SetReport reportOfCreatedSet(const CreateRequest& request, const CreatedSet& set) {
+    SetReport report;
+    report.directory = request.outputDirectory;
+    report.baseName = request.baseFileName;
+    std::vector<std::string> created;
+    for (const ParityFile& parity : set.parityFiles) created.push_back(parity.fullPath());
     report.parFile = created.front();
     report.operand = report.parFile;
     report.checked = true;
     report.created = std::move(created);
-
-    ParityFile header;
-    std::string generator;
-    if (header.readHeader(request.outputDirectory, report.parityFiles.front().name, generator,
-                          report.dataFiles)) {
-        report.generator = generator;
-        report.setHash = digestToHex(header.setHash);
-        for (DataFile& file : report.dataFiles) {
-            file.status = FileStatus::Valid;
-            file.statusText = kJustCreated;
-        }
-        for (ParityFile& parity : report.parityFiles) parity.setHash = header.setHash;
-    } else {
-        problems.push_back(header.statusText);
+    report.dataFiles = recordsOf(set.dataFiles);
+    report.parityFiles = recordsOf(set.parityFiles);
+    if (!set.problem) {
+        report.generator = set.generator;
+        report.setHash = digestToHex(set.setHash);
     }
-    report.counts = countStatuses(report.dataFiles, report.parityFiles);
+    report.counts = countStatuses(set.dataFiles, set.parityFiles);
+    countVolumes(report);
     return report;
 }
 
@@ -147,19 +164,17 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
     if (view.lastSound() != CompletionSound::Information) return failed(ExitCode::CreateFailed);
 
     warnWhenDataFilesElsewhere(accepted, view);
-    std::vector<std::string> problems;
-    SetReport report = reportOfCreatedSet(accepted, problems);
-    for (const std::string& problem : problems) {
-        printError(io, "cannot read back '" + displayName(report.parFile) + "': " + problem);
+    const CreatedSet set = readBackCreatedSet(accepted);
+    SetReport report = reportOfCreatedSet(accepted, set);
+    if (set.problem) {
+        printError(io, "cannot read back '" + displayName(report.parFile) + "': " + *set.problem);
     }
-    if (options.remember && report.setHash) {
-        Md5Digest setHash{};
-        setHash = report.parityFiles.front().setHash;
+    if (options.remember && !set.problem) {
         SettingsStore store = SettingsStore::forCurrentUser();
-        saveArchiveState(store, setHash, report.parityFiles, report.dataFiles);
+        saveArchiveState(store, set.setHash, set.parityFiles, set.dataFiles);
     }
     report.messages = view.messages();
-    report.exitCode = problems.empty() ? ExitCode::Ok : ExitCode::CreateFailed;
+    report.exitCode = set.problem ? ExitCode::CreateFailed : ExitCode::Ok;
     emitReport(options, io, report, false);
     return report.exitCode;
 }

@@ -14,16 +14,16 @@ const Rename* renameTo(const std::vector<Rename>& renames, const std::string& na
 
 } // namespace
 
-std::vector<FileAction> actionsOf(const std::vector<DataFile>& before,
-                                  const std::vector<DataFile>& after,
+std::vector<FileAction> actionsOf(const std::vector<MemberRecord>& before,
+                                  const std::vector<MemberRecord>& after,
                                   const std::vector<Rename>& renames,
                                   const RepairRecord& record, const std::string& failure) {
     std::vector<FileAction> actions;
     std::vector<std::string> reported;
-    for (const DataFile& old : before) {
+    for (const MemberRecord& old : before) {
         if (old.status == FileStatus::Valid) continue;
         const auto now = std::find_if(after.begin(), after.end(),
-                                      [&old](const DataFile& file) { return file.name == old.name; });
+                                      [&old](const MemberRecord& file) { return file.name == old.name; });
         if (now == after.end()) continue;
         FileAction action;
         action.file = old.name;

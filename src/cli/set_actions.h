@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/set_report.h"
-#include "par/data_file.h"
+#include "set/set_records.h"
 #include "rs/recovery_engine.h"
 
 namespace vorlan::cli {
@@ -20,8 +20,8 @@ using Rename = std::pair<std::string, std::string>;  // from, to
 // skipped (not recoverable, or refused by the repair) or failed, with
 // `failure` (or else its status) as the reason. Renamed volumes are listed
 // too.
-std::vector<FileAction> actionsOf(const std::vector<DataFile>& before,
-                                  const std::vector<DataFile>& after,
+std::vector<FileAction> actionsOf(const std::vector<MemberRecord>& before,
+                                  const std::vector<MemberRecord>& after,
                                   const std::vector<Rename>& renames,
                                   const RepairRecord& record, const std::string& failure);
 

@@ -15,10 +15,11 @@
 #include "app/options.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/par2_run.h"
 #include "cli/progress_line.h"
 #include "cli/set_actions.h"
 #include "cli/set_run.h"
-#include "par/set_discovery.h"
+#include "set/set_discovery.h"
 #include "rs/volume_search.h"
 
 namespace vorlan::cli {
@@ -40,10 +41,10 @@ std::vector<Rename> renamesDone(const SetRun& run, const std::string& directory)
     return done;
 }
 
-SetReport withActions(SetRun& run, SetReport report, const std::vector<DataFile>& before,
+SetReport withActions(SetRun& run, SetReport report, const std::vector<MemberRecord>& before,
                       bool failed) {
     const SetController& controller = run.controller();
-    report.actions = actionsOf(before, controller.paritySet().dataFiles,
+    report.actions = actionsOf(before, recordsOf(controller.paritySet().dataFiles),
                                renamesDone(run, controller.paritySet().directory),
                                controller.repairRecord(), failed ? run.lastReason() : "");
     return report;
@@ -65,7 +66,7 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
     run.check();
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
     SetController& controller = run.controller();
-    const std::vector<DataFile> before = controller.paritySet().dataFiles;
+    const std::vector<MemberRecord> before = recordsOf(controller.paritySet().dataFiles);
     if (run.classify() == ExitCode::Ok) return withActions(run, run.finish(ExitCode::Ok), before, false);
 
     // Repair rebuilds recoverable files only; with --fix-names its Fix names
@@ -88,7 +89,11 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
     return withActions(run, run.finish(code), before, code != ExitCode::Ok);
 }
 
-using SetCommand = SetReport (*)(SetRun&, const CliOptions&);
+// A subcommand for each format; the set's first bytes pick one.
+struct SetCommand {
+    SetReport (*par1)(SetRun&, const CliOptions&);
+    SetReport (*par2)(const CliOptions&, const TerminalIo&, const std::string&, const std::string&);
+};
 
 // The PAR files the operands stand for: a file as it is, a directory for
 // each set found in it. A directory without a set, or one that cannot be
@@ -155,10 +160,12 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
             report.operand = sets[i].parFile;
             report.messages.push_back("vorlan-cli: " + sets[i].problem);
             report.exitCode = ExitCode::LoadFailed;
+        } else if (setFormatOf(sets[i].parFile) == SetFormat::Par2) {
+            report = command.par2(options, io, sets[i].parFile, label);
         } else {
             SetRun run(options, io, ViewChoices{options.quiet, options.yes}, sets[i].parFile);
             run.view().setRunLabel(label);
-            report = command(run, options);
+            report = command.par1(run, options);
         }
         worst = worseOf(worst, report.exitCode);
         if (!options.json) {
@@ -174,21 +181,40 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
     return worst;
 }
 
+// fix-names and monitor work on PAR 1 sets only so far: a PAR 2.0 set is
+// refused by name, not taken for a broken PAR 1 file.
+bool refusedAsPar2(const CliOptions& options, const TerminalIo& io) {
+    const std::string& parFile = options.operands.front();
+    if (setFormatOf(parFile) != SetFormat::Par2) return false;
+    printError(io, "'" + displayName(parFile) + "' is a PAR 2.0 file: " +
+                       std::string(subcommandName(options.command)) +
+                       " works on PAR 1 sets only so far (check and repair take both)");
+    if (options.json) {
+        SetReport report;
+        report.parFile = absolutePath(parFile);
+        report.operand = parFile;
+        report.exitCode = ExitCode::LoadFailed;
+        writeJsonReport(io.out, report);
+    }
+    return true;
+}
+
 } // namespace
 
 ExitCode runInfo(const CliOptions& options, const TerminalIo& io) {
-    return runOnSets(options, io, infoOf, true);
+    return runOnSets(options, io, SetCommand{infoOf, par2Info}, true);
 }
 
 ExitCode runCheck(const CliOptions& options, const TerminalIo& io) {
-    return runOnSets(options, io, checkOf, false);
+    return runOnSets(options, io, SetCommand{checkOf, par2Check}, false);
 }
 
 ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
-    return runOnSets(options, io, repairOf, false);
+    return runOnSets(options, io, SetCommand{repairOf, par2Repair}, false);
 }
 
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
+    if (refusedAsPar2(options, io)) return ExitCode::LoadFailed;
     SetRun run(options, io, ViewChoices{options.quiet, options.yes}, options.operands.front());
     SetReport report;
     if (!run.load()) {
@@ -208,7 +234,7 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
         report = run.finishChecked();
         // Fix names only renames: its actions are the renames that were done.
         const SetController& controller = run.controller();
-        report.actions = actionsOf({}, controller.paritySet().dataFiles,
+        report.actions = actionsOf({}, recordsOf(controller.paritySet().dataFiles),
                                    renamesDone(run, controller.paritySet().directory),
                                    RepairRecord{}, "");
     }
@@ -217,6 +243,7 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
 }
 
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
+    if (refusedAsPar2(options, io)) return ExitCode::LoadFailed;
     // The only question the monitor asks is its offer to repair.
     SetRun run(options, io,
                ViewChoices{options.quiet, options.yes || options.acceptRepairOffer,

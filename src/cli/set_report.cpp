@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/set_report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/display_text.h"
@@ -83,6 +84,40 @@ const char* resultName(ExitCode code) {
     return "failed";
 }
 
+StatusCounts countMembers(const std::vector<MemberRecord>& members) {
+    StatusCounts counts;
+    for (const MemberRecord& member : members) {
+        switch (member.status) {
+        case FileStatus::Valid: ++counts.valid; break;
+        case FileStatus::Corrupt: ++counts.corrupt; break;
+        case FileStatus::Misnamed: ++counts.misnamed; break;
+        case FileStatus::Missing: ++counts.missing; break;
+        case FileStatus::Error: ++counts.error; break;
+        default: ++counts.unknown; break;
+        }
+        if (member.recoverable) {
+            ++counts.recoverable;
+            if (member.status == FileStatus::Valid) ++counts.validRecoverable;
+        }
+    }
+    return counts;
+}
+
+void countVolumes(SetReport& report) {
+    std::uint64_t valid = 0;
+    report.recoveryPresent = 0;
+    for (const RecoveryFileRecord& parity : report.parityFiles) {
+        if (parity.volumeNumber == 0) continue;
+        ++report.recoveryPresent;
+        if (parity.status == FileStatus::Valid) ++valid;
+    }
+    std::uint64_t damaged = 0;
+    for (const MemberRecord& file : report.dataFiles) {
+        if (file.recoverable && file.status != FileStatus::Valid) ++damaged;
+    }
+    report.recoverySpare = valid - std::min(valid, damaged);
+}
+
 SetReport reportOfSet(const std::string& parFile, const SetController& controller) {
     const ParitySet& set = controller.paritySet();
     SetReport report;
@@ -92,11 +127,12 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
     report.baseName = set.baseName;
     report.generator = set.generatorText;
     report.setHash = digestToHex(set.setHash);
-    report.dataFiles = set.dataFiles;
-    report.parityFiles = set.parityFiles;
+    report.dataFiles = recordsOf(set.dataFiles);
+    report.parityFiles = recordsOf(set.parityFiles);
     report.counts = controller.countStatuses();
+    countVolumes(report);
     report.checked = true;
-    for (const DataFile& file : report.dataFiles) {
+    for (const MemberRecord& file : report.dataFiles) {
         if (file.status == FileStatus::Unknown) report.checked = false;
     }
     return report;
@@ -148,22 +184,26 @@ void printFileLines(std::ostream& out, const SetReport& report, std::size_t colu
         return before + shortenMiddle(shown, columns > others + 8 ? columns - others : 8) + after;
     };
     if (!report.dataFiles.empty()) out << "Data files:\n";
-    for (const DataFile& file : report.dataFiles) {
-        std::string after = " -- [" + formatSize(file.fileSize) + "] -- (" +
+    for (const MemberRecord& file : report.dataFiles) {
+        std::string after = " -- [" + formatSize(file.size) + "] -- (" +
                             displayName(file.statusText) + ")";
         if (!file.recoverable) after += " -- not recoverable";
         out << fitted("  " + paddedLabel(file.status), file.name, after) << '\n';
     }
     if (!report.parityFiles.empty()) out << "PAR files:\n";
-    for (const ParityFile& file : report.parityFiles) {
+    for (const RecoveryFileRecord& file : report.parityFiles) {
+        const std::string carries =
+            file.recoveryBlocks ? std::to_string(*file.recoveryBlocks) +
+                                      (*file.recoveryBlocks == 1 ? " recovery block"
+                                                                 : " recovery blocks")
+                                : "volume #" + std::to_string(file.volumeNumber);
         out << fitted("  " + paddedLabel(file.status), file.name,
-                      " -- (" + displayName(file.statusText) + ") -- volume #" +
-                          std::to_string(file.volumeNumber))
+                      " -- (" + displayName(file.statusText) + ") -- " + carries)
             << '\n';
     }
     const std::string summary =
         summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts,
-                    report.checked);
+                    report.checked, report.recoveryUnit == "block" ? " blocks" : "");
     if (!summary.empty()) out << fittedLines(summary, columns);
 }
 
@@ -251,28 +291,46 @@ void writeJsonReport(JsonWriter& json, const SetReport& report) {
     optionalText(report.generator);
     json.key("setHash");
     optionalText(report.setHash);
+    if (report.blockSize) {
+        json.key("blockSize");
+        json.number(*report.blockSize);
+    }
     json.key("dataFiles");
     json.beginArray();
-    for (const DataFile& file : report.dataFiles) {
+    for (const MemberRecord& file : report.dataFiles) {
         json.beginObject();
         json.key("name");
         json.value(file.name);
         json.key("size");
-        json.number(file.fileSize);
+        json.number(file.size);
         json.key("recoverable");
         json.boolean(file.recoverable);
         writeStatus(file.status, file.statusText);
+        if (file.blocks) {
+            json.key("blocks");
+            json.beginObject();
+            json.key("total");
+            json.number(file.blocks->total);
+            json.key("intact");
+            json.number(file.blocks->intact);
+            json.endObject();
+        }
         json.endObject();
     }
     json.endArray();
     json.key("parityFiles");
     json.beginArray();
-    for (const ParityFile& file : report.parityFiles) {
+    for (const RecoveryFileRecord& file : report.parityFiles) {
         json.beginObject();
         json.key("name");
         json.value(file.name);
-        json.key("volume");
-        json.number(file.volumeNumber);
+        if (file.recoveryBlocks) {
+            json.key("recoveryBlocks");
+            json.number(*file.recoveryBlocks);
+        } else {
+            json.key("volume");
+            json.number(file.volumeNumber);
+        }
         writeStatus(file.status, file.statusText);
         json.endObject();
     }
@@ -287,7 +345,7 @@ void writeJsonReport(JsonWriter& json, const SetReport& report) {
     writeCounts(json, report);
     json.key("summary");
     json.value(summaryLine(report.dataFiles.size(), report.parityFiles.size(), report.counts,
-                           report.checked));
+                           report.checked, report.recoveryUnit == "block" ? " blocks" : ""));
     json.key("verdict");
     json.value(verdictLine(report));
     json.key("messages");

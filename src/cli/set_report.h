@@ -11,6 +11,7 @@
 #include "ops/set_controller.h"
 #include "par/data_file.h"
 #include "par/parity_file.h"
+#include "set/set_records.h"
 
 namespace vorlan::cli {
 
@@ -54,14 +55,26 @@ struct SetReport {
     std::string baseName;
     std::optional<std::string> generator;
     std::optional<std::string> setHash;  // 32 lowercase hex digits
-    std::vector<DataFile> dataFiles;
-    std::vector<ParityFile> parityFiles;
+    std::vector<MemberRecord> dataFiles;
+    std::vector<RecoveryFileRecord> parityFiles;
     StatusCounts counts;
     std::vector<std::string> messages;
     ExitCode exitCode = ExitCode::Ok;
     std::optional<std::vector<std::string>> created;  // create only
     std::optional<std::vector<FileAction>> actions;   // repair and fix-names only
+
+    // How recovery is counted: in volumes for PAR 1, in blocks for PAR 2.0.
+    std::string recoveryUnit = "volume";
+    std::uint64_t recoveryPresent = 0;  // volumes (recovery blocks) in the set's files
+    std::uint64_t recoverySpare = 0;    // valid ones beyond what the damage takes
+    std::optional<std::uint64_t> blockSize;  // PAR 2.0
 };
+
+// Fills the recovery tally of a PAR 1 report from its files.
+void countVolumes(SetReport& report);
+// The counts of the summary line from the data files; `need` is left to the
+// set's format.
+StatusCounts countMembers(const std::vector<MemberRecord>& members);
 
 // The report of a controller's loaded set (empty when nothing is loaded).
 SetReport reportOfSet(const std::string& parFile, const SetController& controller);

@@ -15,28 +15,24 @@ std::string counted(std::uint64_t count, const char* one, const char* many) {
 }
 
 struct SetTally {
-    std::uint64_t damagedRecoverable = 0;
     std::uint64_t misnamed = 0;
-    std::uint64_t validVolumes = 0;
-    std::uint64_t volumes = 0;
-    const DataFile* damagedUnrecoverable = nullptr;
+    const MemberRecord* damagedUnrecoverable = nullptr;
 };
+
+// "5 volumes", "1 block": the set's recovery unit.
+std::string recoveryCount(const SetReport& report, std::uint64_t count, const char* before = "") {
+    const std::string one = before + report.recoveryUnit;
+    return counted(count, one.c_str(), (one + "s").c_str());
+}
 
 SetTally tallyOf(const SetReport& report) {
     SetTally tally;
-    for (const DataFile& file : report.dataFiles) {
+    for (const MemberRecord& file : report.dataFiles) {
         if (file.status == FileStatus::Valid) continue;
         if (file.status == FileStatus::Misnamed) ++tally.misnamed;
-        if (file.recoverable) {
-            ++tally.damagedRecoverable;
-        } else if (tally.damagedUnrecoverable == nullptr) {
+        if (!file.recoverable && tally.damagedUnrecoverable == nullptr) {
             tally.damagedUnrecoverable = &file;
         }
-    }
-    for (const ParityFile& parity : report.parityFiles) {
-        if (parity.volumeNumber == 0) continue;
-        ++tally.volumes;
-        if (parity.status == FileStatus::Valid) ++tally.validVolumes;
     }
     return tally;
 }
@@ -51,10 +47,9 @@ std::string damagedText(const SetReport& report) {
 }
 
 std::string repairableVerdict(const SetReport& report, const SetTally& tally) {
-    const std::uint64_t spare = tally.validVolumes - std::min(tally.validVolumes,
-                                                              tally.damagedRecoverable);
-    const std::string spareText =
-        spare == 0 ? "no volume to spare" : counted(spare, "volume", "volumes") + " to spare";
+    const std::uint64_t spare = report.recoverySpare;
+    const std::string spareText = spare == 0 ? "no " + report.recoveryUnit + " to spare"
+                                             : recoveryCount(report, spare) + " to spare";
     return "Repairable: " + damagedText(report) + ", " + spareText + "." +
            runHint(report, tally.misnamed > 0 ? "repair --fix-names" : "repair");
 }
@@ -66,10 +61,10 @@ std::string unrepairableVerdict(const SetReport& report, const SetTally& tally) 
     }
     if (report.counts.need > 0) {
         return "Unrepairable: " + damagedText(report) + ", " +
-               counted(report.counts.need, "more volume", "more volumes") + " needed.";
+               recoveryCount(report, report.counts.need, "more ") + " needed.";
     }
-    return "Unrepairable: " + damagedText(report) + "; no choice of the " +
-           counted(tally.validVolumes, "valid volume", "valid volumes") + " can rebuild them.";
+    return "Unrepairable: " + damagedText(report) +
+           "; the recovery data present cannot rebuild them.";
 }
 
 } // namespace
@@ -119,7 +114,7 @@ std::string verdictLine(const SetReport& report) {
     }
     if (!report.checked) {
         return "Not checked: " + counted(report.dataFiles.size(), "data file", "data files") +
-               ", " + counted(tally.volumes, "volume", "volumes") + "." +
+               ", " + recoveryCount(report, report.recoveryPresent) + "." +
                runHint(report, "check");
     }
     if (report.exitCode == ExitCode::Ok) {

@@ -72,6 +72,60 @@ TEST_F(CliInteropTest, ADirectoryOfSetsFromBothToolsIsRepairedInOneCall) {
     expectContents(files);
 }
 
+// A PAR 2.0 set made by par2, with a member in a subdirectory: info, check
+// and repair report it as they report PAR 1 sets, counted in blocks, and a
+// folder holding sets of both formats is taken in one call.
+TEST_F(CliInteropTest, Par2SetsAreCheckedAndRepairedLikeOurOwn) {
+    auto files = sample();
+    files.push_back({"sub/deep.rar", patternBytes(90000, 6)});
+    std::filesystem::create_directories(pathOf("sub"));
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kPar2) +
+                   " c -q -s4096 -r30 movie.par2 one.rar two.rar three.rar sub/deep.rar"),
+              0)
+        << toolLog();
+    ASSERT_EQ(run({"create", "-q", "-n", "1", "-b", "ours", "four.rar", "five.rar"}).exitCode, 0);
+
+    const JsonValue info = parseJson(run({"info", "--json", "movie.par2"}));
+    EXPECT_EQ(info["need"].kind, JsonValue::Kind::Null);
+    EXPECT_EQ(info["blockSize"].number, 4096);
+    EXPECT_EQ(info["dataFiles"].items.size(), 4u);
+
+    std::filesystem::remove(pathOf("sub/deep.rar"));
+    flipByte(pathOf("one.rar"), 5000);
+    const CliResult checked = run({"check", "--json", "movie.vol00+01.par2"});
+    EXPECT_EQ(checked.exitCode, 1) << describe(checked);
+    const JsonValue document = parseJson(checked);
+    EXPECT_EQ(document["need"].number, 0);
+    bool sawDamaged = false;
+    for (const JsonValue& file : document["dataFiles"].items) {
+        if (file["name"].text == "one.rar") {
+            sawDamaged = true;
+            EXPECT_EQ(file["status"].text, "Corrupt");
+            EXPECT_EQ(file["statusText"].text, "1 of 76 blocks damaged");
+            EXPECT_EQ(file["blocks"]["total"].number, 76);
+            EXPECT_EQ(file["blocks"]["intact"].number, 75);
+        }
+    }
+    EXPECT_TRUE(sawDamaged) << checked.out;
+    EXPECT_TRUE(document["verdict"].text.starts_with("Repairable: 2 files damaged, "))
+        << document["verdict"].text;
+    EXPECT_EQ(tool(std::string(kPar2) + " v -q movie.par2"), 1) << toolLog();
+
+    // fix-names is not for PAR 2.0 sets yet: said so, nothing done.
+    const CliResult refused = run({"fix-names", "movie.par2"});
+    EXPECT_EQ(refused.exitCode, 4);
+    EXPECT_NE(refused.err.find("is a PAR 2.0 file"), std::string::npos) << refused.err;
+
+    // Both sets of the folder in one call; ours is intact.
+    const CliResult repaired = run({"repair", "."});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    EXPECT_NE(repaired.out.find("Rebuilt   sub/deep.rar\n"), std::string::npos) << repaired.out;
+    EXPECT_NE(repaired.out.find("Rebuilt   one.rar\n"), std::string::npos) << repaired.out;
+    expectContents(files);
+    EXPECT_EQ(tool(std::string(kPar2) + " v -q movie.par2"), 0) << toolLog();
+}
+
 TEST_F(CliInteropTest, TheOtherToolsVerifyAndRepairASetCreatedHere) {
     const auto files = sample();
     writeSample(files);

@@ -120,15 +120,33 @@ TEST(ReportFormatTest, VerdictSaysHowTheSetStandsAndWhatToRunNext) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SetReport report;
-        report.dataFiles = c.data;
-        report.parityFiles = c.parity;
+        report.dataFiles = recordsOf(c.data);
+        report.parityFiles = recordsOf(c.parity);
         report.counts = countStatuses(c.data, c.parity);
         report.checked = c.code == ExitCode::Interrupted || c.data.empty() ||
                          c.data.front().status != FileStatus::Unknown;
         report.exitCode = c.code;
         report.operand = c.operand;
+        countVolumes(report);
         EXPECT_EQ(verdictLine(report), c.expected) << "case " << i;
     }
+
+    // Counted in blocks where the set's format counts them so.
+    SetReport blocks;
+    const std::vector<DataFile> oneDamaged = {dataFile(FileStatus::Corrupt), dataFile(FileStatus::Valid)};
+    blocks.dataFiles = recordsOf(oneDamaged);
+    blocks.parityFiles = recordsOf(twoVolumes);
+    blocks.counts = countStatuses(oneDamaged, twoVolumes);
+    blocks.counts.need = 12;
+    blocks.checked = true;
+    blocks.exitCode = ExitCode::Unrepairable;
+    blocks.recoveryUnit = "block";
+    EXPECT_EQ(verdictLine(blocks), "Unrepairable: 1 file damaged, 12 more blocks needed.");
+    blocks.exitCode = ExitCode::Repairable;
+    blocks.operand = "movie.par2";
+    blocks.recoverySpare = 1;
+    EXPECT_EQ(verdictLine(blocks),
+              "Repairable: 1 file damaged, 1 block to spare. Run: vorlan-cli repair movie.par2");
 }
 
 TEST(ReportFormatTest, ProgressLineShowsRateAndTimeLeftOnceItCanTell) {

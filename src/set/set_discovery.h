@@ -6,8 +6,16 @@
 
 namespace vorlan {
 
-// The PAR sets found in `directory`: for each set (by its set hash) the path
-// of the file to load it from, its index file (volume 0) or else its lowest
+enum class SetFormat { Par1, Par2 };
+
+// Which format the file at `path` is in, by its first bytes whatever its
+// name (opened without blocking). Anything that is not PAR 2.0 is taken for
+// PAR 1, whose load tells what is wrong with it.
+SetFormat setFormatOf(const std::string& path);
+
+// The PAR sets found in `directory`: for each set (by its set hash, or its
+// recovery set ID for PAR 2.0) the path of the file to load it from, its
+// index file (volume 0, or the .par2 file without ".vol") or else its lowest
 // volume, sorted by path. Files are recognised by their header, whatever
 // their names; anything but a regular file is passed over without being
 // opened for long (no open waits). With `recursive`, subdirectories are

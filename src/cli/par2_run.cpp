@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+#include "cli/par2_run.h"
+
+#include <algorithm>
+
+#include "app/display_text.h"
+#include "app/file_system.h"
+#include "app/options.h"
+#include "cli/commands.h"
+#include "cli/interrupt.h"
+#include "cli/set_actions.h"
+#include "par/md5_hasher.h"
+#include "par2/par2_check.h"
+#include "par2/par2_repair.h"
+#include "par2/par2_set.h"
+
+namespace vorlan::cli {
+namespace {
+
+// One run on one PAR 2.0 set: its load, check and repair, and the report.
+class Par2Run {
+public:
+    Par2Run(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
+            const std::string& label)
+        : io_(io), typed_(parFile), parFile_(absolutePath(parFile)),
+          view_(io, ViewChoices{options.quiet, options.yes}) {
+        view_.setRunLabel(label);
+    }
+
+    bool load() {
+        std::string error;
+        if (const std::optional<std::string> unreadable = unreadableFileReason(parFile_)) {
+            error = *unreadable;
+        } else if (set_.load(parFile_, error)) {
+            loaded_ = true;
+            return true;
+        }
+        fail("cannot load '" + displayName(typed_) + "': " + error);
+        return false;
+    }
+
+    void check() {
+        if (interruptRequested()) return;
+        Par2CheckOptions choices;
+        choices.progress = &Par2Run::progress;
+        choices.progressContext = this;
+        check_.run(set_, choices);
+        view_.clearProgress();
+        checked_ = !check_.cancelled;
+    }
+
+    // Rebuilds what the check found damaged; false after telling why not.
+    bool repair() {
+        view_.setProgressText("Recovering data files...");
+        std::string error;
+        const bool repaired = repairPar2Set(set_, check_, error, memoryBudget());
+        view_.clearProgress();
+        if (!repaired) view_.showMessage(error, MessageIcon::Error);
+        return repaired;
+    }
+
+    ExitCode classify() const {
+        if (interruptRequested() || check_.cancelled) return ExitCode::Interrupted;
+        bool allValid = true;
+        for (const Par2Member& member : set_.members) {
+            if (member.status == FileStatus::Valid) continue;
+            allValid = false;
+            if (!member.recoverable) return ExitCode::Unrepairable;
+        }
+        if (allValid) return ExitCode::Ok;
+        return check_.repairable ? ExitCode::Repairable : ExitCode::Unrepairable;
+    }
+
+    const Par2Set& set() const { return set_; }
+    std::string lastReason() const {
+        const std::vector<std::string>& messages = view_.messages();
+        return messages.empty() ? std::string() : messages.back();
+    }
+
+    SetReport finish(ExitCode code) const {
+        SetReport report;
+        report.parFile = parFile_;
+        report.operand = typed_;
+        report.messages = view_.messages();
+        report.exitCode = code;
+        report.recoveryUnit = "block";
+        if (!loaded_) return report;
+        report.directory = set_.directory;
+        report.baseName = set_.baseName;
+        report.generator = set_.creator;
+        report.setHash = digestToHex(set_.setId);
+        report.blockSize = set_.sliceSize;
+        report.dataFiles = recordsOf(set_.members);
+        report.parityFiles = recordsOf(set_.recoveryFiles);
+        for (const Par2RecoveryFile& file : set_.recoveryFiles) {
+            report.recoveryPresent += file.recoveryBlocks;
+        }
+        report.counts = countMembers(report.dataFiles);
+        report.counts.need = check_.need();
+        report.recoverySpare =
+            check_.recoveryBlocks - std::min(check_.recoveryBlocks, check_.missingBlocks);
+        report.checked = checked_;
+        return report;
+    }
+
+private:
+    static bool progress(void* context, const std::string& text, float percent) {
+        auto* run = static_cast<Par2Run*>(context);
+        run->view_.setProgressText(text);
+        run->view_.setProgressPosition(static_cast<int>(percent));
+        return !interruptRequested();
+    }
+
+    // The share of memory the memoryPercent setting gives repair buffers.
+    static std::size_t memoryBudget() {
+        constexpr std::uint64_t kFloor = std::uint64_t{16} << 20;
+        const std::uint64_t share = totalPhysicalMemory() / 100 *
+                                    std::min<std::uint32_t>(readOption(options::memoryPercent), 100);
+        return static_cast<std::size_t>(std::max(kFloor, share));
+    }
+
+    void fail(const std::string& line) {
+        printError(io_, line);
+        view_.recordMessage("vorlan-cli: " + line);
+    }
+
+    const TerminalIo& io_;
+    std::string typed_;
+    std::string parFile_;
+    TerminalView view_;
+    Par2Set set_;
+    Par2Check check_;
+    bool loaded_ = false;
+    bool checked_ = false;
+};
+
+} // namespace
+
+SetReport par2Info(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
+                   const std::string& label) {
+    Par2Run run(options, io, parFile, label);
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
+    return run.finish(ExitCode::Ok);
+}
+
+SetReport par2Check(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
+                    const std::string& label) {
+    Par2Run run(options, io, parFile, label);
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
+    run.check();
+    return run.finish(run.classify());
+}
+
+SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
+                     const std::string& label) {
+    Par2Run run(options, io, parFile, label);
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
+    run.check();
+    const ExitCode before = run.classify();
+    if (before != ExitCode::Repairable) return run.finish(before);
+    if (options.keepDamaged) {
+        // Kept copies are made by the PAR 1 engine only so far: nothing is
+        // replaced rather than a damaged file lost against the person's wish.
+        printError(io, "--keep-damaged is not available for PAR 2.0 sets yet; nothing was repaired");
+        return run.finish(ExitCode::RepairFailed);
+    }
+    const std::vector<MemberRecord> damaged = recordsOf(run.set().members);
+    const bool repaired = run.repair();
+    const ExitCode after = interruptRequested() ? ExitCode::Interrupted : run.classify();
+    const ExitCode code = after == ExitCode::Ok ? ExitCode::Ok
+                          : after == ExitCode::Interrupted ? after
+                                                           : ExitCode::RepairFailed;
+    SetReport report = run.finish(code);
+    report.actions =
+        actionsOf(damaged, report.dataFiles, {}, RepairRecord{}, repaired ? "" : run.lastReason());
+    return report;
+}
+
+} // namespace vorlan::cli
