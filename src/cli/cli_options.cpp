@@ -10,7 +10,7 @@ namespace {
 
 enum class OptionId {
     Help, Version, Quiet, Verbose, Json, Yes, Memory, Remember,
-    Recursive, FixNames, KeepDamaged,
+    Recursive, FixNames, KeepDamaged, ScanExtra,
     VolumeCount, Ratio, OutputDirectory, BaseName, NonRecoverable,
     Interval, AcceptRepair,
 };
@@ -42,6 +42,8 @@ constexpr std::array kOptionSpecs = {
     OptionSpec{OptionId::Recursive, "recursive", 'r', false, kSetCommands},
     OptionSpec{OptionId::FixNames, "fix-names", 0, false, bitOf(Subcommand::Repair)},
     OptionSpec{OptionId::KeepDamaged, "keep-damaged", 0, false, bitOf(Subcommand::Repair)},
+    OptionSpec{OptionId::ScanExtra, "scan-extra", 0, false,
+               bitOf(Subcommand::Check) | bitOf(Subcommand::Repair)},
     OptionSpec{OptionId::VolumeCount, "", 'n', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Ratio, "", 'r', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::OutputDirectory, "", 'o', true, bitOf(Subcommand::Create)},
@@ -198,6 +200,7 @@ private:
         case OptionId::Recursive: options_.recursive = true; break;
         case OptionId::FixNames: options_.fixNames = true; break;
         case OptionId::KeepDamaged: options_.keepDamaged = true; break;
+        case OptionId::ScanExtra: options_.scanExtra = true; break;
         case OptionId::VolumeCount:
             options_.volumeCount = parseNumber(value, "-n", 0, 255);
             break;

@@ -33,6 +33,7 @@ struct CliOptions {
     // repair
     bool fixNames = false;
     bool keepDamaged = false;
+    bool scanExtra = false;  // PAR 2.0: look for blocks in every file of the set's directory
 
     // create
     std::optional<std::uint32_t> volumeCount;    // -n

@@ -20,11 +20,11 @@ namespace {
 // One run on one PAR 2.0 set: its load, check and repair, and the report.
 class Par2Run {
 public:
-    Par2Run(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-            const std::string& label)
-        : io_(io), typed_(parFile), parFile_(absolutePath(parFile)),
+    Par2Run(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand)
+        : options_(options), io_(io), typed_(operand.parFile),
+          parFile_(absolutePath(operand.parFile)), extraFiles_(operand.extraFiles),
           view_(io, ViewChoices{options.quiet, options.yes}) {
-        view_.setRunLabel(label);
+        view_.setRunLabel(operand.label);
     }
 
     bool load() {
@@ -42,6 +42,8 @@ public:
     void check() {
         if (interruptRequested()) return;
         Par2CheckOptions choices;
+        for (const std::string& path : extraFiles_) choices.extraFiles.push_back(absolutePath(path));
+        choices.scanDirectory = options_.scanExtra;
         choices.progress = &Par2Run::progress;
         choices.progressContext = this;
         check_.run(set_, choices);
@@ -124,9 +126,11 @@ private:
         view_.recordMessage("vorlan-cli: " + line);
     }
 
+    const CliOptions& options_;
     const TerminalIo& io_;
     std::string typed_;
     std::string parFile_;
+    std::vector<std::string> extraFiles_;
     TerminalView view_;
     Par2Set set_;
     Par2Check check_;
@@ -136,24 +140,21 @@ private:
 
 } // namespace
 
-SetReport par2Info(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-                   const std::string& label) {
-    Par2Run run(options, io, parFile, label);
+SetReport par2Info(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
+    Par2Run run(options, io, operand);
     if (!run.load()) return run.finish(ExitCode::LoadFailed);
     return run.finish(ExitCode::Ok);
 }
 
-SetReport par2Check(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-                    const std::string& label) {
-    Par2Run run(options, io, parFile, label);
+SetReport par2Check(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
+    Par2Run run(options, io, operand);
     if (!run.load()) return run.finish(ExitCode::LoadFailed);
     run.check();
     return run.finish(run.classify());
 }
 
-SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-                     const std::string& label) {
-    Par2Run run(options, io, parFile, label);
+SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
+    Par2Run run(options, io, operand);
     if (!run.load()) return run.finish(ExitCode::LoadFailed);
     run.check();
     const ExitCode before = run.classify();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/set_report.h"
@@ -9,14 +10,19 @@
 
 namespace vorlan::cli {
 
+// A PAR 2.0 set to work on: the PAR file given, the files given after it
+// that are not PAR files (they may hold its blocks), and its place among
+// several sets ("set 2 of 5" on the progress bar; empty for one).
+struct Par2Operand {
+    std::string parFile;
+    std::vector<std::string> extraFiles;
+    std::string label;
+};
+
 // info, check and repair on a PAR 2.0 set, reported as the PAR 1 commands
-// report, with recovery counted in blocks. `label` names the set on the
-// progress bar when there are several ("set 2 of 5").
-SetReport par2Info(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-                   const std::string& label);
-SetReport par2Check(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-                    const std::string& label);
-SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const std::string& parFile,
-                     const std::string& label);
+// report, with recovery counted in blocks.
+SetReport par2Info(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
+SetReport par2Check(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
+SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
 
 } // namespace vorlan::cli

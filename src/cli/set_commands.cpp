@@ -92,7 +92,7 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
 // A subcommand for each format; the set's first bytes pick one.
 struct SetCommand {
     SetReport (*par1)(SetRun&, const CliOptions&);
-    SetReport (*par2)(const CliOptions&, const TerminalIo&, const std::string&, const std::string&);
+    SetReport (*par2)(const CliOptions&, const TerminalIo&, const Par2Operand&);
 };
 
 // The PAR files the operands stand for: a file as it is, a directory for
@@ -101,6 +101,8 @@ struct SetCommand {
 struct SetOperand {
     std::string parFile;
     std::string problem;  // not empty: nothing to load
+    bool par2 = false;
+    std::vector<std::string> extraFiles;  // PAR 2.0: files after it that may hold blocks
 };
 
 std::vector<SetOperand> expandOperands(const CliOptions& options) {
@@ -108,17 +110,29 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
     for (const std::string& operand : options.operands) {
         struct stat entry {};
         if (::stat(operand.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
-            sets.push_back({operand, {}});
+            // A file that is no PAR file after a PAR 2.0 one is searched for
+            // that set's blocks (a member split, joined or renamed).
+            const bool regular = ::stat(operand.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
+            if (regular && !sets.empty() && sets.back().par2 && !isParFile(operand)) {
+                sets.back().extraFiles.push_back(operand);
+                continue;
+            }
+            sets.push_back({operand, {}, regular && setFormatOf(operand) == SetFormat::Par2, {}});
             continue;
         }
         std::vector<std::string> problems;
         const std::vector<std::string> found = findParSets(operand, options.recursive, problems);
-        for (const std::string& problem : problems) sets.push_back({operand, problem});
+        for (const std::string& problem : problems) sets.push_back({operand, problem, false, {}});
         if (found.empty() && problems.empty()) {
-            sets.push_back({operand, "no PAR set found in " + displayName(operand) +
-                                         (options.recursive ? " or below" : "")});
+            sets.push_back({operand,
+                            "no PAR set found in " + displayName(operand) +
+                                (options.recursive ? " or below" : ""),
+                            false,
+                            {}});
         }
-        for (const std::string& path : found) sets.push_back({path, {}});
+        for (const std::string& path : found) {
+            sets.push_back({path, {}, setFormatOf(path) == SetFormat::Par2, {}});
+        }
     }
     return sets;
 }
@@ -160,8 +174,8 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
             report.operand = sets[i].parFile;
             report.messages.push_back("vorlan-cli: " + sets[i].problem);
             report.exitCode = ExitCode::LoadFailed;
-        } else if (setFormatOf(sets[i].parFile) == SetFormat::Par2) {
-            report = command.par2(options, io, sets[i].parFile, label);
+        } else if (sets[i].par2) {
+            report = command.par2(options, io, Par2Operand{sets[i].parFile, sets[i].extraFiles, label});
         } else {
             SetRun run(options, io, ViewChoices{options.quiet, options.yes}, sets[i].parFile);
             run.view().setRunLabel(label);

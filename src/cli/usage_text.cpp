@@ -63,10 +63,11 @@ std::string commonOptions() {
 }
 
 constexpr const char* kSetOperands =
-    "A PARFILE is any file of a set. A DIR stands for every set found in it (one\n"
-    "per set, loaded from its index file or else its first volume); -r also\n"
-    "looks in its subdirectories. Sets are reported in turn and the exit code is\n"
-    "the worst of them.\n";
+    "A PARFILE is any file of a set, PAR 1 or PAR 2.0. A DIR stands for every\n"
+    "set found in it (one per set, loaded from its index file or else its first\n"
+    "volume); -r also looks in its subdirectories. Sets are reported in turn and\n"
+    "the exit code is the worst of them. Files that are not PAR files, given\n"
+    "after a PAR 2.0 file, are searched for that set's blocks.\n";
 
 std::string exitCodes() {
     return "Exit codes:\n" +
@@ -90,7 +91,8 @@ std::string overview() {
     return "Usage: vorlan-cli COMMAND [options] ARGUMENTS\n"
            "       vorlan-cli help COMMAND\n"
            "\n"
-           "Checks, repairs and creates PAR version 1 parity archives.\n"
+           "Checks, repairs and creates PAR version 1 parity archives; checks and\n"
+           "repairs PAR 2.0 sets.\n"
            "\n"
            "Commands:\n" +
            helpTable({
@@ -124,7 +126,11 @@ std::string commandText(Subcommand command) {
                            "Loads each set and checks every data file and PAR file by size and\n"
                            "MD5; prints each file's status, the summary line and a verdict.\n\n") +
                kSetOperands + "\nOptions of check:\n" +
-               helpTable({{"-r, --recursive", "look for sets in the subdirectories of each DIR"}});
+               helpTable({
+                   {"-r, --recursive", "look for sets in the subdirectories of each DIR"},
+                   {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
+                                    "set's directory too"},
+               });
     case Subcommand::Repair:
         return std::string("Usage: vorlan-cli repair [options] PARFILE|DIR...\n\n"
                            "Checks each set, rebuilds the damaged recoverable data files from the\n"
@@ -135,7 +141,9 @@ std::string commandText(Subcommand command) {
                    {"-r, --recursive", "look for sets in the subdirectories of each DIR"},
                    {"--fix-names", "run Fix names first (rename misnamed files)"},
                    {"--keep-damaged", "keep each damaged file that is replaced, as NAME.1\n"
-                                      "(NAME.2 ... when taken)"},
+                                      "(NAME.2 ... when taken; PAR 1 sets)"},
+                   {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
+                                    "set's directory too"},
                });
     case Subcommand::Create:
         return "Usage: vorlan-cli create [options] FILE...\n\n"

@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "ops/set_controller.h"
 #include "rs/staged_file.h"
+#include "set/set_discovery.h"
 
 namespace vorlan {
 namespace {
@@ -36,6 +37,16 @@ void SetController::loadCommand() {
         commandLineFile_.clear();
     }
     writeLastDirectory(directoryOf(path));
+
+    // The window's commands work on PAR 1 sets; a PAR 2.0 file is told
+    // apart by its first bytes rather than failing as a broken PAR 1 file.
+    if (setFormatOf(path) == SetFormat::Par2) {
+        view_.showMessage("PAR 2.0 sets are not supported in the window yet.\n\n" +
+                              displayName(path) +
+                              "\n\nvorlan-cli info, check and repair take them.",
+                          MessageIcon::Information);
+        return;
+    }
 
     setBusy(true);
     view_.setStopEnabled(false);

@@ -110,6 +110,14 @@ SetFormat setFormatOf(const std::string& path) {
     return startsWithPar2Magic(path) ? SetFormat::Par2 : SetFormat::Par1;
 }
 
+bool isParFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    SetKey key;
+    std::uint32_t rank = 0;
+    return identify(slash == std::string::npos ? "." : path.substr(0, slash),
+                    slash == std::string::npos ? path : path.substr(slash + 1), key, rank);
+}
+
 std::vector<std::string> findParSets(const std::string& directory, bool recursive,
                                      std::vector<std::string>& problems) {
     std::map<SetKey, Candidate> sets;

@@ -12,6 +12,8 @@ enum class SetFormat { Par1, Par2 };
 // name (opened without blocking). Anything that is not PAR 2.0 is taken for
 // PAR 1, whose load tells what is wrong with it.
 SetFormat setFormatOf(const std::string& path);
+// Whether the file at `path` starts as a PAR file of either format.
+bool isParFile(const std::string& path);
 
 // The PAR sets found in `directory`: for each set (by its set hash, or its
 // recovery set ID for PAR 2.0) the path of the file to load it from, its

@@ -126,6 +126,27 @@ TEST_F(CliInteropTest, Par2SetsAreCheckedAndRepairedLikeOurOwn) {
     EXPECT_EQ(tool(std::string(kPar2) + " v -q movie.par2"), 0) << toolLog();
 }
 
+// A member cut in two under other names: too few recovery blocks to rebuild
+// it alone, but the files given after the PAR file (or, with --scan-extra,
+// found in the directory) hold its blocks.
+TEST_F(CliInteropTest, Par2BlocksAreFoundInFilesGivenAfterTheSet) {
+    const auto files = sample();
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kPar2) + " c -q -s4096 -c2 split.par2 one.rar two.rar four.rar"), 0)
+        << toolLog();
+    const Bytes four = readFileBytes(pathOf("four.rar"));
+    writeFileBytes(pathOf("part.001"), Bytes(four.begin(), four.begin() + 100000));
+    writeFileBytes(pathOf("part.002"), Bytes(four.begin() + 100000, four.end()));
+    std::filesystem::remove(pathOf("four.rar"));
+
+    EXPECT_EQ(run({"check", "-q", "split.par2"}).exitCode, 2);
+    EXPECT_EQ(run({"check", "-q", "--scan-extra", "split.par2"}).exitCode, 1);
+    const CliResult repaired = run({"repair", "split.par2", "part.001", "part.002"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    expectContents(files);
+    EXPECT_EQ(tool(std::string(kPar2) + " v -q split.par2"), 0) << toolLog();
+}
+
 TEST_F(CliInteropTest, TheOtherToolsVerifyAndRepairASetCreatedHere) {
     const auto files = sample();
     writeSample(files);
