@@ -19,7 +19,7 @@ shift || true
 build=${BUILD_DIR:-build/fuzz}
 work=${WORK_DIR:-$build/runs}
 jobs=${JOBS:-$(nproc)}
-all=(par_header par_name archive_state settings_document command_line cli_options)
+all=(par_header par_name par2_packets par2_set archive_state settings_document command_line cli_options)
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=("${all[@]}")
 
@@ -43,11 +43,25 @@ if command -v parchive >/dev/null; then
   for file in "$set_dir"/interop.*; do cp "$file" "$seeds/par_header/parchive-$(basename "$file")"; done
 fi
 
+if command -v par2 >/dev/null; then
+  set_dir2=$(mktemp -d)
+  head -c 300 /dev/urandom >"$set_dir2/first.bin"
+  printf 'short text\n' >"$set_dir2/second.txt"
+  (cd "$set_dir2" && par2 c -q -s64 -c2 interop.par2 first.bin second.txt >/dev/null 2>&1)
+  mkdir -p "$seeds/par2_packets" "$seeds/par2_set"
+  for file in "$set_dir2"/interop*.par2; do
+    cp "$file" "$seeds/par2_packets/par2-$(basename "$file")"
+    # par2_set: the first byte says where the input is cut into two files.
+    { printf '\377'; cat "$file"; } >"$seeds/par2_set/par2-$(basename "$file")"
+  done
+  rm -rf "$set_dir2"
+fi
+
 status=0
 for fuzzer in "${fuzzers[@]}"; do
   corpus="$work/$fuzzer/corpus"
   findings="$work/$fuzzer/findings"
-  mkdir -p "$corpus" "$findings"
+  mkdir -p "$corpus" "$findings" "$seeds/$fuzzer"
   echo "== $fuzzer: ${seconds}s"
   # The evolving corpus is kept between runs; the seeds are read alongside.
   if ! "$build/fuzz/${fuzzer}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
