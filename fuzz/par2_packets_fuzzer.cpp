@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PAR 2.0 packet scan and the packet body readers on arbitrary bytes.
 // Besides surviving, every packet taken must lie inside the file, after the
 // one before it, be taken once, and hold no more entries than its bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PAR 2.0 set assembly, and the check of what it assembled, on arbitrary
 // bytes written as two PAR 2.0 files of one directory (the first input byte
 // says where the input is cut in two). A loaded set must name only safe,

@@ -37,7 +37,8 @@ public:
         while (position + par2_format::kHeaderSize <= length) {
             std::uint64_t candidate = 0;
             if (!findMagic(position, candidate)) return false;
-            if (candidate == length) break;
+            // A magic too near the end for a whole header is a cut packet.
+            if (candidate + par2_format::kHeaderSize > length) break;
             std::uint64_t packetLength = 0;
             if (!tryPacket(candidate, packetLength)) return false;
             if (packetLength != 0) {

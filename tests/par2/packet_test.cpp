@@ -114,8 +114,11 @@ TEST_F(Par2ScanTest, TakesWholePacketsOnceAndPassesOverTheRest) {
     const Bytes slice = par2Packet(kSet, kRecvSlic, recovery);
     Bytes cut = par2Packet(kSet, kCreator, textBody("cut short"));
     cut.resize(cut.size() - 4);
+    // A download cut inside the next packet's header.
+    const Bytes cutHeader(creator.begin(), creator.begin() + 30);
 
-    const Bytes file = concat({foreign, creator, damaged, main, creator, unknown, foreign, slice, cut});
+    const Bytes file =
+        concat({foreign, creator, damaged, main, creator, unknown, foreign, slice, cut, cutHeader});
     const PacketScanResult result = scan(file);
     ASSERT_EQ(result.packets.size(), 3u);
     EXPECT_EQ(result.packets[0].header.type, kCreator);
@@ -128,7 +131,8 @@ TEST_F(Par2ScanTest, TakesWholePacketsOnceAndPassesOverTheRest) {
     EXPECT_EQ(result.fileLength, file.size());
     // The copy of the creator packet and the unknown packet are whole; the
     // rest is not.
-    EXPECT_EQ(result.bytesSkipped, 2 * foreign.size() + damaged.size() + cut.size());
+    EXPECT_EQ(result.bytesSkipped,
+              2 * foreign.size() + damaged.size() + cut.size() + cutHeader.size());
 
     // Read again in a second file: every packet is a copy of one taken.
     EXPECT_TRUE(scan(file).packets.empty());
