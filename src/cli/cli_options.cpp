@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <initializer_list>
+#include <type_traits>
 
 namespace vorlan::cli {
 namespace {
@@ -12,6 +13,8 @@ enum class OptionId {
     Help, Version, Quiet, Verbose, Json, Yes, Memory, Remember,
     Recursive, FixNames, KeepDamaged, ScanExtra,
     VolumeCount, Ratio, OutputDirectory, BaseName, NonRecoverable,
+    Par2, RecoveryBlocks, BlockSize, BlockCount, Uniform, Limited, FirstExponent, BasePath,
+    Recurse,
     Interval, AcceptRepair,
 };
 
@@ -49,6 +52,15 @@ constexpr std::array kOptionSpecs = {
     OptionSpec{OptionId::OutputDirectory, "", 'o', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::BaseName, "", 'b', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::NonRecoverable, "", 'N', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Par2, "par2", 0, false, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::RecoveryBlocks, "", 'c', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::BlockSize, "", 's', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::BlockCount, "blocks", 0, true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Uniform, "", 'u', false, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Limited, "", 'l', false, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::FirstExponent, "", 'f', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::BasePath, "", 'B', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Recurse, "", 'R', false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Interval, "interval", 0, true, bitOf(Subcommand::Monitor)},
     OptionSpec{OptionId::AcceptRepair, "repair", 0, false, bitOf(Subcommand::Monitor)},
 };
@@ -74,9 +86,10 @@ struct UsageError {
 };
 
 // A whole decimal number from `low` to `high`; no sign, no spaces.
-std::uint32_t parseNumber(std::string_view text, std::string_view optionName, std::uint32_t low,
-                          std::uint32_t high) {
-    std::uint32_t value = 0;
+template <class Number = std::uint32_t>
+Number parseNumber(std::string_view text, std::string_view optionName, std::type_identity_t<Number> low,
+                   std::type_identity_t<Number> high) {
+    Number value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, failure] = std::from_chars(text.data(), end, value);
     if (text.empty() || failure != std::errc() || stop != end || value < low || value > high) {
@@ -214,6 +227,26 @@ private:
         case OptionId::NonRecoverable:
             options_.nonRecoverableFiles.push_back(nonEmpty(spec, value));
             break;
+        case OptionId::Par2: options_.par2 = true; break;
+        case OptionId::RecoveryBlocks:
+            options_.recoveryBlocks = parseNumber<std::uint32_t>(value, "-c", 0, 65535);
+            break;
+        case OptionId::BlockSize:
+            options_.blockSize = parseNumber<std::uint64_t>(value, "-s", 4, std::uint64_t{1} << 40);
+            if (*options_.blockSize % 4 != 0) {
+                throw UsageError{"-s needs a multiple of 4, not '" + value + "'"};
+            }
+            break;
+        case OptionId::BlockCount:
+            options_.blockCount = parseNumber<std::uint32_t>(value, "--blocks", 1, 32768);
+            break;
+        case OptionId::Uniform: options_.uniformSizes = true; break;
+        case OptionId::Limited: options_.limitedSizes = true; break;
+        case OptionId::FirstExponent:
+            options_.firstExponent = parseNumber<std::uint32_t>(value, "-f", 0, 65534);
+            break;
+        case OptionId::BasePath: options_.basePath = nonEmpty(spec, value); break;
+        case OptionId::Recurse: options_.recurse = true; break;
         case OptionId::Interval:
             options_.intervalSeconds = parseNumber(value, "--interval", 1, 86400);
             break;
@@ -236,7 +269,8 @@ private:
             }
         }
         if (options_.help) return;
-        if (options_.volumeCount && options_.recoveryRatio) {
+        checkPar2Combination();
+        if (!options_.par2 && options_.volumeCount && options_.recoveryRatio) {
             throw UsageError{"-n and -r cannot be used together"};
         }
         const std::string name(subcommandName(options_.command));
@@ -252,6 +286,39 @@ private:
         }
         if (options_.quiet && options_.verbose) {
             throw UsageError{"-q and -v cannot be used together"};
+        }
+    }
+
+    // The PAR 2.0 options need --par2, and some exclude each other.
+    void checkPar2Combination() const {
+        if (!options_.par2) {
+            for (const OptionSpec* spec : restricted_) {
+                if (needsPar2(spec->id)) {
+                    throw UsageError{displayName(*spec) + " is an option of PAR 2.0 sets: add --par2"};
+                }
+            }
+            return;
+        }
+        const auto exclusive = [](bool first, bool second, const char* names) {
+            if (first && second) throw UsageError{std::string(names) + " cannot be used together"};
+        };
+        exclusive(options_.recoveryBlocks.has_value(), options_.recoveryRatio.has_value(), "-c and -r");
+        exclusive(options_.blockSize.has_value(), options_.blockCount.has_value(), "-s and --blocks");
+        exclusive(options_.uniformSizes, options_.limitedSizes, "-u and -l");
+        exclusive(options_.volumeCount.has_value(), options_.limitedSizes, "-n and -l");
+        if (options_.volumeCount && *options_.volumeCount == 0) {
+            throw UsageError{"-n needs at least 1 recovery file with --par2"};
+        }
+    }
+
+    static bool needsPar2(OptionId id) {
+        switch (id) {
+        case OptionId::RecoveryBlocks: case OptionId::BlockSize: case OptionId::BlockCount:
+        case OptionId::Uniform: case OptionId::Limited: case OptionId::FirstExponent:
+        case OptionId::BasePath: case OptionId::Recurse:
+            return true;
+        default:
+            return false;
         }
     }
 

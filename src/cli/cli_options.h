@@ -41,6 +41,17 @@ struct CliOptions {
     std::optional<std::string> outputDirectory;  // -o
     std::optional<std::string> baseName;         // -b
     std::vector<std::string> nonRecoverableFiles;  // -N, in the order given
+    // create --par2: a PAR 2.0 set (-n counts its recovery files, -r
+    // its recovery blocks as a share of the data blocks)
+    bool par2 = false;
+    std::optional<std::uint32_t> recoveryBlocks;  // -c
+    std::optional<std::uint64_t> blockSize;       // -s, bytes
+    std::optional<std::uint32_t> blockCount;      // --blocks
+    bool uniformSizes = false;                    // -u
+    bool limitedSizes = false;                    // -l
+    std::optional<std::uint32_t> firstExponent;   // -f
+    std::optional<std::string> basePath;          // -B
+    bool recurse = false;                         // -R
 
     // monitor
     std::optional<std::uint32_t> intervalSeconds;

@@ -19,6 +19,8 @@ ExitCode runRepair(const CliOptions& options, const TerminalIo& io);
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io);
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io);
 ExitCode runCreate(const CliOptions& options, const TerminalIo& io);
+// create --par2: a PAR 2.0 set.
+ExitCode runCreatePar2(const CliOptions& options, const TerminalIo& io);
 
 // Shared by the subcommands.
 

@@ -91,8 +91,8 @@ std::string overview() {
     return "Usage: vorlan-cli COMMAND [options] ARGUMENTS\n"
            "       vorlan-cli help COMMAND\n"
            "\n"
-           "Checks, repairs and creates PAR version 1 parity archives; checks and\n"
-           "repairs PAR 2.0 sets.\n"
+           "Checks, repairs and creates PAR version 1 parity archives; checks,\n"
+           "repairs and creates (create --par2) PAR 2.0 sets.\n"
            "\n"
            "Commands:\n" +
            helpTable({
@@ -109,6 +109,7 @@ std::string overview() {
            "  vorlan-cli check -r downloads/\n"
            "  vorlan-cli repair --fix-names download/set.p03\n"
            "  vorlan-cli create -r 10 -N info.nfo part*.rar\n"
+           "  vorlan-cli create --par2 -r 10 -b archive part*.rar\n"
            "  vorlan-cli monitor --interval 30 --repair download/set.par\n";
 }
 
@@ -158,6 +159,29 @@ std::string commandText(Subcommand command) {
                    {"-b BASENAME", "base name of the PAR files (default: the first\n"
                                    "FILE's name without its last extension)"},
                    {"-N FILE", "add FILE as not recoverable (repeatable)"},
+               }) +
+               "\nWith --par2, a PAR 2.0 set: NAME.par2 and recovery files\n"
+               "NAME.volA+B.par2 (recovery blocks A to A+B-1). Files are cut into blocks;\n"
+               "each recovery block can stand in for any one lost block. Empty files are\n"
+               "skipped. -n, -r, -o, -b and -N keep their meaning, counted in blocks:\n" +
+               helpTable({
+                   {"--par2", "create a PAR 2.0 set"},
+                   {"-r PERCENT", "recovery blocks = PERCENT of the data blocks,\n"
+                                  "rounded (default: the recoveryRatio setting, 10)"},
+                   {"-c COUNT", "create COUNT recovery blocks (instead of -r)"},
+                   {"-s BYTES", "block size, a multiple of 4"},
+                   {"--blocks COUNT", "cut the files into at most COUNT blocks (default\n"
+                                      "2000; the block size is the smallest multiple\n"
+                                      "of 4 that gives no more)"},
+                   {"-n COUNT", "spread the recovery blocks over COUNT files\n"
+                                "(default: files of 1, 2, 4 ... blocks)"},
+                   {"-u", "recovery files of equal sizes"},
+                   {"-l", "doubling sizes, none larger than the largest data\n"
+                          "file (not with -n)"},
+                   {"-f EXPONENT", "number of the first recovery block (default 0)"},
+                   {"-B DIR", "store names relative to DIR (default: the output\n"
+                              "directory); every file must be inside it"},
+                   {"-R", "add the files inside each DIR given, recursively"},
                });
     case Subcommand::FixNames:
         return "Usage: vorlan-cli fix-names [options] PARFILE\n\n"
