@@ -20,6 +20,7 @@
 #include "rs/gf16_field.h"
 #include "rs/gf16_kernel.h"
 #include "rs/staged_file.h"
+#include "rs/task_thread.h"
 
 namespace vorlan {
 namespace {
@@ -27,6 +28,8 @@ namespace {
 // Bytes read at a time. Even, so that a 16-bit word never straddles two
 // reads of one slice.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+// Pieces in flight between the reading thread and the multiplying one.
+constexpr std::size_t kPiecesInFlight = 4;
 // The narrowest stretch of the recovery slices a pass computes.
 constexpr std::size_t kNarrowestStretch = 4096;
 
@@ -287,7 +290,8 @@ private:
             recoveryHashes_[j].updateBytes(little, sizeof little);
         }
         constants_ = par2InputConstants(inputSlices_);
-        piece_.assign(kReadPiece + 2, 0);  // room for the zero after an odd end
+        for (std::vector<std::uint8_t>& piece : pieces_) piece.assign(kReadPiece + 2, 0);  // room for the zero after an odd end
+        zeros_.assign(kReadPiece, 0);
         shifted_.resize(recoveryCount_);
         coefficients_.resize(recoveryCount_);
 
@@ -302,8 +306,31 @@ private:
                     multiplyStretch(*file, start, end);
                 }
             }
+            multiplier_.drain();
             storeStretch(start, end);
         }
+    }
+
+    // The next piece buffer, once the multiplication that last used it is done.
+    std::uint8_t* nextPiece() {
+        const std::size_t slot = nextPiece_++ % kPiecesInFlight;
+        if (pieceTickets_[slot] != kNoTicket) multiplier_.waitFor(pieceTickets_[slot]);
+        current_ = slot;
+        return pieces_[slot].data();
+    }
+
+    // Hands the current piece to the multiplying thread: the reading thread
+    // hashes the next piece meanwhile.
+    void submitMultiply(std::uint32_t input, std::uint64_t at, std::size_t count, std::uint64_t start,
+                        std::uint64_t end) {
+        std::uint8_t* bytes = pieces_[current_].data();
+        pieceTickets_[current_] = multiplier_.submit([this, bytes, input, at, count, start, end] {
+            if (input != preparedInput_) {
+                prepareCoefficients(input);
+                preparedInput_ = input;
+            }
+            multiplyInto(bytes, at, count, start, end);
+        });
     }
 
     // The coefficients of input slice `input` for every recovery slice.
@@ -347,29 +374,29 @@ private:
         std::uint64_t offset = 0;
         for (std::size_t k = 0; k < file.slices.size(); ++k) {
             const std::uint64_t data = std::min(job_.sliceSize, file.length - offset);
-            if (file.source->recoverable) prepareCoefficients(file.firstInput + static_cast<std::uint32_t>(k));
+            const std::uint32_t input = file.firstInput + static_cast<std::uint32_t>(k);
             Md5Hasher sliceHash;
             std::uint32_t crc = 0;
             for (std::uint64_t at = 0; at < data;) {
                 const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, data - at));
-                if (!reader.readExactly(piece_.data(), count, offset + at)) {
+                std::uint8_t* piece = nextPiece();
+                if (!reader.readExactly(piece, count, offset + at)) {
                     throw Failure{errno == 0 ? file.source->path + " changed while it was read"
                                              : "Cannot read " + file.source->path + ": " + systemReason()};
                 }
-                fileHash.updateBytes(piece_.data(), count);
-                sliceHash.updateBytes(piece_.data(), count);
-                crc = crc32Update(crc, piece_.data(), count);
-                if (file.source->recoverable) multiplyInto(piece_.data(), at, count, 0, end);
+                fileHash.updateBytes(piece, count);
+                sliceHash.updateBytes(piece, count);
+                crc = crc32Update(crc, piece, count);
+                if (file.source->recoverable && at < end) submitMultiply(input, at, count, 0, end);
                 at += count;
                 workDone_ += count;
                 report("Creating");
             }
             // The checksums of a short last slice cover its zero padding.
-            std::fill(piece_.begin(), piece_.end(), std::uint8_t{0});
             for (std::uint64_t left = job_.sliceSize - data; left != 0;) {
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece_.size(), left));
-                sliceHash.updateBytes(piece_.data(), count);
-                crc = crc32Update(crc, piece_.data(), count);
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(zeros_.size(), left));
+                sliceHash.updateBytes(zeros_.data(), count);
+                crc = crc32Update(crc, zeros_.data(), count);
                 left -= count;
             }
             file.slices[k].md5 = digestOf(sliceHash);
@@ -386,15 +413,16 @@ private:
             const std::uint64_t sliceStart = k * job_.sliceSize;
             const std::uint64_t data = std::min(job_.sliceSize, file.length - sliceStart);
             if (start >= data) continue;  // only padding here: adds nothing
-            prepareCoefficients(file.firstInput + static_cast<std::uint32_t>(k));
+            const std::uint32_t input = file.firstInput + static_cast<std::uint32_t>(k);
             for (std::uint64_t at = start; at < std::min(end, data);) {
                 const std::size_t count =
                     static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, std::min(end, data) - at));
-                if (!reader.readExactly(piece_.data(), count, sliceStart + at)) {
+                std::uint8_t* piece = nextPiece();
+                if (!reader.readExactly(piece, count, sliceStart + at)) {
                     throw Failure{errno == 0 ? file.source->path + " changed while it was read"
                                              : "Cannot read " + file.source->path + ": " + systemReason()};
                 }
-                multiplyInto(piece_.data(), at, count, start, end);
+                submitMultiply(input, at, count, start, end);
                 at += count;
                 workDone_ += count;
                 report("Creating");
@@ -499,11 +527,20 @@ private:
     std::vector<std::uint8_t> recoveryBytes_;
     std::vector<Md5Hasher> recoveryHashes_;
     std::vector<std::uint16_t> constants_;
-    std::vector<std::uint8_t> piece_;
+    std::vector<std::uint8_t> pieces_[kPiecesInFlight];
+    static constexpr std::uint64_t kNoTicket = ~std::uint64_t{0};
+    std::uint64_t pieceTickets_[kPiecesInFlight] = {kNoTicket, kNoTicket, kNoTicket, kNoTicket};
+    std::size_t nextPiece_ = 0;
+    std::size_t current_ = 0;
+    std::vector<std::uint8_t> zeros_;
+    // Used by the multiplying thread only.
+    std::uint32_t preparedInput_ = ~std::uint32_t{0};
     std::vector<std::uint8_t*> shifted_;
     std::vector<std::uint16_t> coefficients_;
     std::uint64_t workTotal_ = 0;
     std::uint64_t workDone_ = 0;
+    // Last, so that it stops before the buffers its tasks use go.
+    TaskThread multiplier_;
 };
 
 } // namespace
