@@ -169,7 +169,11 @@ void StagedFile::startWriteback() {
 }
 
 bool StagedFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t count) {
-    if (fd_ >= 0) return writeFully(fd_, bytes, count, offset);
+    if (fd_ >= 0) {
+        if (!writeFully(fd_, bytes, count, offset)) return false;
+        size_ = std::max(size_, offset + count);
+        return true;
+    }
     if (temporaryPath_.empty()) {
         errno = EBADF;
         return false;

@@ -34,8 +34,9 @@ public:
     // appended, the disk is asked to start writing it without waiting, so
     // that finish has little left to wait for.
     bool append(const void* bytes, std::size_t count);
-    // Overwrites bytes at `offset` (within what was appended); reopens the
-    // temporary for it when it was closed.
+    // Writes bytes at `offset`, within what was appended or beyond it (a
+    // gap left reads as zeros); reopens the temporary for it when it was
+    // closed.
     bool writeAt(std::uint64_t offset, const void* bytes, std::size_t count);
     // Closes the temporary without syncing, so that readers that refuse a
     // file open for writing can read it; append then fails.
