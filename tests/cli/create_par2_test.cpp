@@ -4,11 +4,14 @@
 // and the same packets but the creator's, and the tool verifies our set.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "cli/cli_fixture.h"
 #include "par2/packet.h"
@@ -178,6 +181,32 @@ TEST_F(CreatePar2Use, RefusedRequestsWriteNothing) {
         EXPECT_NE(result.err.find(refusal.says), std::string::npos) << result.err;
     }
     EXPECT_EQ(directoryNames(), (std::set<std::string>{"a.bin", "dir"}));
+}
+
+// Ctrl-C and SIGTERM while the set is being computed: cancelled with 128 +
+// the signal, no PAR file and no temporary left, the data untouched.
+TEST_F(CreatePar2Use, StopSignalsLeaveNoParFile) {
+    std::vector<SampleFile> big;
+    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "30", "-b", "big"};
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        big.push_back({"big" + std::to_string(i) + ".bin", patternBytes(24u << 20, 20 + i)});
+        arguments.push_back(big.back().name);
+    }
+    writeSample(big);
+    const std::set<std::string> before = directoryNames();
+    for (const auto& [signal, exitCode] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        std::unique_ptr<CliProcess> process = start(arguments);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (leftoverNames().empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(leftoverNames().empty()) << "the run never started writing";
+        process->sendSignal(signal);
+        const CliResult result = process->wait();
+        EXPECT_EQ(result.exitCode, exitCode) << result.err;
+        EXPECT_EQ(directoryNames(), before) << "signal " << signal;
+    }
+    expectContents(big);
 }
 
 } // namespace
