@@ -30,6 +30,8 @@ namespace {
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 // Pieces in flight between the reading thread and the multiplying one.
 constexpr std::size_t kPiecesInFlight = 4;
+// Recovery slices from which two threads share the multiplication.
+constexpr std::uint32_t kOutputsPerLane = 16;
 // The narrowest stretch of the recovery slices a pass computes.
 constexpr std::size_t kNarrowestStretch = 4096;
 
@@ -47,6 +49,17 @@ struct InputFile {
     Md5Digest fileId{};
     std::vector<SliceChecksum> slices;
     std::uint32_t firstInput = 0;  // the number of its first slice among the inputs
+};
+
+// A multiplying thread and the recovery slices [first, last) it computes;
+// its other members are used by that thread only.
+struct Lane {
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::uint32_t preparedInput = ~std::uint32_t{0};  // whose coefficients are ready
+    std::vector<std::uint8_t*> shifted;
+    std::vector<std::uint16_t> coefficients;
+    TaskThread thread;
 };
 
 enum class EntryKind { Recovery, Critical, Creator };
@@ -292,8 +305,17 @@ private:
         constants_ = par2InputConstants(inputSlices_);
         for (std::vector<std::uint8_t>& piece : pieces_) piece.assign(kReadPiece + 2, 0);  // room for the zero after an odd end
         zeros_.assign(kReadPiece, 0);
-        shifted_.resize(recoveryCount_);
-        coefficients_.resize(recoveryCount_);
+        // The recovery slices are shared between two multiplying threads
+        // when there are enough of them to keep both busy.
+        const std::uint32_t laneCount = recoveryCount_ >= kOutputsPerLane ? 2 : 1;
+        for (std::uint32_t l = 0; l < laneCount; ++l) {
+            auto lane = std::make_unique<Lane>();
+            lane->first = recoveryCount_ * l / laneCount;
+            lane->last = recoveryCount_ * (l + 1) / laneCount;
+            lane->shifted.resize(lane->last - lane->first);
+            lane->coefficients.resize(lane->last - lane->first);
+            lanes_.push_back(std::move(lane));
+        }
 
         for (std::uint64_t pass = 0; pass < passes; ++pass) {
             const std::uint64_t start = pass * stretch;
@@ -306,7 +328,7 @@ private:
                     multiplyStretch(*file, start, end);
                 }
             }
-            multiplier_.drain();
+            for (const auto& lane : lanes_) lane->thread.drain();
             storeStretch(start, end);
         }
     }
@@ -314,47 +336,49 @@ private:
     // The next piece buffer, once the multiplication that last used it is done.
     std::uint8_t* nextPiece() {
         const std::size_t slot = nextPiece_++ % kPiecesInFlight;
-        if (pieceTickets_[slot] != kNoTicket) multiplier_.waitFor(pieceTickets_[slot]);
+        for (std::size_t l = 0; l < lanes_.size(); ++l) {
+            if (pieceTickets_[slot][l] != kNoTicket) lanes_[l]->thread.waitFor(pieceTickets_[slot][l]);
+        }
         current_ = slot;
         return pieces_[slot].data();
     }
 
-    // Hands the current piece to the multiplying thread: the reading thread
-    // hashes the next piece meanwhile.
+    // Hands the current piece to the multiplying threads: the reading thread
+    // hashes the next piece meanwhile. An odd count ends the file's data:
+    // the zero byte after it completes the last word, whose product has a
+    // high byte too.
     void submitMultiply(std::uint32_t input, std::uint64_t at, std::size_t count, std::uint64_t start,
                         std::uint64_t end) {
+        if (recoveryCount_ == 0) return;
         std::uint8_t* bytes = pieces_[current_].data();
-        pieceTickets_[current_] = multiplier_.submit([this, bytes, input, at, count, start, end] {
-            if (input != preparedInput_) {
-                prepareCoefficients(input);
-                preparedInput_ = input;
-            }
-            multiplyInto(bytes, at, count, start, end);
-        });
-    }
-
-    // The coefficients of input slice `input` for every recovery slice.
-    void prepareCoefficients(std::uint32_t input) {
-        for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
-            coefficients_[j] = gf16Power(constants_[input], job_.firstExponent + j);
+        if (count % 2 != 0) bytes[count++] = 0;
+        for (std::size_t l = 0; l < lanes_.size(); ++l) {
+            Lane* lane = lanes_[l].get();
+            pieceTickets_[current_][l] = lane->thread.submit([this, lane, bytes, input, at, count, start, end] {
+                if (input != lane->preparedInput) {
+                    for (std::uint32_t j = lane->first; j < lane->last; ++j) {
+                        lane->coefficients[j - lane->first] = gf16Power(constants_[input], job_.firstExponent + j);
+                    }
+                    lane->preparedInput = input;
+                }
+                multiplyInto(*lane, bytes, at, count, start, end);
+            });
         }
     }
 
     // Multiplies `count` bytes of an input slice, found at byte `at` of the
-    // slice, into the part of the recovery stretch [`start`, `end`) they meet.
-    // An odd count ends the file's data: the zero byte after it in `bytes`
-    // completes the last word, whose product has a high byte too.
-    void multiplyInto(std::uint8_t* bytes, std::uint64_t at, std::size_t count, std::uint64_t start,
-                      std::uint64_t end) {
-        if (count % 2 != 0) bytes[count++] = 0;
+    // slice, into the part of the lane's recovery stretches [`start`, `end`)
+    // they meet.
+    void multiplyInto(Lane& lane, const std::uint8_t* bytes, std::uint64_t at, std::size_t count,
+                      std::uint64_t start, std::uint64_t end) {
         const std::uint64_t from = std::max(at, start);
         const std::uint64_t to = std::min<std::uint64_t>(at + count, end);
-        if (recoveryCount_ == 0 || from >= to) return;
+        if (from >= to) return;
         const std::size_t width = recoveryBytes_.size() / recoveryCount_;
-        for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
-            shifted_[j] = recoveryBytes_.data() + j * width + (from - start);
+        for (std::uint32_t j = lane.first; j < lane.last; ++j) {
+            lane.shifted[j - lane.first] = recoveryBytes_.data() + j * width + (from - start);
         }
-        activeGf16Kernel().mulAddMulti(shifted_.data(), coefficients_.data(), recoveryCount_,
+        activeGf16Kernel().mulAddMulti(lane.shifted.data(), lane.coefficients.data(), lane.last - lane.first,
                                        bytes + (from - at), static_cast<std::size_t>(to - from));
     }
 
@@ -529,18 +553,15 @@ private:
     std::vector<std::uint16_t> constants_;
     std::vector<std::uint8_t> pieces_[kPiecesInFlight];
     static constexpr std::uint64_t kNoTicket = ~std::uint64_t{0};
-    std::uint64_t pieceTickets_[kPiecesInFlight] = {kNoTicket, kNoTicket, kNoTicket, kNoTicket};
+    std::uint64_t pieceTickets_[kPiecesInFlight][2] = {{kNoTicket, kNoTicket}, {kNoTicket, kNoTicket},
+                                                        {kNoTicket, kNoTicket}, {kNoTicket, kNoTicket}};
     std::size_t nextPiece_ = 0;
     std::size_t current_ = 0;
     std::vector<std::uint8_t> zeros_;
-    // Used by the multiplying thread only.
-    std::uint32_t preparedInput_ = ~std::uint32_t{0};
-    std::vector<std::uint8_t*> shifted_;
-    std::vector<std::uint16_t> coefficients_;
     std::uint64_t workTotal_ = 0;
     std::uint64_t workDone_ = 0;
-    // Last, so that it stops before the buffers its tasks use go.
-    TaskThread multiplier_;
+    // Last, so that their threads stop before the buffers their tasks use go.
+    std::vector<std::unique_ptr<Lane>> lanes_;
 };
 
 } // namespace
