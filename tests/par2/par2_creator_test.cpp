@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -177,8 +178,16 @@ TEST_P(Par2CreatorTable, PacketsAndRecoverySlicesAreTheToolsBytes) {
         }
     }
 
-    // The tool verifies our set.
+    // The tool verifies our set and, when there are recovery blocks enough,
+    // rebuilds a lost file from them.
     ASSERT_EQ(par2(ours, "v -q set.par2"), 0) << toolLog();
+    const InputSpec& lost = *std::min_element(c.files.begin(), c.files.end(),
+                                              [](const InputSpec& a, const InputSpec& b) { return a.size < b.size; });
+    if (slicesOf(lost.size, c.sliceSize) > c.recoveryCount) return;
+    const Bytes original = readFileBytes(ours / lost.name);
+    fs::remove(ours / lost.name);
+    ASSERT_EQ(par2(ours, "r -q set.par2"), 0) << toolLog();
+    EXPECT_TRUE(readFileBytes(ours / lost.name) == original);
 }
 
 std::vector<InputSpec> severalFiles() {
