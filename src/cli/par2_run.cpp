@@ -2,6 +2,9 @@
 #include "cli/par2_run.h"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "app/display_text.h"
 #include "app/file_system.h"
@@ -9,6 +12,8 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/set_actions.h"
+#include "ops/monitor_texts.h"
+#include "ops/rename_plan.h"
 #include "par/md5_hasher.h"
 #include "par2/par2_check.h"
 #include "par2/par2_repair.h"
@@ -74,6 +79,7 @@ public:
     }
 
     const Par2Set& set() const { return set_; }
+    TerminalView& view() { return view_; }
     std::string lastReason() const {
         const std::vector<std::string>& messages = view_.messages();
         return messages.empty() ? std::string() : messages.back();
@@ -175,6 +181,108 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
     report.actions =
         actionsOf(damaged, report.dataFiles, {}, RepairRecord{}, repaired ? "" : run.lastReason());
     return report;
+}
+
+namespace {
+
+std::string directoryPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string namePart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The renames that give misnamed members their names back, one plan per
+// directory of the set: only content found beside where the member belongs.
+std::map<std::string, RenamePlan> renamePlansOf(const Par2Set& set) {
+    std::map<std::string, RenamePlan> plans;
+    for (const Par2Member& member : set.members) {
+        if (member.status != FileStatus::Misnamed || member.foundAs.empty()) continue;
+        const std::string directory = directoryPart(member.name);
+        if (directoryPart(member.foundAs) != directory || member.foundAs.front() == '/') continue;
+        RenamePlan& plan = plans[directory];
+        plan.currentNames.push_back(namePart(member.foundAs));
+        plan.properNames.push_back(namePart(member.name));
+    }
+    return plans;
+}
+
+} // namespace
+
+SetReport par2FixNames(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
+    Par2Run run(options, io, operand);
+    if (!run.load()) return run.finish(ExitCode::LoadFailed);
+    run.check();
+    if (interruptRequested()) return run.finish(ExitCode::Interrupted);
+    std::map<std::string, RenamePlan> plans = renamePlansOf(run.set());
+    std::vector<Rename> proposed;
+    for (const auto& [directory, plan] : plans) {
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            const std::string prefix = directory.empty() ? "" : directory + "/";
+            proposed.emplace_back(prefix + plan.currentNames[i], prefix + plan.properNames[i]);
+        }
+    }
+    std::vector<Rename> done;
+    if (!proposed.empty()) {
+        std::vector<std::string> from;
+        std::vector<std::string> to;
+        for (const Rename& rename : proposed) {
+            from.push_back(rename.first);
+            to.push_back(rename.second);
+        }
+        if (run.view().confirmRenames(from, to)) {
+            for (auto& [directory, plan] : plans) {
+                const std::string where =
+                    directory.empty() ? run.set().directory : joinPath(run.set().directory, directory);
+                std::vector<DataFile> untouched;
+                try {
+                    const std::string left =
+                        applyRenamePlan(where, plan, untouched, [](bool) {}, nullptr, nullptr);
+                    if (!left.empty()) run.view().showMessage(left, MessageIcon::Warning);
+                } catch (const RenameError& failure) {
+                    run.view().showMessage(failure.what(), MessageIcon::Error);
+                }
+            }
+            for (const Rename& rename : proposed) {
+                if (fileExists(joinPath(run.set().directory, rename.second))) done.push_back(rename);
+            }
+            run.check();
+        }
+    }
+    SetReport report = run.finish(run.classify());
+    report.actions = actionsOf({}, report.dataFiles, done, RepairRecord{}, "");
+    return report;
+}
+
+SetReport par2Monitor(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
+    const auto interval =
+        std::chrono::seconds(std::max<std::int64_t>(1, readOption(options::downloadMonitorInterval)));
+    for (;;) {
+        // A fresh run each time: new .par2 files join the set as they arrive.
+        Par2Run run(options, io, operand);
+        if (!run.load()) return run.finish(ExitCode::LoadFailed);
+        run.check();
+        const ExitCode state = run.classify();
+        if (state == ExitCode::Interrupted) return run.finish(state);
+        if (state == ExitCode::Ok) return run.finish(ExitCode::Ok);
+        if (state == ExitCode::Repairable) {
+            const bool accepted = options.acceptRepairOffer ||
+                                  run.view().askYesNo(monitor_texts::kRepairOffer,
+                                                      MessageIcon::Question);
+            if (!accepted) return run.finish(ExitCode::Repairable);
+            return par2Repair(options, io, operand);
+        }
+        // Not enough yet: wait, a second at a time so that Ctrl-C is heard.
+        run.view().setProgressText(monitor_texts::kMonitoring);
+        const auto until = std::chrono::steady_clock::now() + interval;
+        while (std::chrono::steady_clock::now() < until) {
+            if (interruptRequested()) return run.finish(ExitCode::Interrupted);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
 }
 
 } // namespace vorlan::cli

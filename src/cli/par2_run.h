@@ -24,5 +24,12 @@ struct Par2Operand {
 SetReport par2Info(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
 SetReport par2Check(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
 SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
+// fix-names: members whose whole content lies under another name in their
+// own directory take their names back, once the person agrees.
+SetReport par2FixNames(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
+// monitor: the set is loaded and checked again every interval until every
+// member is Valid, or the blocks present can rebuild the rest; then the
+// person is offered the repair.
+SetReport par2Monitor(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand);
 
 } // namespace vorlan::cli

@@ -195,24 +195,6 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
     return worst;
 }
 
-// fix-names and monitor work on PAR 1 sets only so far: a PAR 2.0 set is
-// refused by name, not taken for a broken PAR 1 file.
-bool refusedAsPar2(const CliOptions& options, const TerminalIo& io) {
-    const std::string& parFile = options.operands.front();
-    if (setFormatOf(parFile) != SetFormat::Par2) return false;
-    printError(io, "'" + displayName(parFile) + "' is a PAR 2.0 file: " +
-                       std::string(subcommandName(options.command)) +
-                       " works on PAR 1 sets only so far (check and repair take both)");
-    if (options.json) {
-        SetReport report;
-        report.parFile = absolutePath(parFile);
-        report.operand = parFile;
-        report.exitCode = ExitCode::LoadFailed;
-        writeJsonReport(io.out, report);
-    }
-    return true;
-}
-
 } // namespace
 
 ExitCode runInfo(const CliOptions& options, const TerminalIo& io) {
@@ -228,7 +210,11 @@ ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
 }
 
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
-    if (refusedAsPar2(options, io)) return ExitCode::LoadFailed;
+    if (setFormatOf(options.operands.front()) == SetFormat::Par2) {
+        const SetReport report = par2FixNames(options, io, Par2Operand{options.operands.front(), {}, ""});
+        emitReport(options, io, report, false);
+        return report.exitCode;
+    }
     SetRun run(options, io, ViewChoices{options.quiet, options.yes}, options.operands.front());
     SetReport report;
     if (!run.load()) {
@@ -257,7 +243,14 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
 }
 
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
-    if (refusedAsPar2(options, io)) return ExitCode::LoadFailed;
+    if (setFormatOf(options.operands.front()) == SetFormat::Par2) {
+        // The only question the monitor asks is its offer to repair.
+        CliOptions choices = options;
+        if (options.yes) choices.acceptRepairOffer = true;
+        const SetReport report = par2Monitor(choices, io, Par2Operand{options.operands.front(), {}, ""});
+        emitReport(options, io, report, false);
+        return report.exitCode;
+    }
     // The only question the monitor asks is its offer to repair.
     SetRun run(options, io,
                ViewChoices{options.quiet, options.yes || options.acceptRepairOffer,

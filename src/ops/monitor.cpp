@@ -7,17 +7,14 @@
 
 #include "app/file_system.h"
 #include "app/options.h"
+#include "ops/monitor_texts.h"
 #include "ops/set_controller.h"
 
 namespace vorlan {
 namespace {
 
-constexpr const char* kMonitoring = "Monitoring downloads...";
-
-constexpr const char* kRepairOffer =
-    "The download monitor has determined that your download\n"
-    "can be completed by using parity archives to recover\n"
-    "the remaining files. Would you like to recover them now?";
+using monitor_texts::kMonitoring;
+using monitor_texts::kRepairOffer;
 
 constexpr const char* kMisnamedStop =
     "The download monitor has found at least one misnamed file\n"

@@ -112,11 +112,6 @@ TEST_F(CliInteropTest, Par2SetsAreCheckedAndRepairedLikeOurOwn) {
         << document["verdict"].text;
     EXPECT_EQ(tool(std::string(kPar2) + " v -q movie.par2"), 1) << toolLog();
 
-    // fix-names is not for PAR 2.0 sets yet: said so, nothing done.
-    const CliResult refused = run({"fix-names", "movie.par2"});
-    EXPECT_EQ(refused.exitCode, 4);
-    EXPECT_NE(refused.err.find("is a PAR 2.0 file"), std::string::npos) << refused.err;
-
     // Both sets of the folder in one call; ours is intact.
     const CliResult repaired = run({"repair", "."});
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
@@ -145,6 +140,29 @@ TEST_F(CliInteropTest, Par2BlocksAreFoundInFilesGivenAfterTheSet) {
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     expectContents(files);
     EXPECT_EQ(tool(std::string(kPar2) + " v -q split.par2"), 0) << toolLog();
+}
+
+// fix-names gives a PAR 2.0 member its name back, and the monitor repairs a
+// set once enough blocks are there.
+TEST_F(CliInteropTest, Par2FixNamesAndMonitor) {
+    const auto files = sample();
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kPar2) + " c -q -s4096 -r30 movie.par2 one.rar two.rar three.rar"), 0)
+        << toolLog();
+    std::filesystem::rename(pathOf("three.rar"), pathOf("renamed.bin"));
+    const CliResult fixed = run({"fix-names", "--yes", "movie.par2"});
+    EXPECT_EQ(fixed.exitCode, 0) << describe(fixed);
+    EXPECT_NE(fixed.out.find("Renamed   renamed.bin -> three.rar\n"), std::string::npos) << fixed.out;
+    expectContents(files);
+
+    std::filesystem::remove(pathOf("two.rar"));
+    const CliResult declined = run({"monitor", "movie.par2"});
+    EXPECT_EQ(declined.exitCode, 1) << describe(declined);
+    EXPECT_NE(declined.err.find("Would you like to recover them now? [y/N] n"), std::string::npos)
+        << declined.err;
+    const CliResult monitored = run({"monitor", "--repair", "movie.par2"});
+    EXPECT_EQ(monitored.exitCode, 0) << describe(monitored);
+    expectContents(files);
 }
 
 TEST_F(CliInteropTest, TheOtherToolsVerifyAndRepairASetCreatedHere) {
