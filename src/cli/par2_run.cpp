@@ -58,12 +58,31 @@ public:
 
     // Rebuilds what the check found damaged; false after telling why not.
     bool repair() {
-        view_.setProgressText("Recovering data files...");
+        Par2RepairOptions choices;
+        choices.memoryBudget = memoryBudget();
+        choices.keepDamaged = options_.keepDamaged;
+        choices.progress = &Par2Run::progress;
+        choices.progressContext = this;
         std::string error;
-        const bool repaired = repairPar2Set(set_, check_, error, memoryBudget());
+        const bool repaired = repairPar2Set(set_, check_, error, choices, &repairResult_);
         view_.clearProgress();
-        if (!repaired) view_.showMessage(error, MessageIcon::Error);
+        if (!repaired && !repairResult_.cancelled) view_.showMessage(error, MessageIcon::Error);
+        if (repaired && !repairResult_.refused.empty()) {
+            std::string text = "Not every damaged file was rebuilt:\n\n";
+            for (const FileRefusal& refusal : repairResult_.refused) {
+                text += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
+            }
+            view_.showMessage(text, MessageIcon::Warning);
+        }
         return repaired;
+    }
+
+    // What the repair refused and kept, as the PAR 1 repair records it.
+    RepairRecord repairRecord() const {
+        RepairRecord record;
+        record.refused = repairResult_.refused;
+        record.kept = repairResult_.kept;
+        return record;
     }
 
     ExitCode classify() const {
@@ -140,6 +159,7 @@ private:
     TerminalView view_;
     Par2Set set_;
     Par2Check check_;
+    Par2RepairResult repairResult_;
     bool loaded_ = false;
     bool checked_ = false;
 };
@@ -165,12 +185,6 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
     run.check();
     const ExitCode before = run.classify();
     if (before != ExitCode::Repairable) return run.finish(before);
-    if (options.keepDamaged) {
-        // Kept copies are made by the PAR 1 engine only so far: nothing is
-        // replaced rather than a damaged file lost against the person's wish.
-        printError(io, "--keep-damaged is not available for PAR 2.0 sets yet; nothing was repaired");
-        return run.finish(ExitCode::RepairFailed);
-    }
     const std::vector<MemberRecord> damaged = recordsOf(run.set().members);
     const bool repaired = run.repair();
     const ExitCode after = interruptRequested() ? ExitCode::Interrupted : run.classify();
@@ -179,7 +193,7 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
                                                            : ExitCode::RepairFailed;
     SetReport report = run.finish(code);
     report.actions =
-        actionsOf(damaged, report.dataFiles, {}, RepairRecord{}, repaired ? "" : run.lastReason());
+        actionsOf(damaged, report.dataFiles, {}, run.repairRecord(), repaired ? "" : run.lastReason());
     return report;
 }
 

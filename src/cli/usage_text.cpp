@@ -142,7 +142,7 @@ std::string commandText(Subcommand command) {
                    {"-r, --recursive", "look for sets in the subdirectories of each DIR"},
                    {"--fix-names", "run Fix names first (rename misnamed files)"},
                    {"--keep-damaged", "keep each damaged file that is replaced, as NAME.1\n"
-                                      "(NAME.2 ... when taken; PAR 1 sets)"},
+                                      "(NAME.2 ... when taken)"},
                    {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
                                     "set's directory too"},
                });

@@ -13,6 +13,7 @@
 
 #include "app/file_system.h"
 #include "io/block_file.h"
+#include "par/par_messages.h"
 #include "par2/member_path.h"
 #include "par2/par2_format.h"
 #include "rs/staged_file.h"
@@ -34,7 +35,7 @@ void setStatus(Par2Member& member, FileStatus status, std::string text) {
 // MD5 of the first `limit` bytes of the file (all of it with the default).
 // False when it cannot be opened as a regular file or read.
 bool hashFileBytes(const std::string& path, Md5Digest& digest,
-                   std::uint64_t limit = ~std::uint64_t{0}) {
+                   std::uint64_t limit = ~std::uint64_t{0}, std::string* failure = nullptr) {
     BlockFile file;
     std::vector<std::uint8_t> piece(kPiece);
     Md5Hasher hasher;
@@ -43,7 +44,12 @@ bool hashFileBytes(const std::string& path, Md5Digest& digest,
         const std::uint64_t end = std::min(limit, file.length());
         while (offset < end) {
             const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), end - offset));
-            if (!file.readExactly(piece.data(), count, offset)) return false;
+            if (!file.readExactly(piece.data(), count, offset)) {
+                if (failure != nullptr) {
+                    *failure = errno != 0 ? std::strerror(errno) : "the file ended early";
+                }
+                return false;
+            }
             hasher.updateBytes(piece.data(), count);
             offset += count;
         }
@@ -51,6 +57,7 @@ bool hashFileBytes(const std::string& path, Md5Digest& digest,
         // An empty file is refused by BlockFile; its hash is the empty message's.
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+            if (failure != nullptr) *failure = file.openFailure();
             return false;
         }
     }
@@ -130,8 +137,9 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         const std::int32_t source = sourceIndex(path);
         if (sizeOnDisk == member.size) {
             Md5Digest digest{};
-            if (!hashFileBytes(path, digest)) {
-                setStatus(member, FileStatus::Error, "Unable to read the file");
+            std::string failure;
+            if (!hashFileBytes(path, digest, ~std::uint64_t{0}, &failure)) {
+                setStatus(member, FileStatus::Error, par_messages::unreadableText(failure));
                 continue;
             }
             if (digest == member.fileMd5) {

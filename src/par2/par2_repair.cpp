@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "par2/par2_repair.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -80,9 +82,19 @@ bool chooseRecovery(const Par2Set& set, const std::vector<std::uint32_t>& missin
     return false;
 }
 
+bool reportProgress(const Par2RepairOptions& options, float percent) {
+    return options.progress == nullptr ||
+           options.progress(options.progressContext, "Recovering data files...", percent);
+}
+
 } // namespace
 
-bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size_t memoryBudget) {
+bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
+                   const Par2RepairOptions& options, Par2RepairResult* result) {
+    Par2RepairResult ignored;
+    Par2RepairResult& done = result != nullptr ? *result : ignored;
+    done = Par2RepairResult{};
+    const std::size_t memoryBudget = options.memoryBudget;
     // The members to rebuild and the inputs found nowhere.
     std::vector<std::uint32_t> targets;
     std::vector<std::uint32_t> missing;          // input numbers
@@ -90,18 +102,33 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size
     for (std::uint32_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
         if (!member.recoverable || member.status == FileStatus::Valid) continue;
-        if (member.status == FileStatus::Error || member.status == FileStatus::Unknown) {
+        if (member.status == FileStatus::Unknown) {
             error = "Cannot repair " + member.name + ": " + member.statusText;
             return false;
         }
-        targets.push_back(m);
+        // A file that could not be read (held open for writing, say) is not
+        // replaced. Its missing blocks are solved for all the same: the
+        // others need them.
+        const std::string refusal = member.status == FileStatus::Error
+                                        ? member.statusText
+                                        : replacementRefusal(set.memberPath(member));
+        if (refusal.empty()) {
+            targets.push_back(m);
+        } else {
+            done.refused.push_back({member.name, refusal});
+        }
         for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
             if (check.located[m][k].found()) continue;
             missing.push_back(member.firstInputSlice + k);
             missingSlices.push_back({m, k});
         }
     }
-    if (targets.empty()) return true;
+    if (targets.empty()) {
+        if (done.refused.empty()) return true;
+        error = "Not every damaged file was rebuilt:\n\n";
+        for (const FileRefusal& refusal : done.refused) error += refusal.name + "\n" + refusal.reason + "\n\n";
+        return false;
+    }
     if (missing.size() > set.recoverySlices.size()) {
         error = "Not enough recovery blocks: " + std::to_string(missing.size() - set.recoverySlices.size()) +
                 " more needed";
@@ -135,6 +162,11 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size
             return false;
         }
         stagedOf[targets[t]] = t;
+        if (!reportProgress(options, 50.0f * static_cast<float>(t) / static_cast<float>(targets.size()))) {
+            done.cancelled = true;
+            error = "Operation cancelled";
+            return false;
+        }
         for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
             const InputSlice input{targets[t], k};
             const SliceLocation& location = check.located[targets[t]][k];
@@ -183,6 +215,12 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size
         const Gf16Kernel& kernel = activeGf16Kernel();
 
         for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
+            if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) /
+                                                     static_cast<float>(set.sliceSize))) {
+                done.cancelled = true;
+                error = "Operation cancelled";
+                return false;
+            }
             const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
             std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
             for (std::uint32_t i = 0; i < set.inputSliceCount; ++i) {
@@ -212,7 +250,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size
             for (std::size_t k = 0; k < m; ++k) {
                 const InputSlice& slice = missingSlices[k];
                 const std::uint64_t data = dataLength(set, slice);
-                if (at >= data) continue;
+                if (at >= data || stagedOf.count(slice.member) == 0) continue;
                 const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
                 const std::uint64_t offset = std::uint64_t{slice.slice} * set.sliceSize + at;
                 if (!staged[stagedOf[slice.member]].writeAt(offset, outputs[k], real)) {
@@ -255,9 +293,41 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error, std::size
             return false;
         }
     }
+    // Asked again at the last moment: the rebuild may have taken long.
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Par2Member& member = set.members[targets[t]];
+        const std::string refusal = replacementRefusal(set.memberPath(member));
+        if (refusal.empty()) continue;
+        error = "Not every damaged file was rebuilt:\n\n" + member.name + "\n" + refusal;
+        return false;
+    }
+    // The damaged files about to be replaced, kept under numbered names when
+    // asked; the kept names go again unless the replacement happens.
+    std::vector<std::string> keptPaths;
+    const auto dropKept = [&keptPaths] {
+        for (const std::string& path : keptPaths) ::unlink(path.c_str());
+    };
+    if (options.keepDamaged) {
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            const std::string target = staged[t].targetPath();
+            if (!isRegularFile(target)) continue;
+            const std::string keptAs = keepUnderNumberedName(target);
+            if (keptAs.empty()) {
+                const int failure = errno;
+                dropKept();
+                error = "Unable to keep the damaged file\n" + target + ": " + std::strerror(failure);
+                return false;
+            }
+            keptPaths.push_back(keptAs);
+            done.kept.emplace_back(set.members[targets[t]].name,
+                                   keptAs.substr(keptAs.rfind('/') + 1));
+        }
+    }
     std::string failedTarget;
     if (!commitTogether(staged, &failedTarget)) {
         const int failure = errno;
+        dropKept();
+        done.kept.clear();
         error = "Cannot put the rebuilt files in place\n" + failedTarget + ": " +
                 std::strerror(failure);
         return false;

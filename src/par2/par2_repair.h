@@ -3,11 +3,34 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "app/progress.h"
 #include "par2/par2_check.h"
 #include "par2/par2_set.h"
+#include "rs/recovery_engine.h"
 
 namespace vorlan {
+
+// What a repair is asked beyond the rebuild.
+struct Par2RepairOptions {
+    // Working buffers, whatever the set's slice size.
+    std::size_t memoryBudget = std::size_t{64} << 20;
+    // Keep each damaged file a rebuilt one replaces as NAME.1 (NAME.2 ...).
+    bool keepDamaged = false;
+    // Told "Recovering data files..." with the share done; a false answer
+    // cancels the repair before anything is published.
+    ProgressCallback progress = nullptr;
+    void* progressContext = nullptr;
+};
+
+// What the repair did file by file.
+struct Par2RepairResult {
+    std::vector<FileRefusal> refused;  // damaged files left as they were, with why
+    std::vector<std::pair<std::string, std::string>> kept;  // name, kept as
+    bool cancelled = false;
+};
 
 // Rebuilds every member of the recovery set that a check found not Valid.
 // Every intact slice found anywhere is copied; the slices found nowhere are
@@ -17,11 +40,13 @@ namespace vorlan {
 // target (missing directories inside the set's directory are created), its
 // MD5 is checked, and all are published together or none is. Memory is
 // bounded by `memoryBudget` bytes of working buffers whatever the set's
-// slice size; slices are streamed from their files.
+// slice size; slices are streamed from their files. A damaged file that
+// another process may be writing is never replaced: it is left out (its
+// blocks still count for the others) and named in `result`.
 //
 // Afterwards the set is checked again into `check`. False with `error`
 // holding the reason; the targets are then untouched.
 bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
-                   std::size_t memoryBudget = std::size_t{64} << 20);
+                   const Par2RepairOptions& options = {}, Par2RepairResult* result = nullptr);
 
 } // namespace vorlan

@@ -36,17 +36,6 @@ constexpr const char* kWriteText = "Unable to write recovered data";
 
 constexpr const char* kNotReplacedHeading = "Not every damaged file was rebuilt:\n\n";
 
-// Why the file at `path` may not be replaced now; empty when it may: a
-// missing file, a link (replaced, not written through), or a regular file
-// that no other process may be writing. A FIFO, socket or device in the
-// file's place is not the person's data to take.
-std::string replacementRefusal(const std::string& path) {
-    if (!fileExists(path) || isSymbolicLink(path)) return {};
-    if (!isRegularFile(path)) return "Not a regular file; it was left as it is.";
-    const WriteActivity activity = writeActivity(path);
-    return activity == WriteActivity::None ? std::string() : writeActivityRefusal(activity);
-}
-
 // A source opened for the rebuild must be the very file whose Valid status
 // chose it: rebuilding from a file changed since would write wrong bytes.
 template <typename Record>

@@ -290,6 +290,13 @@ bool commitTogether(std::vector<StagedFile>& files, std::string* failedTarget) {
     return commitTogether(all, failedTarget);
 }
 
+std::string replacementRefusal(const std::string& path) {
+    if (!fileExists(path) || isSymbolicLink(path)) return {};
+    if (!isRegularFile(path)) return "Not a regular file; it was left as it is.";
+    const WriteActivity activity = writeActivity(path);
+    return activity == WriteActivity::None ? std::string() : writeActivityRefusal(activity);
+}
+
 std::string keepUnderNumberedName(const std::string& path) {
     constexpr int kMaxNumber = 1000;
     for (int number = 1; number <= kMaxNumber; ++number) {

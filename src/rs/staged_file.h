@@ -79,6 +79,12 @@ private:
 bool commitTogether(std::vector<StagedFile>& files, std::string* failedTarget = nullptr);
 bool commitTogether(const std::vector<StagedFile*>& files, std::string* failedTarget = nullptr);
 
+// Why a rebuilt file may not take the place of `path`; empty when it may: a
+// missing file, a link (replaced, not written through), or a regular file
+// that no other process may be writing. A FIFO, socket or device in the
+// file's place is not the person's data to take.
+std::string replacementRefusal(const std::string& path);
+
 // A second name for the file at `path`, "PATH.1" or the first of "PATH.2",
 // "PATH.3" ... that is free, given as a hard link so that the content stays
 // when `path` is replaced. The path kept, or empty with errno set (a file

@@ -3,7 +3,9 @@
 // them, check them and repair them, and the tool agrees with what we find
 // and with what we write.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +79,60 @@ protected:
 
     TempDirectory directory_;
 };
+
+// A damaged member another process holds open for writing is left as it is
+// and named; the others are rebuilt. --keep-damaged keeps what is replaced;
+// a cancel publishes nothing.
+TEST_F(Par2InteropTest, RepairLeavesHeldFilesKeepsDamagedOnesAndCancelsCleanly) {
+    const std::vector<SetFile> files = {{"a.bin", patternBytes(20000, 1)},
+                                        {"b.bin", patternBytes(20000, 2)}};
+    // Enough recovery blocks for a.bin's damage and every block of the held
+    // file, which cannot be read.
+    create(files, "-s1024 -c25");
+    for (const char* name : {"a.bin", "b.bin"}) {
+        Bytes bytes = readFileBytes(pathOf(name));
+        bytes[3000] ^= 0xFF;
+        writeFileBytes(pathOf(name), bytes);
+    }
+    const Bytes damagedA = readFileBytes(pathOf("a.bin"));
+    const Bytes damagedB = readFileBytes(pathOf("b.bin"));
+
+    // Cancelled at the first report: nothing changes.
+    {
+        Par2Set set = load();
+        Par2Check check;
+        check.run(set);
+        Par2RepairOptions options;
+        options.progress = [](void*, const std::string&, float) { return false; };
+        Par2RepairResult result;
+        std::string error;
+        EXPECT_FALSE(repairPar2Set(set, check, error, options, &result));
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(readFileBytes(pathOf("a.bin")), damagedA);
+        EXPECT_EQ(readFileBytes(pathOf("b.bin")), damagedB);
+    }
+
+    const int writer = ::open(pathOf("b.bin").c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    Par2Set set = load();
+    Par2Check check;
+    check.run(set);
+    Par2RepairOptions options;
+    options.keepDamaged = true;
+    Par2RepairResult result;
+    std::string error;
+    EXPECT_TRUE(repairPar2Set(set, check, error, options, &result)) << error;
+    ::close(writer);
+    ASSERT_EQ(result.refused.size(), 1u);
+    EXPECT_EQ(result.refused[0].name, "b.bin");
+    EXPECT_EQ(result.refused[0].reason,
+              "Unable to read the file: another process has the file open for writing");
+    EXPECT_EQ(readFileBytes(pathOf("b.bin")), damagedB);
+    EXPECT_EQ(readFileBytes(pathOf("a.bin")), files[0].content);
+    ASSERT_EQ(result.kept.size(), 1u);
+    EXPECT_EQ(result.kept[0], (std::pair<std::string, std::string>{"a.bin", "a.bin.1"}));
+    EXPECT_EQ(readFileBytes(pathOf("a.bin.1")), damagedA);
+}
 
 TEST_F(Par2InteropTest, LoadsWhatTheToolWrites) {
     create({{"a.bin", patternBytes(10000, 1)}, {"b.bin", patternBytes(100, 2)}}, "-s1024 -c5");
@@ -265,7 +321,7 @@ TEST_P(Par2InteropTable, StatusesAndRepairAgreeWithTheTool) {
         return;
     }
     // A small budget: the missing slices are computed in many stretches.
-    ASSERT_TRUE(repairPar2Set(set, check, error, 4096)) << error;
+    ASSERT_TRUE(repairPar2Set(set, check, error, Par2RepairOptions{std::size_t{4096}})) << error;
     for (const SetFile& file : scenario.files) {
         EXPECT_EQ(readFileBytes(pathOf(file.name)), file.content) << file.name;
     }
