@@ -164,6 +164,8 @@ private:
     bool checked_ = false;
 };
 
+std::vector<Rename> renameMisnamed(Par2Run& run);
+
 } // namespace
 
 SetReport par2Info(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
@@ -183,9 +185,16 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
     Par2Run run(options, io, operand);
     if (!run.load()) return run.finish(ExitCode::LoadFailed);
     run.check();
-    const ExitCode before = run.classify();
-    if (before != ExitCode::Repairable) return run.finish(before);
     const std::vector<MemberRecord> damaged = recordsOf(run.set().members);
+    // Misnamed members take their names back first, as the person agrees.
+    const std::vector<Rename> renamed =
+        options.fixNames && run.classify() != ExitCode::Ok ? renameMisnamed(run) : std::vector<Rename>{};
+    const ExitCode before = run.classify();
+    if (before != ExitCode::Repairable) {
+        SetReport report = run.finish(before);
+        report.actions = actionsOf(damaged, report.dataFiles, renamed, RepairRecord{}, "");
+        return report;
+    }
     const bool repaired = run.repair();
     const ExitCode after = interruptRequested() ? ExitCode::Interrupted : run.classify();
     const ExitCode code = after == ExitCode::Ok ? ExitCode::Ok
@@ -193,7 +202,7 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
                                                            : ExitCode::RepairFailed;
     SetReport report = run.finish(code);
     report.actions =
-        actionsOf(damaged, report.dataFiles, {}, run.repairRecord(), repaired ? "" : run.lastReason());
+        actionsOf(damaged, report.dataFiles, renamed, run.repairRecord(), repaired ? "" : run.lastReason());
     return report;
 }
 
@@ -224,6 +233,40 @@ std::map<std::string, RenamePlan> renamePlansOf(const Par2Set& set) {
     return plans;
 }
 
+// Offers the renames that give misnamed members their names back and, once
+// the person agrees, carries them out and checks the set again. The renames
+// that took effect.
+std::vector<Rename> renameMisnamed(Par2Run& run) {
+    std::map<std::string, RenamePlan> plans = renamePlansOf(run.set());
+    std::vector<std::string> from;
+    std::vector<std::string> to;
+    for (const auto& [directory, plan] : plans) {
+        const std::string prefix = directory.empty() ? "" : directory + "/";
+        for (std::size_t i = 0; i < plan.size(); ++i) {
+            from.push_back(prefix + plan.currentNames[i]);
+            to.push_back(prefix + plan.properNames[i]);
+        }
+    }
+    std::vector<Rename> done;
+    if (from.empty() || !run.view().confirmRenames(from, to)) return done;
+    for (auto& [directory, plan] : plans) {
+        const std::string where =
+            directory.empty() ? run.set().directory : joinPath(run.set().directory, directory);
+        std::vector<DataFile> untouched;
+        try {
+            const std::string left = applyRenamePlan(where, plan, untouched, [](bool) {}, nullptr, nullptr);
+            if (!left.empty()) run.view().showMessage(left, MessageIcon::Warning);
+        } catch (const RenameError& failure) {
+            run.view().showMessage(failure.what(), MessageIcon::Error);
+        }
+    }
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (fileExists(joinPath(run.set().directory, to[i]))) done.emplace_back(from[i], to[i]);
+    }
+    run.check();
+    return done;
+}
+
 } // namespace
 
 SetReport par2FixNames(const CliOptions& options, const TerminalIo& io, const Par2Operand& operand) {
@@ -231,41 +274,7 @@ SetReport par2FixNames(const CliOptions& options, const TerminalIo& io, const Pa
     if (!run.load()) return run.finish(ExitCode::LoadFailed);
     run.check();
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
-    std::map<std::string, RenamePlan> plans = renamePlansOf(run.set());
-    std::vector<Rename> proposed;
-    for (const auto& [directory, plan] : plans) {
-        for (std::size_t i = 0; i < plan.size(); ++i) {
-            const std::string prefix = directory.empty() ? "" : directory + "/";
-            proposed.emplace_back(prefix + plan.currentNames[i], prefix + plan.properNames[i]);
-        }
-    }
-    std::vector<Rename> done;
-    if (!proposed.empty()) {
-        std::vector<std::string> from;
-        std::vector<std::string> to;
-        for (const Rename& rename : proposed) {
-            from.push_back(rename.first);
-            to.push_back(rename.second);
-        }
-        if (run.view().confirmRenames(from, to)) {
-            for (auto& [directory, plan] : plans) {
-                const std::string where =
-                    directory.empty() ? run.set().directory : joinPath(run.set().directory, directory);
-                std::vector<DataFile> untouched;
-                try {
-                    const std::string left =
-                        applyRenamePlan(where, plan, untouched, [](bool) {}, nullptr, nullptr);
-                    if (!left.empty()) run.view().showMessage(left, MessageIcon::Warning);
-                } catch (const RenameError& failure) {
-                    run.view().showMessage(failure.what(), MessageIcon::Error);
-                }
-            }
-            for (const Rename& rename : proposed) {
-                if (fileExists(joinPath(run.set().directory, rename.second))) done.push_back(rename);
-            }
-            run.check();
-        }
-    }
+    const std::vector<Rename> done = renameMisnamed(run);
     SetReport report = run.finish(run.classify());
     report.actions = actionsOf({}, report.dataFiles, done, RepairRecord{}, "");
     return report;

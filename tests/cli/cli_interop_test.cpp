@@ -155,6 +155,15 @@ TEST_F(CliInteropTest, Par2FixNamesAndMonitor) {
     EXPECT_NE(fixed.out.find("Renamed   renamed.bin -> three.rar\n"), std::string::npos) << fixed.out;
     expectContents(files);
 
+    // repair --fix-names renames first, then rebuilds what is still missing.
+    std::filesystem::rename(pathOf("one.rar"), pathOf("x.bin"));
+    std::filesystem::remove(pathOf("three.rar"));
+    const CliResult repaired = run({"repair", "--fix-names", "--yes", "movie.par2"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    EXPECT_NE(repaired.out.find("Rebuilt   three.rar\nRenamed   x.bin -> one.rar\n"), std::string::npos)
+        << repaired.out;
+    expectContents(files);
+
     std::filesystem::remove(pathOf("two.rar"));
     const CliResult declined = run({"monitor", "movie.par2"});
     EXPECT_EQ(declined.exitCode, 1) << describe(declined);
