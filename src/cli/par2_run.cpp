@@ -122,7 +122,7 @@ public:
         for (const Par2RecoveryFile& file : set_.recoveryFiles) {
             report.recoveryPresent += file.recoveryBlocks;
         }
-        report.counts = countMembers(report.dataFiles);
+        report.counts = countByStatus(report.dataFiles);
         report.counts.need = check_.need();
         report.recoverySpare =
             check_.recoveryBlocks - std::min(check_.recoveryBlocks, check_.missingBlocks);

@@ -84,25 +84,6 @@ const char* resultName(ExitCode code) {
     return "failed";
 }
 
-StatusCounts countMembers(const std::vector<MemberRecord>& members) {
-    StatusCounts counts;
-    for (const MemberRecord& member : members) {
-        switch (member.status) {
-        case FileStatus::Valid: ++counts.valid; break;
-        case FileStatus::Corrupt: ++counts.corrupt; break;
-        case FileStatus::Misnamed: ++counts.misnamed; break;
-        case FileStatus::Missing: ++counts.missing; break;
-        case FileStatus::Error: ++counts.error; break;
-        default: ++counts.unknown; break;
-        }
-        if (member.recoverable) {
-            ++counts.recoverable;
-            if (member.status == FileStatus::Valid) ++counts.validRecoverable;
-        }
-    }
-    return counts;
-}
-
 void countVolumes(SetReport& report) {
     std::uint64_t valid = 0;
     report.recoveryPresent = 0;

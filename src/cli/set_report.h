@@ -72,9 +72,6 @@ struct SetReport {
 
 // Fills the recovery tally of a PAR 1 report from its files.
 void countVolumes(SetReport& report);
-// The counts of the summary line from the data files; `need` is left to the
-// set's format.
-StatusCounts countMembers(const std::vector<MemberRecord>& members);
 
 // The report of a controller's loaded set (empty when nothing is loaded).
 SetReport reportOfSet(const std::string& parFile, const SetController& controller);

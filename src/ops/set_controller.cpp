@@ -13,21 +13,7 @@ SetController::SetController(ControllerView& view, std::string commandLineFile)
 
 StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
                            const std::vector<ParityFile>& parityFiles) {
-    StatusCounts counts;
-    for (const DataFile& file : dataFiles) {
-        switch (file.status) {
-        case FileStatus::Valid: ++counts.valid; break;
-        case FileStatus::Corrupt: ++counts.corrupt; break;
-        case FileStatus::Missing: ++counts.missing; break;
-        case FileStatus::Misnamed: ++counts.misnamed; break;
-        case FileStatus::Error: ++counts.error; break;
-        default: ++counts.unknown; break;
-        }
-        if (file.recoverable) {
-            ++counts.recoverable;
-            if (file.status == FileStatus::Valid) ++counts.validRecoverable;
-        }
-    }
+    StatusCounts counts = countByStatus(dataFiles);
     if (counts.recoverable != counts.validRecoverable) {
         std::uint32_t validVolumes = 0;
         for (const ParityFile& parity : parityFiles) {

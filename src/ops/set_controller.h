@@ -27,6 +27,28 @@ struct StatusCounts {
     std::uint32_t need = 0;
 };
 
+// Counts data files by status, for any record with `status` and
+// `recoverable`; `need` is left to the set's format.
+template <typename Record>
+StatusCounts countByStatus(const std::vector<Record>& files) {
+    StatusCounts counts;
+    for (const Record& file : files) {
+        switch (file.status) {
+        case FileStatus::Valid: ++counts.valid; break;
+        case FileStatus::Corrupt: ++counts.corrupt; break;
+        case FileStatus::Missing: ++counts.missing; break;
+        case FileStatus::Misnamed: ++counts.misnamed; break;
+        case FileStatus::Error: ++counts.error; break;
+        default: ++counts.unknown; break;
+        }
+        if (file.recoverable) {
+            ++counts.recoverable;
+            if (file.status == FileStatus::Valid) ++counts.validRecoverable;
+        }
+    }
+    return counts;
+}
+
 // Counts the data files of a set by status; `need` is how many more valid
 // recovery volumes the damaged recoverable files call for.
 StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
