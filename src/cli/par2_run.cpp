@@ -192,7 +192,11 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
     const ExitCode before = run.classify();
     if (before != ExitCode::Repairable) {
         SetReport report = run.finish(before);
-        report.actions = actionsOf(damaged, report.dataFiles, renamed, RepairRecord{}, "");
+        const std::string why =
+            report.counts.need > 0
+                ? "not rebuilt: " + std::to_string(report.counts.need) + " more blocks needed"
+                : std::string();
+        report.actions = actionsOf(damaged, report.dataFiles, renamed, RepairRecord{}, why);
         return report;
     }
     const bool repaired = run.repair();
