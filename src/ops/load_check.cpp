@@ -43,7 +43,7 @@ void SetController::loadCommand() {
     if (setFormatOf(path) == SetFormat::Par2) {
         view_.showMessage("PAR 2.0 sets are not supported in the window yet.\n\n" +
                               displayName(path) +
-                              "\n\nvorlan-cli info, check and repair take them.",
+                              "\n\nvorlan-cli checks and repairs them.",
                           MessageIcon::Information);
         return;
     }
