@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/set_actions.h"
+#include "cli/set_run.h"
 #include "ops/monitor_texts.h"
 #include "ops/rename_plan.h"
 #include "par/md5_hasher.h"
@@ -99,10 +100,7 @@ public:
 
     const Par2Set& set() const { return set_; }
     TerminalView& view() { return view_; }
-    std::string lastReason() const {
-        const std::vector<std::string>& messages = view_.messages();
-        return messages.empty() ? std::string() : messages.back();
-    }
+    std::string lastReason() const { return lastReasonOf(view_.messages()); }
 
     SetReport finish(ExitCode code) const {
         SetReport report;

@@ -9,9 +9,7 @@
 #include "cli/interrupt.h"
 
 namespace vorlan::cli {
-namespace {
 
-// The last non-empty line of a message: the reason under its heading.
 std::string reasonOf(const std::string& message) {
     std::istringstream lines(message);
     std::string line;
@@ -22,7 +20,9 @@ std::string reasonOf(const std::string& message) {
     return reason;
 }
 
-} // namespace
+std::string lastReasonOf(const std::vector<std::string>& messages) {
+    return messages.empty() ? std::string() : reasonOf(messages.back());
+}
 
 SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choices,
                const std::string& parFile)
@@ -75,10 +75,7 @@ ExitCode SetRun::classify() const {
     return classifySet(set.dataFiles, set.parityFiles, controller_.countStatuses());
 }
 
-std::string SetRun::lastReason() const {
-    const std::vector<std::string>& messages = view_.messages();
-    return messages.empty() ? std::string() : reasonOf(messages.back());
-}
+std::string SetRun::lastReason() const { return lastReasonOf(view_.messages()); }
 
 bool SetRun::engineSaid(const std::string& text) const {
     for (const std::string& message : view_.messages()) {

@@ -13,6 +13,11 @@
 
 namespace vorlan::cli {
 
+// The last non-empty line of a message: the reason under its heading.
+std::string reasonOf(const std::string& message);
+// The reason of the last of `messages`; empty when there are none.
+std::string lastReasonOf(const std::vector<std::string>& messages);
+
 // One run of a subcommand on one set: its own view and controller, the
 // set's Load, the controller's commands, and the report at the end.
 class SetRun {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "cli/verdict.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string_view>
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 #include "io/block_file.h"
 #include "par2/member_path.h"
@@ -103,7 +104,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         const Par2Member& member = set.members[m];
         if (!member.recoverable || member.status == FileStatus::Valid) continue;
         if (member.status == FileStatus::Unknown) {
-            error = "Cannot repair " + member.name + ": " + member.statusText;
+            error = "Cannot repair " + displayName(member.name) + ": " + member.statusText;
             return false;
         }
         // A file that could not be read (held open for writing, say) is not
@@ -126,7 +127,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     if (targets.empty()) {
         if (done.refused.empty()) return true;
         error = "Not every damaged file was rebuilt:\n\n";
-        for (const FileRefusal& refusal : done.refused) error += refusal.name + "\n" + refusal.reason + "\n\n";
+        for (const FileRefusal& refusal : done.refused) error += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
         return false;
     }
     if (missing.size() > set.recoverySlices.size()) {
@@ -151,14 +152,14 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         const Par2Member& member = set.members[targets[t]];
         std::string reason;
         if (!createMemberDirectories(set.directory, member.name, reason)) {
-            error = "Cannot repair " + member.name + ": " + reason;
+            error = "Cannot repair " + displayName(member.name) + ": " + reason;
             return false;
         }
         const std::string relative = memberDirectory(member.name);
         const std::string directory = relative.empty() ? set.directory : joinPath(set.directory, relative);
         directories.insert(directory);
         if (!staged[t].create(directory, memberFileName(member.name))) {
-            error = "Cannot create a temporary for " + member.name + ": " + std::strerror(errno);
+            error = "Cannot create a temporary for " + displayName(member.name) + ": " + std::strerror(errno);
             return false;
         }
         stagedOf[targets[t]] = t;
@@ -176,14 +177,14 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(left, piece.size()));
                 if (location.found()) {
                     if (!sources.read(check.sources[location.source], offset, piece.data(), count)) {
-                        error = "Cannot read " + check.sources[location.source] + ": " + std::strerror(errno);
+                        error = "Cannot read " + displayName(check.sources[location.source]) + ": " + std::strerror(errno);
                         return false;
                     }
                 } else {
                     std::fill(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count), std::uint8_t{0});
                 }
                 if (!staged[t].append(piece.data(), count)) {
-                    error = "Cannot write " + member.name + ": " + std::strerror(errno);
+                    error = "Cannot write " + displayName(member.name) + ": " + std::strerror(errno);
                     return false;
                 }
                 offset += count;
@@ -231,7 +232,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
                 const SliceLocation& location = check.located[input.member][input.slice];
                 if (!sources.read(check.sources[location.source], location.offset + at, in.data(), real)) {
-                    error = "Cannot read " + check.sources[location.source] + ": " + std::strerror(errno);
+                    error = "Cannot read " + displayName(check.sources[location.source]) + ": " + std::strerror(errno);
                     return false;
                 }
                 std::fill(in.begin() + static_cast<std::ptrdiff_t>(real), in.begin() + static_cast<std::ptrdiff_t>(length),
@@ -242,7 +243,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 const Par2RecoverySlice& recovery = set.recoverySlices[chosen[j]];
                 const std::string path = set.recoveryFilePath(set.recoveryFiles[recovery.file]);
                 if (!sources.read(path, recovery.dataOffset + at, in.data(), length)) {
-                    error = "Cannot read " + path + ": " + std::strerror(errno);
+                    error = "Cannot read " + displayName(path) + ": " + std::strerror(errno);
                     return false;
                 }
                 kernel.mulAddMulti(outputs.data(), matrix.recoveryColumn(j), m, in.data(), length);
@@ -254,7 +255,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
                 const std::uint64_t offset = std::uint64_t{slice.slice} * set.sliceSize + at;
                 if (!staged[stagedOf[slice.member]].writeAt(offset, outputs[k], real)) {
-                    error = "Cannot write " + set.members[slice.member].name + ": " + std::strerror(errno);
+                    error = "Cannot write " + displayName(set.members[slice.member].name) + ": " + std::strerror(errno);
                     return false;
                 }
             }
@@ -265,7 +266,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const Par2Member& member = set.members[targets[t]];
         if (!staged[t].finish()) {
-            error = "Cannot write " + member.name + ": " + std::strerror(errno);
+            error = "Cannot write " + displayName(member.name) + ": " + std::strerror(errno);
             return false;
         }
         Md5Hasher hasher;
@@ -273,13 +274,13 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         std::uint64_t offset = 0;
         if (member.size != 0) {
             if (!rebuilt.open(staged[t].temporaryPath(), false)) {
-                error = "Cannot read back the rebuilt " + member.name;
+                error = "Cannot read back the rebuilt " + displayName(member.name);
                 return false;
             }
             while (offset < member.size) {
                 const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), member.size - offset));
                 if (!rebuilt.readExactly(piece.data(), count, offset)) {
-                    error = "Cannot read back the rebuilt " + member.name;
+                    error = "Cannot read back the rebuilt " + displayName(member.name);
                     return false;
                 }
                 hasher.updateBytes(piece.data(), count);
@@ -289,7 +290,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         Md5Digest digest{};
         std::memcpy(digest.data(), hasher.digest(), digest.size());
         if (digest != member.fileMd5) {
-            error = "The rebuilt " + member.name + " does not match its checksum";
+            error = "The rebuilt " + displayName(member.name) + " does not match its checksum";
             return false;
         }
     }
@@ -298,7 +299,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         const Par2Member& member = set.members[targets[t]];
         const std::string refusal = replacementRefusal(set.memberPath(member));
         if (refusal.empty()) continue;
-        error = "Not every damaged file was rebuilt:\n\n" + member.name + "\n" + refusal;
+        error = "Not every damaged file was rebuilt:\n\n" + displayName(member.name) + "\n" + refusal;
         return false;
     }
     // The damaged files about to be replaced, kept under numbered names when
@@ -315,7 +316,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             if (keptAs.empty()) {
                 const int failure = errno;
                 dropKept();
-                error = "Unable to keep the damaged file\n" + target + ": " + std::strerror(failure);
+                error = "Unable to keep the damaged file\n" + displayName(target) + ": " + std::strerror(failure);
                 return false;
             }
             keptPaths.push_back(keptAs);
@@ -328,7 +329,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         const int failure = errno;
         dropKept();
         done.kept.clear();
-        error = "Cannot put the rebuilt files in place\n" + failedTarget + ": " +
+        error = "Cannot put the rebuilt files in place\n" + displayName(failedTarget) + ": " +
                 std::strerror(failure);
         return false;
     }
