@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 #include <thread>
 
 #include "app/display_text.h"
@@ -14,7 +13,8 @@
 #include "cli/set_actions.h"
 #include "cli/set_run.h"
 #include "ops/monitor_texts.h"
-#include "ops/rename_plan.h"
+#include "ops/par2_renames.h"
+#include "ops/repair_memory.h"
 #include "par/md5_hasher.h"
 #include "par2/par2_check.h"
 #include "par2/par2_repair.h"
@@ -60,7 +60,7 @@ public:
     // Rebuilds what the check found damaged; false after telling why not.
     bool repair() {
         Par2RepairOptions choices;
-        choices.memoryBudget = memoryBudget();
+        choices.memoryBudget = repairMemoryBudget();
         choices.keepDamaged = options_.keepDamaged;
         choices.progress = &Par2Run::progress;
         choices.progressContext = this;
@@ -69,11 +69,7 @@ public:
         view_.clearProgress();
         if (!repaired && !repairResult_.cancelled) view_.showMessage(error, MessageIcon::Error);
         if (repaired && !repairResult_.refused.empty()) {
-            std::string text = "Not every damaged file was rebuilt:\n\n";
-            for (const FileRefusal& refusal : repairResult_.refused) {
-                text += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
-            }
-            view_.showMessage(text, MessageIcon::Warning);
+            view_.showMessage(notRebuiltText(repairResult_.refused), MessageIcon::Warning);
         }
         return repaired;
     }
@@ -134,14 +130,6 @@ private:
         run->view_.setProgressText(text);
         run->view_.setProgressPosition(static_cast<int>(percent));
         return !interruptRequested();
-    }
-
-    // The share of memory the memoryPercent setting gives repair buffers.
-    static std::size_t memoryBudget() {
-        constexpr std::uint64_t kFloor = std::uint64_t{16} << 20;
-        const std::uint64_t share = totalPhysicalMemory() / 100 *
-                                    std::min<std::uint32_t>(readOption(options::memoryPercent), 100);
-        return static_cast<std::size_t>(std::max(kFloor, share));
     }
 
     void fail(const std::string& line) {
@@ -210,61 +198,13 @@ SetReport par2Repair(const CliOptions& options, const TerminalIo& io, const Par2
 
 namespace {
 
-std::string directoryPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string namePart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The renames that give misnamed members their names back, one plan per
-// directory of the set: only content found beside where the member belongs.
-std::map<std::string, RenamePlan> renamePlansOf(const Par2Set& set) {
-    std::map<std::string, RenamePlan> plans;
-    for (const Par2Member& member : set.members) {
-        if (member.status != FileStatus::Misnamed || member.foundAs.empty()) continue;
-        const std::string directory = directoryPart(member.name);
-        if (directoryPart(member.foundAs) != directory || member.foundAs.front() == '/') continue;
-        RenamePlan& plan = plans[directory];
-        plan.currentNames.push_back(namePart(member.foundAs));
-        plan.properNames.push_back(namePart(member.name));
-    }
-    return plans;
-}
-
 // Offers the renames that give misnamed members their names back and, once
 // the person agrees, carries them out and checks the set again. The renames
 // that took effect.
 std::vector<Rename> renameMisnamed(Par2Run& run) {
-    std::map<std::string, RenamePlan> plans = renamePlansOf(run.set());
-    std::vector<std::string> from;
-    std::vector<std::string> to;
-    for (const auto& [directory, plan] : plans) {
-        const std::string prefix = directory.empty() ? "" : directory + "/";
-        for (std::size_t i = 0; i < plan.size(); ++i) {
-            from.push_back(prefix + plan.currentNames[i]);
-            to.push_back(prefix + plan.properNames[i]);
-        }
-    }
-    std::vector<Rename> done;
-    if (from.empty() || !run.view().confirmRenames(from, to)) return done;
-    for (auto& [directory, plan] : plans) {
-        const std::string where =
-            directory.empty() ? run.set().directory : joinPath(run.set().directory, directory);
-        std::vector<DataFile> untouched;
-        try {
-            const std::string left = applyRenamePlan(where, plan, untouched, [](bool) {}, nullptr, nullptr);
-            if (!left.empty()) run.view().showMessage(left, MessageIcon::Warning);
-        } catch (const RenameError& failure) {
-            run.view().showMessage(failure.what(), MessageIcon::Error);
-        }
-    }
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        if (fileExists(joinPath(run.set().directory, to[i]))) done.emplace_back(from[i], to[i]);
-    }
+    Par2Renames renames = par2RenamesOf(run.set());
+    if (renames.empty() || !run.view().confirmRenames(renames.from, renames.to)) return {};
+    std::vector<Rename> done = applyPar2Renames(run.set(), renames, run.view());
     run.check();
     return done;
 }

@@ -8,11 +8,18 @@
 #include "app/display_text.h"
 #include "ops/rename_plan.h"
 #include "ops/set_controller.h"
+#include "par2/member_path.h"
 
 namespace vorlan {
 namespace {
 
 constexpr const char* kCancelledDuringValidation = "Unknown - user cancelled during validation";
+
+template <typename Record>
+void markDeleted(Record& file) {
+    file.status = FileStatus::Missing;
+    file.statusText = "Deleted";
+}
 
 FileMenuItem nameItem(const std::string& name) { return {std::nullopt, name, false, false}; }
 FileMenuItem separator() { return {std::nullopt, {}, false, true}; }
@@ -25,8 +32,9 @@ FileMenuItem commandItem(FileMenuCommand command, const char* text, bool enabled
 std::vector<FileMenuItem> SetController::openFileMenu(FileMap map, std::size_t index) {
     std::vector<FileMenuItem> menu;
     if (map == FileMap::Data) {
-        if (index >= paritySet_.dataFiles.size()) return menu;
-        const DataFile& file = paritySet_.dataFiles[index];
+        const std::vector<MemberRecord> members = memberRecords();
+        if (index >= members.size()) return menu;
+        const MemberRecord& file = members[index];
         const bool repairable = !busy_ && countStatuses().need == 0 &&
                                 file.status != FileStatus::Valid && file.recoverable;
         menu = {nameItem(file.name),
@@ -40,8 +48,9 @@ std::vector<FileMenuItem> SetController::openFileMenu(FileMap map, std::size_t i
                 separator(),
                 commandItem(FileMenuCommand::Cancel, "Cancel", true)};
     } else {
-        if (index >= paritySet_.parityFiles.size()) return menu;
-        const ParityFile& file = paritySet_.parityFiles[index];
+        const std::vector<RecoveryFileRecord> recoveryFiles = recoveryFileRecords();
+        if (index >= recoveryFiles.size()) return menu;
+        const RecoveryFileRecord& file = recoveryFiles[index];
         menu = {nameItem(file.name),
                 separator(),
                 commandItem(FileMenuCommand::CheckParityFile, "Check this file", !busy_),
@@ -62,9 +71,10 @@ void SetController::runFileMenuCommand(FileMenuCommand command) {
     // The set may have changed since the menu was opened (a load that ran
     // meanwhile): an index that no longer names a file does nothing.
     const std::size_t index = menuFileIndex_;
-    const bool onData = menuFileMap_ == FileMap::Data && index < paritySet_.dataFiles.size();
-    const bool onParity =
-        menuFileMap_ == FileMap::Parity && index < paritySet_.parityFiles.size();
+    const std::vector<MemberRecord> members = memberRecords();
+    const std::vector<RecoveryFileRecord> recoveryFiles = recoveryFileRecords();
+    const bool onData = menuFileMap_ == FileMap::Data && index < members.size();
+    const bool onParity = menuFileMap_ == FileMap::Parity && index < recoveryFiles.size();
     switch (command) {
     case FileMenuCommand::CheckDataFile:
         if (onData && !busy_) checkSingleFile(FileMap::Data, index);
@@ -82,10 +92,10 @@ void SetController::runFileMenuCommand(FileMenuCommand command) {
         if (onParity && !busy_) deleteSingleFile(FileMap::Parity, index);
         break;
     case FileMenuCommand::CopyDataFileName:
-        if (onData) copyFileName(paritySet_.dataFiles[index].name);
+        if (onData) copyFileName(members[index].name);
         break;
     case FileMenuCommand::CopyParityFileName:
-        if (onParity) copyFileName(paritySet_.parityFiles[index].name);
+        if (onParity) copyFileName(recoveryFiles[index].name);
         break;
     case FileMenuCommand::Cancel:
         break;
@@ -94,7 +104,11 @@ void SetController::runFileMenuCommand(FileMenuCommand command) {
 
 void SetController::checkSingleFile(FileMap map, std::size_t index) {
     setBusy(true);
-    if (map == FileMap::Data) {
+    if (format_ == SetFormat::Par2) {
+        // A PAR 2.0 member's blocks may lie in any file of the set: the
+        // whole set is checked.
+        checkSet();
+    } else if (map == FileMap::Data) {
         checkDataFile(index, 1, 0);
         if (reporter_.stopRequested() && index < paritySet_.dataFiles.size()) {
             paritySet_.dataFiles[index].status = FileStatus::Unknown;
@@ -114,7 +128,7 @@ void SetController::checkSingleFile(FileMap map, std::size_t index) {
 void SetController::repairSingleFile(std::size_t index) {
     setBusy(true);
     view_.setProgressText("Repairing data file...");
-    if (recoverDataFiles(static_cast<int>(index))) {
+    if (recoverDataFiles(static_cast<int>(index)) && format_ == SetFormat::Par1) {
         view_.setProgressText("Checking data file...");
         checkDataFile(index, 1, 0);
     }
@@ -125,29 +139,44 @@ void SetController::repairSingleFile(std::size_t index) {
 
 void SetController::deleteSingleFile(FileMap map, std::size_t index) {
     const bool onData = map == FileMap::Data;
-    const std::string name =
-        onData ? paritySet_.dataFiles[index].name : paritySet_.parityFiles[index].name;
-    const std::string path =
-        onData ? paritySet_.dataFiles[index].fullPath() : paritySet_.parityFiles[index].fullPath();
+    const bool par2 = format_ == SetFormat::Par2;
+    std::string name;
+    std::string path;
+    if (par2) {
+        name = onData ? par2Set_.members[index].name : par2Set_.recoveryFiles[index].name;
+        path = onData ? par2Set_.memberPath(par2Set_.members[index])
+                      : par2Set_.recoveryFilePath(par2Set_.recoveryFiles[index]);
+    } else {
+        name = onData ? paritySet_.dataFiles[index].name : paritySet_.parityFiles[index].name;
+        path = onData ? paritySet_.dataFiles[index].fullPath()
+                      : paritySet_.parityFiles[index].fullPath();
+    }
     if (!view_.askYesNo("Are you sure you wish to delete this file?\n\n" + displayName(name),
                         MessageIcon::Question)) {
         return;
     }
-    // A name that is not one plain component never reaches the file system:
-    // only files of the set's directory are deleted.
-    const int error = !isBareFileName(name) ? EINVAL : (::unlink(path.c_str()) == 0 ? 0 : errno);
+    // Only files of the set's directory are deleted: a PAR 1 name must be
+    // one plain component, a PAR 2.0 member path must stay inside the
+    // directory whatever its symbolic links say.
+    const bool safe = par2 ? isSafeMemberPath(name) && staysInsideDirectory(par2Set_.directory, name)
+                           : isBareFileName(name);
+    const int error = !safe ? EINVAL : (::unlink(path.c_str()) == 0 ? 0 : errno);
     if (error != 0) {
         view_.showMessage(fileFailureText("An error occurred while trying to delete the file...",
                                           path, std::strerror(error)),
                           MessageIcon::Error);
-    } else if (onData) {
-        paritySet_.dataFiles[index].status = FileStatus::Missing;
-        paritySet_.dataFiles[index].statusText = "Deleted";
     } else {
-        paritySet_.parityFiles[index].status = FileStatus::Missing;
-        paritySet_.parityFiles[index].statusText = "Deleted";
+        if (par2 && onData) {
+            markDeleted(par2Set_.members[index]);
+        } else if (par2) {
+            markDeleted(par2Set_.recoveryFiles[index]);
+        } else if (onData) {
+            markDeleted(paritySet_.dataFiles[index]);
+        } else {
+            markDeleted(paritySet_.parityFiles[index]);
+        }
+        view_.refreshMaps();
     }
-    if (error == 0) view_.refreshMaps();
     saveArchiveState();
     updateCommandButtons(true);
 }

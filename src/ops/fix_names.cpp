@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ops/fix_names_scan.h"
+#include "ops/par2_renames.h"
 #include "ops/rename_plan.h"
 #include "ops/set_controller.h"
 
@@ -46,6 +47,10 @@ void SetController::fixNamesSteps() {
     const bool allValid = checkSet();
     if (reporter_.stopRequested()) throw FixNamesEnd{kCancelled};
     if (allValid) throw FixNamesEnd{};
+    if (format_ == SetFormat::Par2) {
+        par2FixNamesSteps();
+        return;
+    }
 
     ReporterFixNamesHost host(reporter_);
     FixNamesScanResult scan =
@@ -73,6 +78,19 @@ void SetController::fixNamesSteps() {
     const bool allValidAfter = checkSet();
     if (reporter_.stopRequested()) throw FixNamesEnd{kCancelled};
     if (!leftOut.empty()) throw FixNamesEnd{"Not every file was renamed:\n\n" + leftOut};
+    if (!quietMode_) {
+        view_.playSound(allValidAfter ? CompletionSound::Information : CompletionSound::Warning);
+    }
+}
+
+void SetController::par2FixNamesSteps() {
+    // The check found each misnamed member's content under its other name.
+    Par2Renames renames = par2RenamesOf(par2Set_);
+    if (renames.empty()) throw FixNamesEnd{};
+    if (!view_.confirmRenames(renames.from, renames.to)) throw FixNamesEnd{kCancelled};
+    applyPar2Renames(par2Set_, renames, view_);
+    const bool allValidAfter = checkSet();
+    if (reporter_.stopRequested()) throw FixNamesEnd{kCancelled};
     if (!quietMode_) {
         view_.playSound(allValidAfter ? CompletionSound::Information : CompletionSound::Warning);
     }

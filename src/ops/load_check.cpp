@@ -38,24 +38,22 @@ void SetController::loadCommand() {
     }
     writeLastDirectory(directoryOf(path));
 
-    // The window's commands work on PAR 1 sets; a PAR 2.0 file is told
-    // apart by its first bytes rather than failing as a broken PAR 1 file.
-    if (setFormatOf(path) == SetFormat::Par2) {
-        view_.showMessage("PAR 2.0 sets are not supported in the window yet.\n\n" +
-                              displayName(path) +
-                              "\n\nvorlan-cli checks and repairs them.",
-                          MessageIcon::Information);
-        return;
-    }
-
     setBusy(true);
     view_.setStopEnabled(false);
     view_.setPauseEnabled(false);
     view_.setProgressText("Loading...");
 
+    // The format is told by the file's first bytes, whatever its name.
     std::string error;
-    const bool loaded = paritySet_.load(path, error);
+    format_ = setFormatOf(path);
+    paritySet_ = ParitySet{};
+    par2Set_ = Par2Set{};
+    par2Check_ = Par2Check{};
+    par2LoadedFrom_.clear();
+    const bool loaded = format_ == SetFormat::Par2 ? par2Set_.load(path, error)
+                                                   : paritySet_.load(path, error);
     setLoaded_ = loaded;
+    if (!loaded) format_ = SetFormat::Par1;
     view_.refreshMaps();
     if (!loaded) {
         if (!error.empty()) view_.showMessage(error, MessageIcon::Error);
@@ -64,13 +62,26 @@ void SetController::loadCommand() {
         return;
     }
     // Both come from strangers' files: shown escaped.
-    view_.setParFileText(displayName(fileNameOf(path)) + " (created by " +
-                         displayName(paritySet_.generatorText) + ")");
+    const std::string creator = format_ == SetFormat::Par1 ? paritySet_.generatorText
+                                : par2Set_.creator.empty() ? std::string("unknown client")
+                                                           : par2Set_.creator;
+    view_.setParFileText(displayName(fileNameOf(path)) + " (created by " + displayName(creator) +
+                         ")");
     // Temporaries that a killed create or repair of this set left go now;
     // nothing else in the directory is touched.
-    std::vector<std::string> ownNames = parFileNamesOf(paritySet_.baseName);
-    for (const DataFile& file : paritySet_.dataFiles) ownNames.push_back(file.name);
-    removeStaleStagedFiles(paritySet_.directory, ownNames);
+    std::vector<std::string> ownNames;
+    std::string directory;
+    if (format_ == SetFormat::Par2) {
+        par2LoadedFrom_ = path;
+        directory = par2Set_.directory;
+        for (const Par2RecoveryFile& file : par2Set_.recoveryFiles) ownNames.push_back(file.name);
+        for (const Par2Member& member : par2Set_.members) ownNames.push_back(member.name);
+    } else {
+        directory = paritySet_.directory;
+        ownNames = parFileNamesOf(paritySet_.baseName);
+        for (const DataFile& file : paritySet_.dataFiles) ownNames.push_back(file.name);
+    }
+    removeStaleStagedFiles(directory, ownNames);
     restoreArchiveState();
     scanMissingFiles();
 
@@ -92,7 +103,7 @@ void SetController::checkCommand() {
         fixNamesCommand();
         return;
     }
-    if (paritySet_.dataFiles.empty()) {
+    if (memberCount() == 0) {
         view_.showMessage("No files to check", MessageIcon::Information);
         return;
     }
@@ -117,6 +128,10 @@ void SetController::checkCommand() {
 }
 
 void SetController::checkAllCommand() {
+    for (Par2Member& member : par2Set_.members) {
+        member.status = FileStatus::Unknown;
+        member.statusText = "Unknown";
+    }
     for (DataFile& file : paritySet_.dataFiles) {
         file.status = FileStatus::Unknown;
         file.statusText = "Unknown";

@@ -2,6 +2,7 @@
 // The download monitor: a one-shot timer re-armed by every tick, each tick
 // recomputing from the directory how much of the set has arrived.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -77,6 +78,7 @@ bool SetController::runMonitorTick(bool& repairRequested) {
     monitorUsableFraction_ = 0.0f;
     monitorReceivedFraction_ = 0.0f;
     if (reporter_.stopRequested()) return false;
+    if (format_ == SetFormat::Par2) return par2MonitorTick(repairRequested, interval);
 
     rescanParityFiles();
 
@@ -173,6 +175,53 @@ bool SetController::runMonitorTick(bool& repairRequested) {
     view_.showMonitorProgress(monitorUsableFraction_, monitorReceivedFraction_);
     saveArchiveState();
     view_.startMonitorTimer(validatedOne ? std::chrono::milliseconds(0) : interval);
+    return true;
+}
+
+// A PAR 2.0 tick reads the set again from its PAR files and checks every
+// member: the blocks of a member may arrive in any file.
+bool SetController::par2MonitorTick(bool& repairRequested, std::chrono::milliseconds interval) {
+    par2CheckPass();
+    if (reporter_.stopRequested() || par2Check_.cancelled) return false;
+    const StatusCounts counts = countStatuses();
+    if (counts.validRecoverable == counts.recoverable) {
+        view_.playSound(CompletionSound::Information);
+        return false;
+    }
+    for (const Par2Member& member : par2Set_.members) {
+        if (member.recoverable && member.status == FileStatus::Misnamed) {
+            view_.showMessage(kMisnamedStop, MessageIcon::Warning);
+            return false;
+        }
+    }
+    if (par2Check_.repairable) {
+        repairRequested = view_.askYesNo(kRepairOffer, MessageIcon::Question);
+        return false;
+    }
+    // Usable: the blocks found whole anywhere and those the recovery blocks
+    // present stand in for. Received: the bytes on disk so far, never shown
+    // short of what is usable (a block found in another file counts).
+    std::uint64_t total = 0;
+    std::uint64_t received = 0;
+    for (const Par2Member& member : par2Set_.members) {
+        if (!member.recoverable) continue;
+        total += member.size;
+        received += member.status == FileStatus::Valid
+                        ? member.size
+                        : std::min(member.size, fileLength64(par2Set_.memberPath(member)));
+    }
+    received += std::uint64_t{par2Check_.recoveryBlocks} * par2Set_.sliceSize;
+    const std::uint32_t blocks = par2Set_.inputSliceCount;
+    const std::uint32_t missing = std::min(par2Check_.missingBlocks, blocks);
+    const std::uint32_t usable = blocks - missing + std::min(par2Check_.recoveryBlocks, missing);
+    if (blocks != 0) monitorUsableFraction_ = static_cast<float>(usable) / static_cast<float>(blocks);
+    if (total != 0) {
+        monitorReceivedFraction_ = std::max(
+            monitorUsableFraction_,
+            static_cast<float>(static_cast<double>(received) / static_cast<double>(total)));
+    }
+    view_.showMonitorProgress(monitorUsableFraction_, monitorReceivedFraction_);
+    view_.startMonitorTimer(interval);
     return true;
 }
 

@@ -12,6 +12,7 @@
 namespace vorlan {
 
 bool SetController::recoverDataFiles(int index) {
+    if (format_ == SetFormat::Par2) return par2RecoverMembers(index);
     const bool restored = restoreDataFiles(paritySet_, &ProgressReporter::callback, &reporter_,
                                            index, view_, &repairRecord_);
     if (restored) view_.refreshMaps();
@@ -37,8 +38,16 @@ void SetController::repairCommand() {
                 return;
             }
         }
-        // The engine tells the person itself why it refused or failed.
-        if (recoverDataFiles(-1)) checkCommand();
+        // The engine tells the person itself why it refused or failed. A
+        // PAR 2.0 repair has checked the whole set again already.
+        if (recoverDataFiles(-1)) {
+            if (format_ == SetFormat::Par1) {
+                checkCommand();
+            } else if (!quietMode_) {
+                view_.playSound(hasInvalidRecoverable() ? CompletionSound::Warning
+                                                        : CompletionSound::Information);
+            }
+        }
     } catch (const std::bad_alloc&) {
         endWithMessage("Out of memory");
         return;

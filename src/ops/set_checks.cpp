@@ -67,18 +67,23 @@ void forgetChanged(std::vector<Record>& files) {
 } // namespace
 
 bool SetController::saveArchiveState() {
+    if (format_ != SetFormat::Par1) return false;
     SettingsStore store = SettingsStore::forCurrentUser();
     return vorlan::saveArchiveState(store, paritySet_.setHash, paritySet_.parityFiles,
                                     paritySet_.dataFiles);
 }
 
 bool SetController::restoreArchiveState() {
+    if (format_ != SetFormat::Par1) return false;
     SettingsStore store = SettingsStore::forCurrentUser();
     return vorlan::restoreArchiveState(store, paritySet_.setHash, paritySet_.parityFiles,
                                        paritySet_.dataFiles);
 }
 
 bool SetController::hasInvalidRecoverable() const {
+    for (const Par2Member& member : par2Set_.members) {
+        if (member.recoverable && member.status != FileStatus::Valid) return true;
+    }
     for (const DataFile& file : paritySet_.dataFiles) {
         if (file.recoverable && file.status != FileStatus::Valid) return true;
     }
@@ -128,6 +133,10 @@ bool SetController::checkParityFile(std::size_t index, std::uint32_t total, std:
 }
 
 void SetController::scanMissingFiles() {
+    if (format_ == SetFormat::Par2) {
+        par2ScanMissingFiles();
+        return;
+    }
     view_.setStopEnabled(false);
     view_.setPauseEnabled(false);
     reporter_.report("Scanning for missing files...", 0.0f);
@@ -151,6 +160,9 @@ bool SetController::checkSet() { return checkPass(false); }
 bool SetController::checkUnknownFiles() { return checkPass(true); }
 
 bool SetController::hasUncheckedFiles() const {
+    for (const Par2Member& member : par2Set_.members) {
+        if (member.status == FileStatus::Unknown) return true;
+    }
     for (const DataFile& file : paritySet_.dataFiles) {
         if (file.status == FileStatus::Unknown) return true;
     }
@@ -161,6 +173,7 @@ bool SetController::hasUncheckedFiles() const {
 }
 
 bool SetController::checkPass(bool unknownOnly) {
+    if (format_ == SetFormat::Par2) return par2CheckPass();
     // Which files the pass reads: every file not Valid, or only those no
     // check has read yet.
     const auto wanted = [unknownOnly](FileStatus status) {

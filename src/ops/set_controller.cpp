@@ -26,12 +26,31 @@ StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
 }
 
 StatusCounts SetController::countStatuses() const {
-    return vorlan::countStatuses(paritySet_.dataFiles, paritySet_.parityFiles);
+    if (format_ == SetFormat::Par1) {
+        return vorlan::countStatuses(paritySet_.dataFiles, paritySet_.parityFiles);
+    }
+    StatusCounts counts = countByStatus(par2Set_.members);
+    counts.need = par2Check_.need();
+    return counts;
+}
+
+std::vector<MemberRecord> SetController::memberRecords() const {
+    return format_ == SetFormat::Par1 ? recordsOf(paritySet_.dataFiles)
+                                      : recordsOf(par2Set_.members);
+}
+
+std::vector<RecoveryFileRecord> SetController::recoveryFileRecords() const {
+    return format_ == SetFormat::Par1 ? recordsOf(paritySet_.parityFiles)
+                                      : recordsOf(par2Set_.recoveryFiles);
+}
+
+std::size_t SetController::memberCount() const {
+    return format_ == SetFormat::Par1 ? paritySet_.dataFiles.size() : par2Set_.members.size();
 }
 
 CommandButtonStates SetController::commandButtonStates(bool enable) const {
     const bool idle = enable && !busy_;
-    const bool hasFiles = !paritySet_.dataFiles.empty();
+    const bool hasFiles = memberCount() != 0;
     const StatusCounts counts = countStatuses();
     CommandButtonStates states;
     states.load = states.create = states.prefs = states.close = idle;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,7 +11,11 @@
 #include "ops/controller_view.h"
 #include "ops/file_menu.h"
 #include "par/parity_set.h"
+#include "par2/par2_check.h"
+#include "par2/par2_set.h"
 #include "rs/recovery_engine.h"
+#include "set/set_discovery.h"
+#include "set/set_records.h"
 
 namespace vorlan {
 
@@ -73,8 +78,15 @@ public:
     SetController(const SetController&) = delete;
     SetController& operator=(const SetController&) = delete;
 
-    // What the front end reads to paint the window.
+    // What the front end reads to paint the window: the loaded set's files
+    // whatever its format, and the set itself for the format's own details.
+    SetFormat format() const { return format_; }
+    std::vector<MemberRecord> memberRecords() const;
+    std::vector<RecoveryFileRecord> recoveryFileRecords() const;
+    // "Need" counts recovery blocks for PAR 2.0 and volumes for PAR 1.
+    bool needCountsBlocks() const { return format_ == SetFormat::Par2; }
     const ParitySet& paritySet() const { return paritySet_; }
+    const Par2Set& par2Set() const { return par2Set_; }
     // A set is loaded: the last Load succeeded. A set may have no PAR file
     // beside the one it was loaded from in its list (a copy named set.par.bak).
     bool setLoaded() const { return setLoaded_; }
@@ -141,6 +153,16 @@ public:
 
 private:
     bool checkPass(bool unknownOnly);
+    // The PAR 2.0 side of the commands: the set is read again from its PAR
+    // files and every member is checked each time, so no status is carried
+    // over from an earlier pass.
+    void loadPar2Set(const std::string& path);
+    bool par2CheckPass();
+    void par2ScanMissingFiles();
+    bool par2RecoverMembers(int index);
+    void par2FixNamesSteps();
+    bool par2MonitorTick(bool& repairRequested, std::chrono::milliseconds interval);
+    std::size_t memberCount() const;
     void endMonitor();
     bool runMonitorTick(bool& repairRequested);
     void fixNamesSteps();
@@ -155,7 +177,11 @@ private:
 
     ControllerView& view_;
     ProgressReporter reporter_;
+    SetFormat format_ = SetFormat::Par1;
     ParitySet paritySet_;
+    Par2Set par2Set_;
+    Par2Check par2Check_;
+    std::string par2LoadedFrom_;
     std::string commandLineFile_;
     bool setLoaded_ = false;
     bool busy_ = false;

@@ -103,19 +103,20 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     for (std::uint32_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
         if (!member.recoverable || member.status == FileStatus::Valid) continue;
+        const bool wanted = !options.onlyMember || *options.onlyMember == m;
         if (member.status == FileStatus::Unknown) {
             error = "Cannot repair " + displayName(member.name) + ": " + member.statusText;
             return false;
         }
         // A file that could not be read (held open for writing, say) is not
-        // replaced. Its missing blocks are solved for all the same: the
-        // others need them.
+        // replaced, nor is a member left out by `onlyMember`. Their missing
+        // blocks are solved for all the same: the system needs every unknown.
         const std::string refusal = member.status == FileStatus::Error
                                         ? member.statusText
                                         : replacementRefusal(set.memberPath(member));
-        if (refusal.empty()) {
+        if (wanted && refusal.empty()) {
             targets.push_back(m);
-        } else {
+        } else if (wanted) {
             done.refused.push_back({member.name, refusal});
         }
         for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
@@ -126,8 +127,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     }
     if (targets.empty()) {
         if (done.refused.empty()) return true;
-        error = "Not every damaged file was rebuilt:\n\n";
-        for (const FileRefusal& refusal : done.refused) error += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
+        error = notRebuiltText(done.refused);
         return false;
     }
     if (missing.size() > set.recoverySlices.size()) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,9 @@ struct Par2RepairOptions {
     std::size_t memoryBudget = std::size_t{64} << 20;
     // Keep each damaged file a rebuilt one replaces as NAME.1 (NAME.2 ...).
     bool keepDamaged = false;
+    // Rebuild only this member (an index into the set's members); the
+    // blocks of the others are still solved where it needs them.
+    std::optional<std::uint32_t> onlyMember = std::nullopt;
     // Told "Recovering data files..." with the share done; a false answer
     // cancels the repair before anything is published.
     ProgressCallback progress = nullptr;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/display_text.h"
 #include "app/file_faults.h"
 #include "app/file_system.h"
 #include "io/write_activity.h"
@@ -35,6 +36,18 @@ constexpr const char* kTooFewVolumes = "You do not have enough parity files to r
 constexpr const char* kWriteText = "Unable to write recovered data";
 
 constexpr const char* kNotReplacedHeading = "Not every damaged file was rebuilt:\n\n";
+
+} // namespace
+
+std::string notRebuiltText(const std::vector<FileRefusal>& refused) {
+    std::string text = kNotReplacedHeading;
+    for (const FileRefusal& refusal : refused) {
+        text += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
+    }
+    return text;
+}
+
+namespace {
 
 // A source opened for the rebuild must be the very file whose Valid status
 // chose it: rebuilding from a file changed since would write wrong bytes.

@@ -20,6 +20,10 @@ struct FileRefusal {
     std::string reason;
 };
 
+// "Not every damaged file was rebuilt:", then each refused file's name
+// (escaped) and reason.
+std::string notRebuiltText(const std::vector<FileRefusal>& refused);
+
 // What a repair is asked beyond the rebuild, and what it did file by file,
 // for a caller that reports each file.
 struct RepairRecord {

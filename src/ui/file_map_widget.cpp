@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <utility>
 #include <vector>
 
 #include "ui/bevel_painting.h"
@@ -17,20 +18,47 @@ constexpr int kIndexBorderWidth = 4;
 
 } // namespace
 
+std::vector<Maplet> mapletsOf(const std::vector<MemberRecord>& files) {
+    std::vector<Maplet> maplets;
+    maplets.reserve(files.size());
+    for (const MemberRecord& file : files) maplets.push_back({file.status, false});
+    return maplets;
+}
+
+std::vector<Maplet> mapletsOf(const std::vector<RecoveryFileRecord>& files) {
+    std::vector<Maplet> maplets;
+    maplets.reserve(files.size());
+    for (const RecoveryFileRecord& file : files) {
+        maplets.push_back({file.status, file.volumeNumber == 0 && file.recoveryBlocks.value_or(0) == 0});
+    }
+    return maplets;
+}
+
 FileMapWidget::FileMapWidget(FileMap map, QWidget* parent) : QWidget(parent), map_(map) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void FileMapWidget::setParitySet(const ParitySet* set) {
-    set_ = set;
+void FileMapWidget::setSource(MapletSource source) {
+    source_ = std::move(source);
     update();
 }
 
-std::size_t FileMapWidget::fileCount() const {
-    if (set_ == nullptr) return 0;
-    return map_ == FileMap::Data ? set_->dataFiles.size() : set_->parityFiles.size();
+void FileMapWidget::setParitySet(const ParitySet* set) {
+    if (set == nullptr) {
+        setSource(nullptr);
+    } else if (map_ == FileMap::Data) {
+        setSource([set] { return mapletsOf(recordsOf(set->dataFiles)); });
+    } else {
+        setSource([set] { return mapletsOf(recordsOf(set->parityFiles)); });
+    }
 }
+
+std::vector<Maplet> FileMapWidget::maplets() const {
+    return source_ ? source_() : std::vector<Maplet>{};
+}
+
+std::size_t FileMapWidget::fileCount() const { return maplets().size(); }
 
 std::optional<std::size_t> FileMapWidget::fileAt(const QPoint& point) const {
     return hitTestMap(rect(), fileCount(), point);
@@ -40,7 +68,8 @@ void FileMapWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Float steps may leave the last column short of the right edge.
     painter.fillRect(rect(), palette().color(QPalette::Button));
-    const std::size_t count = fileCount();
+    const std::vector<Maplet> shown = maplets();
+    const std::size_t count = shown.size();
     if (count == 0) {
         drawRaisedEdges(painter, rect(), palette());
         return;
@@ -54,14 +83,8 @@ void FileMapWidget::paintEvent(QPaintEvent*) {
         const QRect maplet(edges[i] - origin, 0, edges[i + 1] - edges[i], height());
         QRect inner = drawRaisedEdges(painter, maplet, palette());
         if (!inner.isValid()) continue;
-        FileStatus status;
-        bool indexFile = false;
-        if (map_ == FileMap::Data) {
-            status = set_->dataFiles[i].status;
-        } else {
-            status = set_->parityFiles[i].status;
-            indexFile = set_->parityFiles[i].volumeNumber == 0;
-        }
+        const FileStatus status = shown[i].status;
+        const bool indexFile = shown[i].indexFile;
         const QColor color = statusColor(status, scheme);
         if (indexFile && status != FileStatus::Unknown) {
             painter.fillRect(inner, halfIntensity(color));

@@ -4,26 +4,41 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "ops/file_menu.h"
 #include "par/parity_set.h"
+#include "set/set_records.h"
 
 namespace vorlan {
+
+// What one maplet shows.
+struct Maplet {
+    FileStatus status = FileStatus::Unknown;
+    bool indexFile = false;  // a PAR file without recovery data
+};
+
+std::vector<Maplet> mapletsOf(const std::vector<MemberRecord>& files);
+std::vector<Maplet> mapletsOf(const std::vector<RecoveryFileRecord>& files);
 
 // One of the two file maps: a row of raised coloured blocks ("maplets"), one
 // per data file or per PAR file of the set, coloured by status in the scheme
 // the settings ask for at each paint. The index file's maplet carries a dark
 // border of its own hue once its status is known. The widget holds no state
-// of the files: it reads the set's arrays whenever it paints or is asked.
+// of the files: it asks its source whenever it paints or is asked.
 class FileMapWidget : public QWidget {
     Q_OBJECT
 
 public:
     FileMapWidget(FileMap map, QWidget* parent = nullptr);
 
-    // The set to show, owned by the caller and outliving this widget; null
-    // shows an empty map.
+    // Where the maplets come from, asked at every paint; none: an empty map.
+    using MapletSource = std::function<std::vector<Maplet>()>;
+    void setSource(MapletSource source);
+    // A PAR 1 set owned by the caller and outliving this widget; null shows
+    // an empty map.
     void setParitySet(const ParitySet* set);
 
     FileMap map() const { return map_; }
@@ -43,8 +58,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    std::vector<Maplet> maplets() const;
+
     FileMap map_;
-    const ParitySet* set_ = nullptr;
+    MapletSource source_;
 };
 
 } // namespace vorlan

@@ -72,8 +72,8 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
     setObjectName(QStringLiteral("mainDialog"));
     buildControls();
     setToolTips();
-    dataMap_->setParitySet(&controller_.paritySet());
-    parityMap_->setParitySet(&controller_.paritySet());
+    dataMap_->setSource([this] { return mapletsOf(controller_.memberRecords()); });
+    parityMap_->setSource([this] { return mapletsOf(controller_.recoveryFileRecords()); });
     connectControls();
     updateMinimumWidth();
     restorePlacement();
@@ -226,9 +226,10 @@ void MainDialog::refreshMaps() {
     dataMap_->update();
     parityMap_->update();
     for (LegendSwatch* swatch : swatches_) swatch->update();
-    const ParitySet& set = controller_.paritySet();
-    setEditText(summaryEdit_, summaryText(controller_.countStatuses(), set.dataFiles.size(),
-                                          set.parityFiles.size()));
+    setEditText(summaryEdit_, summaryText(controller_.countStatuses(),
+                                          controller_.memberRecords().size(),
+                                          controller_.recoveryFileRecords().size(),
+                                          controller_.needCountsBlocks()));
     dataHoverEdit_->clear();
     parityHoverEdit_->clear();
     controller_.updateCommandButtons(true);
@@ -355,13 +356,12 @@ void MainDialog::dropEvent(QDropEvent* event) {
 // --- Maps -------------------------------------------------------------------------
 
 void MainDialog::showHoverText(FileMap map, std::size_t index) {
-    const ParitySet& set = controller_.paritySet();
     if (map == FileMap::Data) {
-        if (index < set.dataFiles.size()) {
-            setEditText(dataHoverEdit_, dataFileHoverText(set.dataFiles[index]));
-        }
-    } else if (index < set.parityFiles.size()) {
-        setEditText(parityHoverEdit_, parityFileHoverText(set.parityFiles[index]));
+        const std::vector<MemberRecord> files = controller_.memberRecords();
+        if (index < files.size()) setEditText(dataHoverEdit_, dataFileHoverText(files[index]));
+    } else {
+        const std::vector<RecoveryFileRecord> files = controller_.recoveryFileRecords();
+        if (index < files.size()) setEditText(parityHoverEdit_, parityFileHoverText(files[index]));
     }
 }
 

@@ -178,13 +178,13 @@ void MainDialog::buildControls() {
 
 // The template's summary field is too narrow for the line once the counts
 // have two digits in most fonts; the window starts as wide as a line of
-// three-digit counts needs.
+// three-digit counts needs, a PAR 2.0 need in blocks included.
 int MainDialog::summaryFitWidth() const {
     StatusCounts widest;
     widest.valid = widest.corrupt = widest.misnamed = widest.missing = 999;
     widest.unknown = widest.error = widest.need = 999;
     widest.recoverable = 0;  // 999 not recoverable
-    const QString line = QString::fromStdString(summaryText(widest, 999, 1));
+    const QString line = QString::fromStdString(summaryText(widest, 999, 1, true));
     // A line edit keeps its frame and a fixed 2-pixel margin on each side of
     // the text, and room for the cursor.
     constexpr int kEditTextMargin = 2;

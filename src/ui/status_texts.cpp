@@ -8,21 +8,24 @@
 
 namespace vorlan {
 
-std::string dataFileHoverText(const DataFile& file) {
+std::string dataFileHoverText(const MemberRecord& file) {
     // Names come from strangers' files: shown escaped, never raw.
-    std::string text = displayName(file.name) + " -- [" + formatSize(file.fileSize) + "] -- (" +
+    std::string text = displayName(file.name) + " -- [" + formatSize(file.size) + "] -- (" +
                        displayName(file.statusText) + ")";
     if (!file.recoverable) text += " -- not recoverable";
     return text;
 }
 
-std::string parityFileHoverText(const ParityFile& file) {
-    return displayName(file.name) + " -- (" + displayName(file.statusText) + ") -- volume #" +
-           std::to_string(file.volumeNumber);
+std::string parityFileHoverText(const RecoveryFileRecord& file) {
+    std::string text = displayName(file.name) + " -- (" + displayName(file.statusText) + ") -- ";
+    if (!file.recoveryBlocks) return text + "volume #" + std::to_string(file.volumeNumber);
+    const std::uint32_t blocks = *file.recoveryBlocks;
+    if (blocks == 0) return text + "index file";
+    return text + std::to_string(blocks) + (blocks == 1 ? " recovery block" : " recovery blocks");
 }
 
 std::string summaryText(const StatusCounts& counts, std::size_t dataFileCount,
-                        std::size_t parityFileCount) {
+                        std::size_t parityFileCount, bool needBlocks) {
     if (dataFileCount == 0 || parityFileCount == 0) return {};
     const std::size_t notRecoverable = dataFileCount - counts.recoverable;
     char text[256];
@@ -31,7 +34,8 @@ std::string summaryText(const StatusCounts& counts, std::size_t dataFileCount,
                   "Missing: %u    ???: %u    Err: %u    Need: %u",
                   dataFileCount, notRecoverable, counts.valid, counts.corrupt, counts.misnamed,
                   counts.missing, counts.unknown, counts.error, counts.need);
-    return text;
+    if (!needBlocks) return text;
+    return std::string(text) + (counts.need == 1 ? " block" : " blocks");
 }
 
 } // namespace vorlan

@@ -53,23 +53,6 @@ TEST_F(LoadCheckTest, FailedLoadShowsBothMessagesAndKeepsTheField) {
     EXPECT_EQ(readLastDirectory(), dir());
 }
 
-// A PAR 2.0 file, whatever its name, is named as one and not read as a
-// broken PAR 1 file; a set already loaded stays.
-TEST_F(LoadCheckTest, APar2FileIsToldApartAndLeavesTheLoadedSet) {
-    writeSet(threeFiles(), 1);
-    load();
-    Bytes packet = {'P', 'A', 'R', '2', 0, 'P', 'K', 'T'};
-    packet.resize(200, 0);
-    writeBytes(setDir_ / "movie.bin", packet);
-    view_.clearRecords();
-    load("movie.bin");
-    ASSERT_EQ(view_.messages.size(), 1u);
-    EXPECT_EQ(view_.messages[0].text.rfind("PAR 2.0 sets are not supported in the window yet.", 0), 0u)
-        << view_.messages[0].text;
-    EXPECT_EQ(controller_.paritySet().dataFiles.size(), 3u);
-    EXPECT_FALSE(controller_.busy());
-}
-
 TEST_F(LoadCheckTest, RemembersValidFilesAcrossLoadsOnlyWhileTheyAreUnchanged) {
     writeSet(threeFiles(), 1);
     ageFiles(setDir_.path());
