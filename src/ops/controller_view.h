@@ -55,9 +55,9 @@ struct WindowPlacement {
 namespace par_file_dialog {
 inline constexpr std::string_view title = "Choose a PAR file";
 inline constexpr std::string_view parFilesFilterName = "PAR files (par, p01, p02...)";
-// Glob patterns of the first filter: *.par and *.p01 ... *.p30.
+// Glob patterns of the first filter: *.par, *.p01 ... *.p30 and *.par2.
 inline std::vector<std::string> parFilesPatterns() {
-    std::vector<std::string> patterns{"*.par"};
+    std::vector<std::string> patterns{"*.par", "*.par2"};
     for (int volume = 1; volume <= 30; ++volume) {
         patterns.push_back((volume < 10 ? "*.p0" : "*.p") + std::to_string(volume));
     }

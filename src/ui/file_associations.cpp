@@ -97,7 +97,15 @@ void writeDefaultHandler(const AssociationFiles& files, std::string_view desktop
     if (files.mimeApps.empty()) return;
     const std::optional<FileContents> current = readFileContents(files.mimeApps, kMaxReadBytes);
     if (!current) return;
-    writeText(files.mimeApps, withDefaultHandler(current->text, kParityMimeType, desktopEntryId));
+    const std::string withPar1 = withDefaultHandler(current->text, kParityMimeType, desktopEntryId);
+    writeText(files.mimeApps, withDefaultHandler(withPar1, kPar2MimeType, desktopEntryId));
+}
+
+// Both types open with `desktopEntryId`.
+bool isDefaultForBothTypes(const AssociationFiles& files, std::string_view desktopEntryId) {
+    const std::string mimeApps = readText(files.mimeApps);
+    return defaultHandler(mimeApps, kParityMimeType) == desktopEntryId &&
+           defaultHandler(mimeApps, kPar2MimeType) == desktopEntryId;
 }
 
 } // namespace
@@ -150,7 +158,17 @@ std::string mimePackageText() {
     for (const std::string& glob : parityGlobs()) {
         text += "    <glob pattern=\"" + glob + "\" weight=\"60\"/>\n";
     }
-    text += "  </mime-type>\n</mime-info>\n";
+    text += "  </mime-type>\n  <mime-type type=\"";
+    text += kPar2MimeType;
+    text += "\">\n    <comment>";
+    text += kPar2TypeName;
+    text += "</comment>\n"
+            "    <magic priority=\"60\">\n"
+            "      <match type=\"string\" offset=\"0\" value=\"PAR2\\0PKT\"/>\n"
+            "    </magic>\n"
+            "    <glob pattern=\"";
+    text += kPar2Glob;
+    text += "\" weight=\"60\"/>\n  </mime-type>\n</mime-info>\n";
     return text;
 }
 
@@ -194,6 +212,8 @@ std::string desktopEntryText(const std::string& executablePath,
     if (!iconFile.empty()) text += "Icon=" + escapedValue(iconFile.string()) + "\n";
     text += "Terminal=false\nMimeType=";
     text += kParityMimeType;
+    text += ";";
+    text += kPar2MimeType;
     text += ";\nCategories=Utility;Archiving;\n";
     return text;
 }
@@ -206,7 +226,10 @@ bool declaresEveryParityGlob(std::string_view packageText) {
             return false;
         }
     }
-    return true;
+    const std::string par2Type = "type=\"" + std::string(kPar2MimeType) + "\"";
+    return packageText.find(par2Type) != std::string_view::npos &&
+           packageText.find("<glob pattern=\"" + std::string(kPar2Glob) + "\"") !=
+               std::string_view::npos;
 }
 
 std::optional<std::string> defaultHandler(std::string_view mimeAppsText,
@@ -275,16 +298,14 @@ bool isAssociated(const AssociationFiles& files, const std::string& executablePa
                   std::string_view iconPng) {
     if (files.mimePackage.empty() || files.mimeApps.empty()) return false;
     if (!declaresEveryParityGlob(readText(files.mimePackage))) return false;
-    if (defaultHandler(readText(files.mimeApps), kParityMimeType) != kDesktopEntryId) {
-        return false;
-    }
+    if (!isDefaultForBothTypes(files, kDesktopEntryId)) return false;
     associateFileTypes(files, executablePath, iconPng);
     return true;
 }
 
 bool isInstalledEntryDefault(const AssociationFiles& files) {
     if (files.mimeApps.empty()) return false;
-    return defaultHandler(readText(files.mimeApps), kParityMimeType) == installedDesktopEntryId();
+    return isDefaultForBothTypes(files, installedDesktopEntryId());
 }
 
 void makeInstalledEntryDefault(const AssociationFiles& files) {

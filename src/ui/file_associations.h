@@ -15,13 +15,17 @@
 // only the type's default handler is set, in the user's mimeapps.list, as
 // `xdg-mime default` does. Run from a build tree, everything is written
 // under the current user's XDG directories: a shared-mime-info package
-// declaring the type "Parity archive" for *.par and *.p00 ... *.p30, a
+// declaring the type "Parity archive" for *.par and *.p00 ... *.p30 and a
+// PAR 2.0 type for *.par2 and the PAR 2.0 magic, a
 // desktop entry that opens this executable with the file, and the default
 // handler. No toolkit is involved; failures are silent, as the callers want.
 namespace vorlan {
 
 inline constexpr std::string_view kParityMimeType = kParityMimeTypeName;
 inline constexpr std::string_view kParityTypeName = "Parity archive";
+inline constexpr std::string_view kPar2MimeType = kPar2MimeTypeName;
+inline constexpr std::string_view kPar2TypeName = "PAR 2.0 parity archive";
+inline constexpr std::string_view kPar2Glob = "*.par2";
 // The entry a build tree writes. It differs from the installed entry's id,
 // so that it never hides the installed one from the menus.
 inline constexpr std::string_view kDesktopEntryId = "vorlan.desktop";

@@ -7,7 +7,7 @@
 # the programs and the metainfo.
 #   install_test.sh BUILD_DIR APPLICATION_ID VERSION MIME_TYPE
 set -euo pipefail
-build=$1 id=$2 version=$3 mime_type=$4
+build=$1 id=$2 version=$3 mime_type=$4 par2_mime_type=$5
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -44,7 +44,7 @@ desktop=$usr/share/applications/$id.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate $desktop"
 grep -qx 'Exec=vorlan %f' "$desktop" || fail "Exec line of $desktop"
 grep -qx "Icon=$id" "$desktop" || fail "Icon line of $desktop"
-grep -qx "MimeType=$mime_type;" "$desktop" || fail "MimeType line of $desktop"
+grep -qx "MimeType=$mime_type;$par2_mime_type;" "$desktop" || fail "MimeType line of $desktop"
 
 # Metainfo: valid without the network, releasing this version.
 metainfo=$usr/share/metainfo/$id.metainfo.xml
@@ -70,6 +70,13 @@ printf 'PAR\0\0\0\0\0\0\0\1\0' >"$scratch/files/no-extension"
 for file in no-extension SET.P07 set.Q12; do
   found=$(mimetype --brief --database="$scratch/mime" "$scratch/files/$file")
   [ "$found" = "$mime_type" ] || fail "$file is $found, not $mime_type"
+done
+# PAR 2.0 files by their extension and by their first bytes alone.
+printf 'PAR2\0PKT\100\0\0\0\0\0\0\0' >"$scratch/files/par2-no-extension"
+: >"$scratch/files/movie.vol03+04.PAR2"
+for file in par2-no-extension movie.vol03+04.PAR2; do
+  found=$(mimetype --brief --database="$scratch/mime" "$scratch/files/$file")
+  [ "$found" = "$par2_mime_type" ] || fail "$file is $found, not $par2_mime_type"
 done
 
 # Man pages: man reads them without a warning and shows their names.

@@ -103,14 +103,19 @@ void FileAssociationsTest::associateWritesTypeEntryAndDefault() {
         QVERIFY2(package.find("<glob pattern=\"" + glob + "\"") != std::string::npos, glob.c_str());
     }
     QVERIFY(package.find("*.p31") == std::string::npos);
+    QVERIFY(package.find("type=\"application/x-vorlan-par2\"") != std::string::npos);
+    QVERIFY(package.find("<glob pattern=\"*.par2\"") != std::string::npos);
+    QVERIFY(package.find("value=\"PAR2\\0PKT\"") != std::string::npos);
 
     const std::string entry = readAll(files.desktopEntry);
     QVERIFY(entry.find("Exec=\"/opt/vorlan/bin/vorlan\" %f\n") != std::string::npos);
-    QVERIFY(entry.find("MimeType=application/x-vorlan-par;\n") != std::string::npos);
+    QVERIFY(entry.find("MimeType=application/x-vorlan-par;application/x-vorlan-par2;\n") !=
+            std::string::npos);
     QVERIFY(entry.find("Icon=" + files.icon.string() + "\n") != std::string::npos);
     QCOMPARE(q(readAll(files.icon)), QStringLiteral("PNGBYTES"));
     QCOMPARE(q(readAll(files.mimeApps)),
-             QStringLiteral("[Default Applications]\napplication/x-vorlan-par=vorlan.desktop;\n"));
+             QStringLiteral("[Default Applications]\napplication/x-vorlan-par=vorlan.desktop;\n"
+                            "application/x-vorlan-par2=vorlan.desktop;\n"));
     QVERIFY(isAssociated(files, "/opt/vorlan/bin/vorlan"));
 }
 
@@ -231,6 +236,9 @@ void FileAssociationsTest::mimeDatabaseLearnsTheGlobs() {
     const std::string globs = readAll(home.data() / "mime/globs2");
     QVERIFY(globs.find("60:application/x-vorlan-par:*.p05") != std::string::npos);
     QVERIFY(globs.find("60:application/x-vorlan-par:*.par") != std::string::npos);
+    QVERIFY(globs.find("60:application/x-vorlan-par2:*.par2") != std::string::npos);
+    const std::string magic = readAll(home.data() / "mime/magic");
+    QVERIFY(magic.find("PAR2") != std::string::npos);
 }
 
 void FileAssociationsTest::entryPointsUseTheCurrentUserAndTheLogo() {
@@ -273,7 +281,8 @@ void FileAssociationsTest::installedProgramOnlySetsTheDefault() {
     QCOMPARE(q(readAll(files.mimeApps)),
              QStringLiteral("[Default Applications]\n"
                             "application/x-vorlan-par=io.github.vorlan.Vorlan.desktop;\n"
-                            "text/plain=editor.desktop;\n"));
+                            "text/plain=editor.desktop;\n"
+                            "application/x-vorlan-par2=io.github.vorlan.Vorlan.desktop;\n"));
     QVERIFY(vorlan::isAssociated(program));
     // Nothing else is written: the package brought the type, entry and icon.
     QVERIFY(!std::filesystem::exists(home.data()));
