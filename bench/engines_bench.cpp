@@ -3,6 +3,8 @@
 // directory, for bench/engines.sh (which times it against the peers).
 //
 //   engines_bench generate DIR SEED         20 files, about 524 MB in all
+//   engines_bench generate DIR SEED COUNT BYTES
+//                                           COUNT files of BYTES each
 //   engines_bench create DIR VOLUMES        DIR/bench.par and volumes
 //   engines_bench restore DIR               rebuilds the missing data files
 //                                           of DIR/bench.par (the set counts
@@ -56,15 +58,18 @@ std::vector<std::string> dataFileNames(const std::string& directory) {
     return names;
 }
 
-int generate(const std::string& directory, unsigned seed) {
+// With `fileSize` 0, sizes spread around the mean, none a multiple of 64 KiB.
+int generate(const std::string& directory, unsigned seed, int fileCount = kFileCount,
+             std::uint64_t fileSize = 0) {
     std::filesystem::create_directories(directory);
     std::mt19937_64 random(seed);
     std::vector<std::uint64_t> words(1 << 16);
-    for (int i = 0; i < kFileCount; ++i) {
-        // Sizes spread around the mean, none a multiple of 64 KiB.
-        const std::uint64_t size = kTotalBytes / kFileCount - 3000000 + (random() % 6000000);
+    const int digits = fileCount > 100 ? 4 : 2;
+    for (int i = 0; i < fileCount; ++i) {
+        const std::uint64_t size =
+            fileSize != 0 ? fileSize : kTotalBytes / kFileCount - 3000000 + (random() % 6000000);
         char name[32];
-        std::snprintf(name, sizeof name, "data%02d.bin", i);
+        std::snprintf(name, sizeof name, "data%0*d.bin", digits, i);
         std::ofstream out(std::filesystem::path(directory) / name, std::ios::binary);
         std::uint64_t left = size;
         while (left != 0) {
@@ -123,8 +128,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() == 3 && args[0] == "generate") return generate(args[1], static_cast<unsigned>(std::stoul(args[2])));
+    if (args.size() == 5 && args[0] == "generate") {
+        return generate(args[1], static_cast<unsigned>(std::stoul(args[2])), std::stoi(args[3]),
+                        std::stoull(args[4]));
+    }
     if (args.size() == 3 && args[0] == "create") return create(args[1], static_cast<std::uint32_t>(std::stoul(args[2])));
     if (args.size() == 2 && args[0] == "restore") return restore(args[1]);
-    std::fprintf(stderr, "usage: engines_bench generate DIR SEED | create DIR VOLUMES | restore DIR | kernel\n");
+    std::fprintf(stderr, "usage: engines_bench generate DIR SEED [COUNT BYTES] | create DIR VOLUMES | restore DIR | kernel\n");
     return 2;
 }

@@ -20,8 +20,9 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLAN_GUI=OFF -DVO
 cmake --build "$build" --target vorlan-cli engines_bench >/dev/null
 cli=$(realpath "$build/vorlan-cli")
 export XDG_CONFIG_HOME=$(mktemp -d)
-results=$(mktemp)
-trap 'rm -rf "$results" "$XDG_CONFIG_HOME"' EXIT
+source bench/timing.sh
+bench_results=$(mktemp)
+trap 'rm -rf "$bench_results" "$XDG_CONFIG_HOME"' EXIT
 
 lscpu | grep 'Model name' | sed 's/  */ /g'
 echo "cores: $(nproc), memory: $(free -g | awk '/Mem:/ {print $2}') GiB, kernel: $("$build/bench/engines_bench" kernel), load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -31,18 +32,6 @@ cd "$dir"
 data=(data*.bin)
 echo "data set: ${#data[@]} files, $(du -cb "${data[@]}" | tail -1 | cut -f1) bytes; $runs runs"
 
-# One timed run: "tool seconds peak-KiB cpu-seconds" into the results.
-measure() {
-    local tool=$1 log
-    shift
-    log=$(mktemp)
-    /usr/bin/time -v -o "$log" "$@" > /dev/null 2>&1 || true
-    awk -v t="$tool" -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
-        /User time/ { u = $2 } /System time/ { y = $2 } /Maximum resident/ { m = $2 }
-        END { print t, s, m, u + y }' "$log" >> "$results"
-    rm -f "$log"
-}
 missing=(data03.bin data11.bin data17.bin)
 hide() { mkdir -p kept; for f in "${missing[@]}"; do mv "$f" kept/; done; }
 verify() {  # the rebuilt files must equal the originals
@@ -58,56 +47,40 @@ par2 c -q -q -b200 -r20 p2.par2 "${data[@]}" > /dev/null
 cat "${data[@]}" set.p* > /dev/null
 
 for ((i = 0; i < runs; i++)); do
-    measure cat cat "${data[@]}" set.p*
-    measure md5sum_data md5sum "${data[@]}"
-    measure md5sum_all md5sum "${data[@]}" set.p*
-    measure check "$cli" check -q set.par
-    measure parchive_c parchive c set.par
-    measure par2_v par2 v -q -q p2.par2
+    bench_measure cat cat "${data[@]}" set.p*
+    bench_measure md5sum_data md5sum "${data[@]}"
+    bench_measure md5sum_all md5sum "${data[@]}" set.p*
+    bench_measure check "$cli" check -q set.par
+    bench_measure parchive_c parchive c set.par
+    bench_measure par2_v par2 v -q -q p2.par2
     rm -rf out && mkdir out
-    measure create "$cli" create -q -n 10 -o out -b out "${data[@]}"
+    bench_measure create "$cli" create -q -n 10 -o out -b out "${data[@]}"
     rm -rf out theirs.p*
-    measure parchive_a parchive a -n10 theirs.par "${data[@]}"
+    bench_measure parchive_a parchive a -n10 theirs.par "${data[@]}"
     rm -f theirs.p*
-    hide; measure repair "$cli" repair -q -y set.par; verify ours
-    hide; measure parchive_r parchive r set.par; verify parchive
-    hide; measure par2_r par2 r -q -q p2.par2; verify par2
+    hide; bench_measure repair "$cli" repair -q -y set.par; verify ours
+    hide; bench_measure parchive_r parchive r set.par; verify parchive
+    hide; bench_measure par2_r par2 r -q -q p2.par2; verify par2
     rm -f "${data[@]/%/.1}"  # par2 keeps damaged copies; none expected
 done
 if [[ ${VORLAN_BENCH_PAR2_CREATE:-0} == 1 ]]; then
-    measure par2_c par2 c -q -q -b200 -r10 p2new.par2 "${data[@]}"
+    bench_measure par2_c par2 c -q -q -b200 -r10 p2new.par2 "${data[@]}"
     rm -f p2new*.par2
 fi
 if [[ $(id -u) == 0 ]]; then
     for ((i = 0; i < runs; i++)); do
-        sync; echo 3 > /proc/sys/vm/drop_caches; measure cold_md5sum_all md5sum "${data[@]}" set.p*
-        sync; echo 3 > /proc/sys/vm/drop_caches; measure cold_check "$cli" check -q set.par
+        sync; echo 3 > /proc/sys/vm/drop_caches; bench_measure cold_md5sum_all md5sum "${data[@]}" set.p*
+        sync; echo 3 > /proc/sys/vm/drop_caches; bench_measure cold_check "$cli" check -q set.par
     done
 fi
 
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 - "$results" <<'PY'
-import statistics, sys
-rows = {}
-for line in open(sys.argv[1]):
-    tool, wall, rss, cpu = line.split()
-    rows.setdefault(tool, []).append((float(wall), int(rss), float(cpu)))
-med = {t: statistics.median(w for w, _, _ in r) for t, r in rows.items()}
-print(f"{'tool':<16} {'median s':>9} {'spread s':>12} {'cpu s':>7} {'peak RSS KiB':>13}")
-for t, r in rows.items():
-    walls = [w for w, _, _ in r]
-    print(f"{t:<16} {med[t]:>9.2f} {min(walls):>5.2f}-{max(walls):<6.2f} "
-          f"{statistics.median(c for _, _, c in r):>7.2f} {max(m for _, m, _ in r):>13,}")
-def ratio(name, a, b, goal):
-    if a in med and b in med:
-        print(f"{name:<34} {med[a] / med[b]:5.2f}   (goal {goal})")
-print()
-ratio("check / md5sum (data + PAR)", "check", "md5sum_all", "<= 0.6")
-ratio("check / parchive c", "check", "parchive_c", "")
-ratio("check / par2 v", "check", "par2_v", "")
-ratio("create -n 10 / md5sum (data)", "create", "md5sum_data", "<= 0.6; engine goal <= 1.2")
-ratio("create / parchive a -n10", "create", "parchive_a", "<= 0.2")
-ratio("repair 3 of 20 / par2 r", "repair", "par2_r", "<= 0.33")
-ratio("repair 3 of 20 / parchive r", "repair", "parchive_r", "<= 0.4")
-ratio("cold check / cold md5sum", "cold_check", "cold_md5sum_all", "<= 1.0")
-PY
+bench_report \
+    "check / md5sum (data + PAR)|check|md5sum_all|<= 0.6" \
+    "check / parchive c|check|parchive_c|" \
+    "check / par2 v|check|par2_v|" \
+    "create -n 10 / md5sum (data)|create|md5sum_data|<= 0.6; engine goal <= 1.2" \
+    "create / parchive a -n10|create|parchive_a|<= 0.2" \
+    "repair 3 of 20 / par2 r|repair|par2_r|<= 0.33" \
+    "repair 3 of 20 / parchive r|repair|parchive_r|<= 0.4" \
+    "cold check / cold md5sum|cold_check|cold_md5sum_all|<= 1.0"
