@@ -24,7 +24,8 @@ double LaneFileHasher::Lane::share() const {
 
 LaneFileHasher::LaneFileHasher() = default;
 
-bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_t tag) {
+bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_t tag,
+                         std::uint64_t limit) {
     std::size_t l = 0;
     while (l < kMd5Lanes && lanes_[l].file.isOpen()) ++l;
     addFailure_.clear();
@@ -44,9 +45,8 @@ bool LaneFileHasher::add(const std::string& path, std::uint32_t skip, std::size_
         addFailure_ = lane.file.openFailure();
         return false;
     }
-    // Offsets are 32-bit, as in hashFile: nothing past 4 GiB - 1 is read.
-    // A file no longer than `skip` hashes as the empty message, as there.
-    lane.end = std::max<std::uint64_t>(std::min<std::uint64_t>(lane.file.length(), 0xFFFFFFFFu), skip);
+    // A file no longer than `skip` hashes as the empty message, as in hashFile.
+    lane.end = std::max<std::uint64_t>(std::min<std::uint64_t>(lane.file.length(), limit), skip);
     lane.tag = tag;
     lane.start = skip;
     lane.position = skip;

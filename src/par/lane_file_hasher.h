@@ -40,10 +40,12 @@ public:
     bool full() const { return active_ == kMd5Lanes; }
 
     // Starts hashing `path` from byte `skip` in a free lane; `tag` names it
-    // in what step() reports. False, with nothing started, when there is no
-    // free lane or the file cannot be opened (missing, empty, not a regular
-    // file, being written).
-    bool add(const std::string& path, std::uint32_t skip, std::size_t tag);
+    // in what step() reports. Bytes from `limit` on are left out (the
+    // default is PAR 1's: offsets there are 32-bit). False, with nothing
+    // started, when there is no free lane or the file cannot be opened
+    // (missing, empty, not a regular file, being written).
+    bool add(const std::string& path, std::uint32_t skip, std::size_t tag,
+             std::uint64_t limit = 0xFFFFFFFFu);
     // Why the last add() failed: the system's reason or what the file is not.
     const std::string& addFailure() const { return addFailure_; }
     // Hashes the next block of every file in a lane and appends the files

@@ -13,6 +13,7 @@
 
 #include "app/file_system.h"
 #include "io/block_file.h"
+#include "par/file_hash_pool.h"
 #include "par/par_messages.h"
 #include "par2/member_path.h"
 #include "par2/par2_format.h"
@@ -22,6 +23,7 @@ namespace vorlan {
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 20;
+constexpr std::size_t kNotHashed = ~std::size_t{0};
 
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
@@ -102,6 +104,22 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     missingBlocks = 0;
     repairNeeded = false;
     repairable = false;
+    // Members whose length is right are hashed whole on every core at once,
+    // several side by side per core, ahead of this loop.
+    std::vector<std::string> wholePaths;
+    std::vector<std::size_t> wholeHash(set.members.size(), kNotHashed);
+    for (std::size_t m = 0; m < set.members.size(); ++m) {
+        const Par2Member& member = set.members[m];
+        struct stat status {};
+        if (member.size != 0 && staysInsideDirectory(set.directory, member.name) &&
+            ::stat(set.memberPath(member).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            static_cast<std::uint64_t>(status.st_size) == member.size) {
+            wholeHash[m] = wholePaths.size();
+            wholePaths.push_back(set.memberPath(member));
+        }
+    }
+    FileHashPool hashes(std::move(wholePaths), fileHashWorkerCount());
+
     std::set<std::string> memberPaths;
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         Par2Member& member = set.members[m];
@@ -138,7 +156,16 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         if (sizeOnDisk == member.size) {
             Md5Digest digest{};
             std::string failure;
-            if (!hashFileBytes(path, digest, ~std::uint64_t{0}, &failure)) {
+            // Files the pool did not take (empty, or changed in between) are hashed here.
+            if (wholeHash[m] != kNotHashed) {
+                const FileHashPool::Result& hashed = hashes.wait(wholeHash[m]);
+                digest = hashed.digest;
+                failure = hashed.failure;
+                if (!hashed.hashed) {
+                    setStatus(member, FileStatus::Error, par_messages::unreadableText(failure));
+                    continue;
+                }
+            } else if (!hashFileBytes(path, digest, ~std::uint64_t{0}, &failure)) {
                 setStatus(member, FileStatus::Error, par_messages::unreadableText(failure));
                 continue;
             }
