@@ -83,11 +83,12 @@ fi
 
 cd "$small"
 data=(data*.bin)
-"$cli" create --par2 -q -r 10 -b set "${data[@]}"
+# One block per file, as par2-turbo chooses here by itself.
+"$cli" create --par2 -q -r 10 --blocks 5000 -b set "${data[@]}"
 cat "${data[@]}" > /dev/null
 for ((i = 0; i < runs; i++)); do
     bench_measure small_md5sum md5sum "${data[@]}"
-    bench_measure small_create "$cli" create --par2 -q -r 10 -b ours "${data[@]}"
+    bench_measure small_create "$cli" create --par2 -q -r 10 --blocks 5000 -b ours "${data[@]}"
     rm -f ours*.par2
     bench_measure small_turbo_c "$turbo" c -q -q -r10 theirs.par2 "${data[@]}"
     rm -f theirs*.par2
