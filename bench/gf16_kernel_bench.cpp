@@ -61,7 +61,7 @@ void xorMulAddMulti(std::uint8_t* const* outputs, const std::uint16_t*, std::siz
     }
 }
 
-const vorlan::Gf16Kernel kXor{"xor", nullptr, xorMulAddMulti};
+const vorlan::Gf16Kernel kXor{"xor", nullptr, xorMulAddMulti, nullptr};
 
 void multiplyIntoOutputs(benchmark::State& state, const vorlan::Gf16Kernel* kernel) {
     const std::size_t block = static_cast<std::size_t>(state.range(0));

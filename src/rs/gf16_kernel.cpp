@@ -65,7 +65,15 @@ void portableMulAddMulti(std::uint8_t* const* outputs, const std::uint16_t* coef
     }
 }
 
-const Gf16Kernel kPortable{"portable", portableMulAdd, portableMulAddMulti};
+void portableMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount,
+                        const std::uint8_t* const* inputs, std::size_t inputCount,
+                        const std::uint16_t* coefficients, std::size_t length) {
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        portableMulAddMulti(outputs, coefficients + j * outputCount, outputCount, inputs[j], length);
+    }
+}
+
+const Gf16Kernel kPortable{"portable", portableMulAdd, portableMulAddMulti, portableMulAddTile};
 
 // Fastest first.
 std::vector<const Gf16Kernel*> supportedKernels() {
@@ -139,6 +147,19 @@ bool passesGf16KernelSelfCheck(const Gf16Kernel& kernel) {
         outputs[k] = actual[k] + 1;
     }
     kernel.mulAddMulti(outputs, kCoefficients, kOutputs, in, kLength);
+    if (!allMatch()) {
+        return false;
+    }
+    // The same products as the sum of two sources, the second all zeros.
+    reset();
+    const std::uint8_t zeros[kLength] = {};
+    const std::uint8_t* inputs[2] = {zeros, in};
+    std::uint16_t tileCoefficients[2 * kOutputs];
+    for (std::size_t k = 0; k < kOutputs; ++k) {
+        tileCoefficients[k] = static_cast<std::uint16_t>(0x1234 + k);
+        tileCoefficients[kOutputs + k] = kCoefficients[k];
+    }
+    kernel.mulAddTile(outputs, kOutputs, inputs, 2, tileCoefficients, kLength);
     return allMatch();
 }
 

@@ -23,6 +23,13 @@ struct Gf16Kernel {
     // over `in`, each loaded piece of it applied to several outputs.
     void (*mulAddMulti)(std::uint8_t* const* outputs, const std::uint16_t* coefficients,
                         std::size_t outputCount, const std::uint8_t* in, std::size_t length);
+    // outputs[k][w] ^= the sum over j < inputCount of
+    // coefficients[j * outputCount + k] * inputs[j][w], every region `length`
+    // bytes: the work of inputCount mulAddMulti calls, with each output
+    // region read and written about once instead of once per input.
+    void (*mulAddTile)(std::uint8_t* const* outputs, std::size_t outputCount,
+                       const std::uint8_t* const* inputs, std::size_t inputCount,
+                       const std::uint16_t* coefficients, std::size_t length);
 };
 
 // The fastest kernel this CPU runs, chosen once and self-checked. The

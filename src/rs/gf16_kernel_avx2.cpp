@@ -84,7 +84,8 @@ struct Avx2Ops {
     }
 };
 
-const Gf16Kernel kKernel{"avx2", gf16_tiled::mulAdd<Avx2Ops>, gf16_tiled::mulAddMulti<Avx2Ops>};
+const Gf16Kernel kKernel{"avx2", gf16_tiled::mulAdd<Avx2Ops>, gf16_tiled::mulAddMulti<Avx2Ops>,
+                         gf16_tiled::mulAddTile<Avx2Ops>};
 
 } // namespace
 

@@ -69,7 +69,7 @@ struct Avx512Ops {
 };
 
 const Gf16Kernel kKernel{"avx512", gf16_tiled::mulAdd<Avx512Ops>,
-                         gf16_tiled::mulAddMulti<Avx512Ops>};
+                         gf16_tiled::mulAddMulti<Avx512Ops>, gf16_tiled::mulAddTile<Avx512Ops>};
 
 } // namespace
 

@@ -15,6 +15,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "rs/gf16_kernel_tables.h"
 #include "rs/gf16_kernel_tiled.h"
 
@@ -93,7 +95,118 @@ struct GfniOps {
     }
 };
 
-const Gf16Kernel kKernel{"gfni", gf16_tiled::mulAdd<GfniOps>, gf16_tiled::mulAddMulti<GfniOps>};
+// Sums of many sources: each output's product is kept in a register across
+// all the sources, in the shuffled byte order the affine steps give (a
+// shuffle commutes with exclusive or), and put back in word order, added to
+// the output and stored once. Per source and output that leaves two affine
+// steps and one three-way exclusive or; the tables come from L1.
+constexpr std::size_t kTileGroup = 8;     // outputs summed in registers at once
+constexpr std::size_t kTileStrip = 2048;  // bytes of each source kept in L1 across the groups
+
+struct alignas(64) TileTable {
+    __m512i same;
+    __m512i cross;
+};
+
+// acc[g] = the shuffled sum over the sources of tables[j * stride + g] * source j, 64 bytes.
+template <std::size_t G>
+void sumGroup(__m512i acc[G], const TileTable* tables, std::size_t stride, const std::uint8_t* const* sources,
+              std::size_t sourceCount, std::size_t offset) {
+    const __m512i sort = repeatInLanes(kEvenBytes, kOddBytes);
+    const __m512i swap = repeatInLanes(kOddBytes, kEvenBytes);
+    for (std::size_t g = 0; g < G; ++g) {
+        acc[g] = _mm512_setzero_si512();
+    }
+    for (std::size_t j = 0; j < sourceCount; ++j) {
+        const __m512i words = _mm512_loadu_si512(sources[j] + offset);
+        const __m512i sorted = _mm512_shuffle_epi8(words, sort);
+        const __m512i swapped = _mm512_shuffle_epi8(words, swap);
+        const TileTable* row = tables + j * stride;
+#pragma GCC unroll 8
+        for (std::size_t g = 0; g < G; ++g) {
+            acc[g] = _mm512_ternarylogic_epi64(acc[g], _mm512_gf2p8affine_epi64_epi8(sorted, row[g].same, 0),
+                                               _mm512_gf2p8affine_epi64_epi8(swapped, row[g].cross, 0), 0x96);
+        }
+    }
+}
+
+template <std::size_t G>
+void tileGroup(std::uint8_t* const* outputs, const TileTable* tables, std::size_t stride,
+               const std::uint8_t* const* sources, std::size_t sourceCount, std::size_t offset,
+               std::size_t length) {
+    const __m512i unsort = repeatInLanes(kInterleaveFirst, kInterleaveSecond);
+    for (std::size_t i = offset; i < offset + length; i += 64) {
+        __m512i acc[G];
+        sumGroup<G>(acc, tables, stride, sources, sourceCount, i);
+#pragma GCC unroll 8
+        for (std::size_t g = 0; g < G; ++g) {
+            _mm512_storeu_si512(outputs[g] + i, _mm512_xor_si512(_mm512_loadu_si512(outputs[g] + i),
+                                                                 _mm512_shuffle_epi8(acc[g], unsort)));
+        }
+    }
+}
+
+template <std::size_t G>
+void tileGroupUpTo(std::size_t count, std::uint8_t* const* outputs, const TileTable* tables, std::size_t stride,
+                   const std::uint8_t* const* sources, std::size_t sourceCount, std::size_t offset,
+                   std::size_t length) {
+    if constexpr (G > 1) {
+        if (count < G) {
+            tileGroupUpTo<G - 1>(count, outputs, tables, stride, sources, sourceCount, offset, length);
+            return;
+        }
+    }
+    tileGroup<G>(outputs, tables, stride, sources, sourceCount, offset, length);
+}
+
+void gfniMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount, const std::uint8_t* const* inputs,
+                    std::size_t inputCount, const std::uint16_t* coefficients, std::size_t length) {
+    if (outputCount == 0 || inputCount == 0) {
+        return;
+    }
+    gf16_tiled::OwnedArray<GfniOps, TileTable> tables(inputCount * outputCount);
+    for (std::size_t i = 0; i < inputCount * outputCount; ++i) {
+        GfniOps::Coefficient c;
+        GfniOps::prepare(c, coefficients[i]);
+        const GfniOps::Table table = GfniOps::load(c);
+        tables.items[i] = {table.same, table.cross};
+    }
+    const std::size_t whole = length - length % 64;
+    for (std::size_t offset = 0; offset < whole; offset += kTileStrip) {
+        const std::size_t strip = whole - offset < kTileStrip ? whole - offset : kTileStrip;
+        for (std::size_t g = 0; g < outputCount; g += kTileGroup) {
+            const std::size_t size = outputCount - g < kTileGroup ? outputCount - g : kTileGroup;
+            tileGroupUpTo<kTileGroup>(size, outputs + g, tables.items + g, outputCount, inputs, inputCount, offset,
+                                      strip);
+        }
+    }
+    if (whole == length) {
+        return;
+    }
+    // The last partial vector: zero-padded copies of the sources, the products
+    // of whose low bytes are those of the partial words.
+    const std::size_t rest = length - whole;
+    gf16_tiled::OwnedArray<GfniOps, TileTable> padded(inputCount);  // 128 bytes each, aligned
+    gf16_tiled::OwnedArray<GfniOps, const std::uint8_t*> sources(inputCount);
+    for (std::size_t j = 0; j < inputCount; ++j) {
+        auto* bytes = reinterpret_cast<std::uint8_t*>(&padded.items[j]);
+        std::memset(bytes, 0, 64);
+        std::memcpy(bytes, inputs[j] + whole, rest);
+        sources.items[j] = bytes;
+    }
+    const __m512i unsort = repeatInLanes(kInterleaveFirst, kInterleaveSecond);
+    for (std::size_t k = 0; k < outputCount; ++k) {
+        __m512i acc[1];
+        sumGroup<1>(acc, tables.items + k, outputCount, sources.items, inputCount, 0);
+        alignas(64) std::uint8_t product[64];
+        _mm512_store_si512(product, _mm512_shuffle_epi8(acc[0], unsort));
+        for (std::size_t i = 0; i < rest; ++i) {
+            outputs[k][whole + i] ^= product[i];
+        }
+    }
+}
+
+const Gf16Kernel kKernel{"gfni", gf16_tiled::mulAdd<GfniOps>, gf16_tiled::mulAddMulti<GfniOps>, gfniMulAddTile};
 
 } // namespace
 

@@ -33,6 +33,7 @@ namespace vorlan::gf16_tiled {
 
 constexpr std::size_t kStrip = 8192;  // source bytes per strip
 constexpr std::size_t kBatch = 32;    // outputs whose tables are prepared at once
+constexpr std::size_t kTileStrip = 4096;  // bytes of each source and output per step of mulAddTile
 
 template <class Ops, std::size_t G>
 void groupMulAdd(std::uint8_t* const* outputs, const typename Ops::Coefficient* coefficients,
@@ -108,6 +109,53 @@ void mulAddMulti(std::uint8_t* const* outputs, const std::uint16_t* coefficients
                 tails[k] = active[k] + whole;
             }
             tailMulAdd<Ops>(tails, prepared, count, in + whole, length - whole);
+        }
+    }
+}
+
+// An array freed when it goes out of scope (instantiated per Ops, so it stays
+// private to the kernel's file).
+template <class Ops, class T>
+struct OwnedArray {
+    explicit OwnedArray(std::size_t count) : items(new T[count]) {}
+    OwnedArray(const OwnedArray&) = delete;
+    OwnedArray& operator=(const OwnedArray&) = delete;
+    ~OwnedArray() { delete[] items; }
+    T* items;
+};
+
+// Many sources into many outputs. Every coefficient table is prepared once
+// per call; then, strip by strip, each group of outputs takes the products
+// of every source's strip before the next group comes, so the group's strips
+// stay in L1 and the sources' strips in L2, and each output goes through
+// memory once per call however many sources it sums.
+template <class Ops>
+void mulAddTile(std::uint8_t* const* outputs, std::size_t outputCount,
+                const std::uint8_t* const* inputs, std::size_t inputCount,
+                const std::uint16_t* coefficients, std::size_t length) {
+    const std::size_t whole = length - length % Ops::kWidth;
+    OwnedArray<Ops, typename Ops::Coefficient> prepared(inputCount * outputCount);
+    for (std::size_t i = 0; i < inputCount * outputCount; ++i) {
+        Ops::prepare(prepared.items[i], coefficients[i]);
+    }
+    for (std::size_t offset = 0; offset < whole; offset += kTileStrip) {
+        const std::size_t strip = whole - offset < kTileStrip ? whole - offset : kTileStrip;
+        for (std::size_t g = 0; g < outputCount; g += Ops::kGroup) {
+            const std::size_t size = outputCount - g < Ops::kGroup ? outputCount - g : Ops::kGroup;
+            for (std::size_t j = 0; j < inputCount; ++j) {
+                groupMulAddUpTo<Ops, Ops::kGroup>(size, outputs + g, prepared.items + j * outputCount + g,
+                                                  offset, inputs[j] + offset, strip);
+            }
+        }
+    }
+    if (whole < length) {
+        OwnedArray<Ops, std::uint8_t*> tails(outputCount);
+        for (std::size_t k = 0; k < outputCount; ++k) {
+            tails.items[k] = outputs[k] + whole;
+        }
+        for (std::size_t j = 0; j < inputCount; ++j) {
+            tailMulAdd<Ops>(tails.items, prepared.items + j * outputCount, outputCount, inputs[j] + whole,
+                            length - whole);
         }
     }
 }

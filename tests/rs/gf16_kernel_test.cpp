@@ -141,6 +141,47 @@ TEST_P(EveryGf16KernelTest, MulAddMultiMatchesPortableForManyOutputs) {
     }
 }
 
+// Sums of many sources: every register group and strip boundary of any
+// kernel, odd lengths, and each output checked against the portable
+// single-source kernel applied source by source.
+TEST_P(EveryGf16KernelTest, MulAddTileMatchesPortableForManySourcesAndOutputs) {
+    const Gf16Kernel& kernel = *GetParam();
+    std::mt19937 random(7);
+    struct Shape {
+        std::size_t inputs, outputs, length;
+    };
+    for (const Shape shape : {Shape{1, 1, 0}, Shape{1, 1, 1}, Shape{2, 9, 255}, Shape{3, 17, 4096},
+                              Shape{8, 5, 2 * 4096 + 130}, Shape{5, 33, 12289}, Shape{16, 3, 65537}}) {
+        const std::vector<std::uint16_t> coefficients = randomCoefficients(random, shape.inputs * shape.outputs);
+        std::vector<std::unique_ptr<EdgeRegion>> inputs;
+        std::vector<const std::uint8_t*> sources;
+        for (std::size_t j = 0; j < shape.inputs; ++j) {
+            inputs.push_back(std::make_unique<EdgeRegion>(shape.length, j % 5));
+            inputs.back()->fill(random);
+            sources.push_back(inputs.back()->data());
+        }
+        std::vector<std::unique_ptr<EdgeRegion>> outputs;
+        std::vector<std::uint8_t*> pointers;
+        std::vector<std::vector<std::uint8_t>> expected;
+        for (std::size_t k = 0; k < shape.outputs; ++k) {
+            outputs.push_back(std::make_unique<EdgeRegion>(shape.length, k % 4));
+            outputs.back()->fill(random);
+            pointers.push_back(outputs.back()->data());
+            expected.push_back(outputs.back()->bytes());
+            for (std::size_t j = 0; j < shape.inputs; ++j) {
+                portable().mulAdd(expected.back().data(), sources[j], shape.length,
+                                  coefficients[j * shape.outputs + k]);
+            }
+        }
+        kernel.mulAddTile(pointers.data(), shape.outputs, sources.data(), shape.inputs, coefficients.data(),
+                          shape.length);
+        for (std::size_t k = 0; k < shape.outputs; ++k) {
+            ASSERT_EQ(outputs[k]->bytes(), expected[k]) << kernel.name << " sources " << shape.inputs
+                                                       << " length " << shape.length << " output " << k;
+        }
+    }
+}
+
 TEST_P(EveryGf16KernelTest, PassesTheSelfCheckAndCanBeForcedByName) {
     const Gf16Kernel& kernel = *GetParam();
     EXPECT_TRUE(passesGf16KernelSelfCheck(kernel));
@@ -167,7 +208,8 @@ TEST(Gf16KernelTest, SelfCheckRefusesWrongBytesAndWritesPastTheEnd) {
                     outputs[k][i] ^= static_cast<std::uint8_t>(gf16Multiply(in[i], c[k]));
                 }
             }
-        }};
+        },
+        nullptr};
     EXPECT_FALSE(passesGf16KernelSelfCheck(wrongProduct));
 
     static const Gf16Kernel* reference = &portable();
@@ -180,8 +222,21 @@ TEST(Gf16KernelTest, SelfCheckRefusesWrongBytesAndWritesPastTheEnd) {
            const std::uint8_t* in, std::size_t length) {
             reference->mulAddMulti(outputs, c, count, in, length);
             outputs[0][length] ^= 1;  // one byte too far, as a vector tail might
-        }};
+        },
+        nullptr};
     EXPECT_FALSE(passesGf16KernelSelfCheck(overrun));
+
+    // Right one source at a time, wrong only when summing several.
+    const Gf16Kernel tileOverrun{
+        "tile-overrun", reference->mulAdd, reference->mulAddMulti,
+        [](std::uint8_t* const* outputs, std::size_t outputCount, const std::uint8_t* const* inputs,
+           std::size_t inputCount, const std::uint16_t* c, std::size_t length) {
+            reference->mulAddTile(outputs, outputCount, inputs, inputCount, c, length);
+            outputs[outputCount - 1][length] ^= 1;
+        }};
+    EXPECT_FALSE(passesGf16KernelSelfCheck(tileOverrun));
+    EXPECT_TRUE(passesGf16KernelSelfCheck(
+        Gf16Kernel{"tile-right", reference->mulAdd, reference->mulAddMulti, reference->mulAddTile}));
 }
 
 TEST(Gf16KernelTest, ChoosesTheFastestUnlessANameIsForced) {
