@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "app/file_system.h"
 #include "io/block_file.h"
 #include "par/crc32.h"
+#include "par/md5_lanes.h"
 #include "par2/create_plan.h"
 #include "par2/packet.h"
 #include "par2/packet_writer.h"
@@ -28,8 +30,11 @@ namespace {
 // Bytes read at a time. Even, so that a 16-bit word never straddles two
 // reads of one slice.
 constexpr std::size_t kReadPiece = std::size_t{1} << 20;
-// Pieces in flight between the reading thread and the multiplying one.
-constexpr std::size_t kPiecesInFlight = 4;
+// Input pieces multiplied together in one pass over the recovery slices:
+// each recovery slice goes through memory once per batch, not once per piece.
+constexpr std::size_t kBatchPieces = 8;
+// Pieces in flight: one batch being multiplied while the next is read.
+constexpr std::size_t kPiecesInFlight = 2 * kBatchPieces;
 // Recovery slices from which two threads share the multiplication.
 constexpr std::uint32_t kOutputsPerLane = 16;
 // The narrowest stretch of the recovery slices a pass computes.
@@ -56,10 +61,25 @@ struct InputFile {
 struct Lane {
     std::uint32_t first = 0;
     std::uint32_t last = 0;
-    std::uint32_t preparedInput = ~std::uint32_t{0};  // whose coefficients are ready
     std::vector<std::uint8_t*> shifted;
-    std::vector<std::uint16_t> coefficients;
+    std::vector<const std::uint8_t*> sources;
+    std::vector<std::uint16_t> coefficients;  // [source][recovery slice]
     TaskThread thread;
+};
+
+// A full slice in piece buffer `slot` whose MD5 goes to `digest`.
+struct PendingSliceHash {
+    std::size_t slot;
+    Md5Digest* digest;
+};
+
+// A piece of an input slice waiting in a batch: `count` bytes found at byte
+// `at` of input slice `input`, in piece buffer `slot`.
+struct BatchEntry {
+    std::size_t slot;
+    std::uint32_t input;
+    std::uint64_t at;
+    std::size_t count;
 };
 
 enum class EntryKind { Recovery, Critical, Creator };
@@ -77,6 +97,12 @@ struct OutputFile {
 };
 
 std::uint64_t paddedTo4(std::uint64_t size) { return (size + 3) / 4 * 4; }
+
+std::array<std::array<std::uint64_t, 2>, kPiecesInFlight> makeNoTickets() {
+    std::array<std::array<std::uint64_t, 2>, kPiecesInFlight> tickets{};
+    for (auto& slot : tickets) slot.fill(~std::uint64_t{0});
+    return tickets;
+}
 
 Md5Digest digestOf(Md5Hasher& hasher) {
     Md5Digest digest{};
@@ -303,8 +329,9 @@ private:
             recoveryHashes_[j].updateBytes(little, sizeof little);
         }
         constants_ = par2InputConstants(inputSlices_);
-        for (std::vector<std::uint8_t>& piece : pieces_) piece.assign(kReadPiece + 2, 0);  // room for the zero after an odd end
-        zeros_.assign(kReadPiece, 0);
+        pieceBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, job_.sliceSize));
+        for (std::vector<std::uint8_t>& piece : pieces_) piece.assign(pieceBytes_ + 2, 0);  // room for the zero after an odd end
+        zeros_.assign(pieceBytes_, 0);
         // The recovery slices are shared between two multiplying threads
         // when there are enough of them to keep both busy.
         const std::uint32_t laneCount = recoveryCount_ >= kOutputsPerLane ? 2 : 1;
@@ -313,7 +340,8 @@ private:
             lane->first = recoveryCount_ * l / laneCount;
             lane->last = recoveryCount_ * (l + 1) / laneCount;
             lane->shifted.resize(lane->last - lane->first);
-            lane->coefficients.resize(lane->last - lane->first);
+            lane->sources.resize(kBatchPieces);
+            lane->coefficients.resize(kBatchPieces * (lane->last - lane->first));
             lanes_.push_back(std::move(lane));
         }
 
@@ -328,14 +356,23 @@ private:
                     multiplyStretch(*file, start, end);
                 }
             }
+            submitBatch(start, end);
+            hashPendingSlices();
             for (const auto& lane : lanes_) lane->thread.drain();
             storeStretch(start, end);
         }
     }
 
-    // The next piece buffer, once the multiplication that last used it is done.
+    // The next piece buffer, once the multiplication and hashing that last
+    // used it are done.
     std::uint8_t* nextPiece() {
         const std::size_t slot = nextPiece_++ % kPiecesInFlight;
+        for (const PendingSliceHash& pending : pendingHashes_) {
+            if (pending.slot == slot) {
+                hashPendingSlices();
+                break;
+            }
+        }
         for (std::size_t l = 0; l < lanes_.size(); ++l) {
             if (pieceTickets_[slot][l] != kNoTicket) lanes_[l]->thread.waitFor(pieceTickets_[slot][l]);
         }
@@ -343,43 +380,58 @@ private:
         return pieces_[slot].data();
     }
 
-    // Hands the current piece to the multiplying threads: the reading thread
-    // hashes the next piece meanwhile. An odd count ends the file's data:
-    // the zero byte after it completes the last word, whose product has a
-    // high byte too.
+    // Adds the current piece to the batch, which goes to the multiplying
+    // threads once full: the reading thread reads and hashes the next batch
+    // meanwhile. An odd count ends the file's data: the zero byte after it
+    // completes the last word, whose product has a high byte too.
     void submitMultiply(std::uint32_t input, std::uint64_t at, std::size_t count, std::uint64_t start,
                         std::uint64_t end) {
         if (recoveryCount_ == 0) return;
         std::uint8_t* bytes = pieces_[current_].data();
         if (count % 2 != 0) bytes[count++] = 0;
-        for (std::size_t l = 0; l < lanes_.size(); ++l) {
-            Lane* lane = lanes_[l].get();
-            pieceTickets_[current_][l] = lane->thread.submit([this, lane, bytes, input, at, count, start, end] {
-                if (input != lane->preparedInput) {
-                    for (std::uint32_t j = lane->first; j < lane->last; ++j) {
-                        lane->coefficients[j - lane->first] = gf16Power(constants_[input], job_.firstExponent + j);
-                    }
-                    lane->preparedInput = input;
-                }
-                multiplyInto(*lane, bytes, at, count, start, end);
-            });
-        }
+        batch_.push_back({current_, input, at, count});
+        if (batch_.size() == kBatchPieces) submitBatch(start, end);
     }
 
-    // Multiplies `count` bytes of an input slice, found at byte `at` of the
-    // slice, into the part of the lane's recovery stretches [`start`, `end`)
-    // they meet.
-    void multiplyInto(Lane& lane, const std::uint8_t* bytes, std::uint64_t at, std::size_t count,
-                      std::uint64_t start, std::uint64_t end) {
-        const std::uint64_t from = std::max(at, start);
-        const std::uint64_t to = std::min<std::uint64_t>(at + count, end);
-        if (from >= to) return;
-        const std::size_t width = recoveryBytes_.size() / recoveryCount_;
-        for (std::uint32_t j = lane.first; j < lane.last; ++j) {
-            lane.shifted[j - lane.first] = recoveryBytes_.data() + j * width + (from - start);
+    void submitBatch(std::uint64_t start, std::uint64_t end) {
+        if (batch_.empty()) return;
+        for (std::size_t l = 0; l < lanes_.size(); ++l) {
+            Lane* lane = lanes_[l].get();
+            const std::uint64_t ticket = lane->thread.submit([this, lane, batch = batch_, start, end] {
+                multiplyBatch(*lane, batch, start, end);
+            });
+            for (const BatchEntry& entry : batch_) pieceTickets_[entry.slot][l] = ticket;
         }
-        activeGf16Kernel().mulAddMulti(lane.shifted.data(), lane.coefficients.data(), lane.last - lane.first,
-                                       bytes + (from - at), static_cast<std::size_t>(to - from));
+        batch_.clear();
+    }
+
+    // Multiplies the batch's pieces into the part of the lane's recovery
+    // stretches [`start`, `end`) they meet; pieces that meet the same part
+    // (all but a file's short last slice, as a rule) go in one kernel call.
+    void multiplyBatch(Lane& lane, const std::vector<BatchEntry>& batch, std::uint64_t start, std::uint64_t end) {
+        const std::uint32_t outputs = lane.last - lane.first;
+        const std::size_t width = recoveryBytes_.size() / recoveryCount_;
+        for (std::size_t b = 0; b < batch.size();) {
+            const std::uint64_t from = std::max(batch[b].at, start);
+            const std::uint64_t to = std::min<std::uint64_t>(batch[b].at + batch[b].count, end);
+            std::size_t sources = 0;
+            for (; b < batch.size(); ++b) {
+                const BatchEntry& entry = batch[b];
+                if (std::max(entry.at, start) != from || std::min<std::uint64_t>(entry.at + entry.count, end) != to) break;
+                lane.sources[sources] = pieces_[entry.slot].data() + (from - entry.at);
+                for (std::uint32_t j = lane.first; j < lane.last; ++j) {
+                    lane.coefficients[sources * outputs + (j - lane.first)] =
+                        gf16Power(constants_[entry.input], job_.firstExponent + j);
+                }
+                ++sources;
+            }
+            if (from >= to) continue;
+            for (std::uint32_t j = lane.first; j < lane.last; ++j) {
+                lane.shifted[j - lane.first] = recoveryBytes_.data() + j * width + (from - start);
+            }
+            activeGf16Kernel().mulAddTile(lane.shifted.data(), outputs, lane.sources.data(), sources,
+                                          lane.coefficients.data(), static_cast<std::size_t>(to - from));
+        }
     }
 
     void openInput(BlockFile& reader, const InputFile& file) {
@@ -389,6 +441,23 @@ private:
         if (reader.length() != file.length) {
             throw Failure{file.source->path + " changed while it was read"};
         }
+    }
+
+    // The MD5s of the full slices read whole into piece buffers, side by side
+    // in MD5 lanes: the same length each, so one pass of the lanes.
+    void hashPendingSlices() {
+        if (pendingHashes_.empty()) return;
+        const std::uint8_t* blocks[kMd5Lanes] = {};
+        for (std::size_t l = 0; l < pendingHashes_.size(); ++l) {
+            sliceLanes_.start(l);
+            blocks[l] = pieces_[pendingHashes_[l].slot].data();
+        }
+        const std::size_t groups = static_cast<std::size_t>(job_.sliceSize / 64);
+        sliceLanes_.compress(blocks, groups);
+        for (std::size_t l = 0; l < pendingHashes_.size(); ++l) {
+            *pendingHashes_[l].digest = sliceLanes_.finish(l, blocks[l] + groups * 64, job_.sliceSize % 64);
+        }
+        pendingHashes_.clear();
     }
 
     void hashAndMultiply(InputFile& file, std::uint64_t end) {
@@ -401,15 +470,17 @@ private:
             const std::uint32_t input = file.firstInput + static_cast<std::uint32_t>(k);
             Md5Hasher sliceHash;
             std::uint32_t crc = 0;
+            // A full slice read in one piece is hashed later, in lanes.
+            const bool inLanes = data == job_.sliceSize && data <= pieceBytes_;
             for (std::uint64_t at = 0; at < data;) {
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, data - at));
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes_, data - at));
                 std::uint8_t* piece = nextPiece();
                 if (!reader.readExactly(piece, count, offset + at)) {
                     throw Failure{errno == 0 ? file.source->path + " changed while it was read"
                                              : "Cannot read " + file.source->path + ": " + systemReason()};
                 }
                 fileHash.updateBytes(piece, count);
-                sliceHash.updateBytes(piece, count);
+                if (!inLanes) sliceHash.updateBytes(piece, count);
                 crc = crc32Update(crc, piece, count);
                 if (file.source->recoverable && at < end) submitMultiply(input, at, count, 0, end);
                 at += count;
@@ -423,7 +494,12 @@ private:
                 crc = crc32Update(crc, zeros_.data(), count);
                 left -= count;
             }
-            file.slices[k].md5 = digestOf(sliceHash);
+            if (inLanes) {
+                if (pendingHashes_.size() == kMd5Lanes) hashPendingSlices();
+                pendingHashes_.push_back({current_, &file.slices[k].md5});
+            } else {
+                file.slices[k].md5 = digestOf(sliceHash);
+            }
             file.slices[k].crc32 = crc;
             offset += data;
         }
@@ -440,7 +516,7 @@ private:
             const std::uint32_t input = file.firstInput + static_cast<std::uint32_t>(k);
             for (std::uint64_t at = start; at < std::min(end, data);) {
                 const std::size_t count =
-                    static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, std::min(end, data) - at));
+                    static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes_, std::min(end, data) - at));
                 std::uint8_t* piece = nextPiece();
                 if (!reader.readExactly(piece, count, sliceStart + at)) {
                     throw Failure{errno == 0 ? file.source->path + " changed while it was read"
@@ -551,10 +627,13 @@ private:
     std::vector<std::uint8_t> recoveryBytes_;
     std::vector<Md5Hasher> recoveryHashes_;
     std::vector<std::uint16_t> constants_;
+    std::size_t pieceBytes_ = 0;
     std::vector<std::uint8_t> pieces_[kPiecesInFlight];
     static constexpr std::uint64_t kNoTicket = ~std::uint64_t{0};
-    std::uint64_t pieceTickets_[kPiecesInFlight][2] = {{kNoTicket, kNoTicket}, {kNoTicket, kNoTicket},
-                                                        {kNoTicket, kNoTicket}, {kNoTicket, kNoTicket}};
+    std::array<std::array<std::uint64_t, 2>, kPiecesInFlight> pieceTickets_ = makeNoTickets();
+    std::vector<BatchEntry> batch_;
+    std::vector<PendingSliceHash> pendingHashes_;
+    Md5LaneSet sliceLanes_;
     std::size_t nextPiece_ = 0;
     std::size_t current_ = 0;
     std::vector<std::uint8_t> zeros_;
