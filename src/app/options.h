@@ -29,6 +29,8 @@ inline constexpr IntegerOption rememberStates{"rememberStates", 1};
 inline constexpr IntegerOption loadAfterCreate{"loadAfterCreate", 1};
 inline constexpr IntegerOption associatePAR{"associatePAR", 1};
 inline constexpr IntegerOption memoryPercent{"memoryPercent", 10};
+// The format the Create dialog starts with: 1 PAR 1, 2 PAR 2.0.
+inline constexpr IntegerOption newSetFormat{"newSetFormat", 2};
 inline constexpr IntegerOption downloadMonitorInterval{"downloadMonitorInterval", 10};
 inline constexpr IntegerOption disableOverlappingIO{"disableOverlappingIO", 0};
 inline constexpr IntegerOption highContrastColors{"highContrastColors", 0};

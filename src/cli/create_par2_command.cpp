@@ -23,10 +23,6 @@
 namespace vorlan::cli {
 namespace {
 
-// The number of blocks the block size is chosen for when neither -s nor
-// --blocks is given.
-constexpr std::uint32_t kDefaultBlockCount = 2000;
-
 struct CreateFailure {
     std::string message;
 };
@@ -178,36 +174,22 @@ ExitCode runCreatePar2(const CliOptions& options, const TerminalIo& io) {
         gathered = gatherFiles(options, base);
         job.files = gathered.files;
 
+        Par2ShapeRequest asked;
+        asked.sliceSize = options.blockSize;
+        asked.sliceCount = options.blockCount.value_or(kDefaultSliceCount);
+        asked.recoveryCount = options.recoveryBlocks;
+        asked.percent = options.recoveryRatio.value_or(readOption(options::recoveryRatio));
+        asked.scheme = options.uniformSizes   ? RecoveryFileScheme::Uniform
+                       : options.limitedSizes ? RecoveryFileScheme::Limited
+                                              : RecoveryFileScheme::Doubling;
+        asked.fileCount = options.volumeCount;
+        std::vector<bool> recoverable;
+        for (const Par2CreateFile& file : job.files) recoverable.push_back(file.recoverable);
         std::string error;
-        if (options.blockSize) {
-            job.sliceSize = *options.blockSize;
-        } else if (const std::optional<std::uint64_t> size =
-                       sliceSizeForCount(gathered.lengths, options.blockCount.value_or(kDefaultBlockCount), error)) {
-            job.sliceSize = *size;
-        } else {
-            throw CreateFailure{error};
-        }
-        std::uint64_t inputSlices = 0;
-        std::uint64_t largest = 0;
-        for (std::size_t i = 0; i < job.files.size(); ++i) {
-            if (!job.files[i].recoverable) continue;
-            const std::uint64_t slices = slicesOf(gathered.lengths[i], job.sliceSize);
-            inputSlices += slices;
-            largest = std::max(largest, slices);
-        }
-        if (inputSlices > 32768) {
-            throw CreateFailure{"the files make " + std::to_string(inputSlices) +
-                                " blocks of " + std::to_string(job.sliceSize) +
-                                " bytes; at most 32768 can be protected: choose a larger -s"};
-        }
-        const std::uint32_t recoveryCount =
-            options.recoveryBlocks.value_or(recoveryCountForPercent(
-                inputSlices, options.recoveryRatio.value_or(readOption(options::recoveryRatio))));
-        const RecoveryFileScheme scheme = options.uniformSizes   ? RecoveryFileScheme::Uniform
-                                          : options.limitedSizes ? RecoveryFileScheme::Limited
-                                                                 : RecoveryFileScheme::Doubling;
-        job.recoveryFileSizes = recoveryFileSizes(scheme, recoveryCount, options.volumeCount, largest, error);
-        if (!error.empty()) throw CreateFailure{error};
+        const std::optional<Par2Shape> shape = shapePar2Set(gathered.lengths, recoverable, asked, error);
+        if (!shape) throw CreateFailure{error};
+        job.sliceSize = shape->sliceSize;
+        job.recoveryFileSizes = shape->recoveryFileSizes;
         job.firstExponent = options.firstExponent.value_or(0);
     } catch (const CreateFailure& failure) {
         printError(io, failure.message);

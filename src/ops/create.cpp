@@ -8,15 +8,21 @@
 #include <optional>
 #include <stdexcept>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
+#include "app/product.h"
 #include "app/options.h"
 #include "app/settings_document.h"
 #include "app/settings_store.h"
 #include "ops/archive_state_memory.h"
 #include "ops/create_parity_rules.h"
 #include "ops/rename_plan.h"
+#include "ops/repair_memory.h"
 #include "ops/set_controller.h"
 #include "par/checked_file.h"
+#include "par2/create_plan.h"
+#include "par2/member_path.h"
+#include "par2/par2_creator.h"
 #include "rs/creation_engine.h"
 
 namespace vorlan {
@@ -73,6 +79,10 @@ void SetController::createCommand() {
 }
 
 void SetController::createSteps(const CreateRequest& request) {
+    if (request.format == SetFormat::Par2) {
+        createPar2Steps(request);
+        return;
+    }
     // Every PAR file goes into the output directory itself: a base name that
     // would carry a path is refused before anything is written.
     if (!isBareFileName(volumeFileName(request.baseFileName, 0))) {
@@ -124,6 +134,70 @@ void SetController::createSteps(const CreateRequest& request) {
     SettingsStore store = SettingsStore::forCurrentUser();
     vorlan::saveArchiveState(store, setHash, parityFiles, dataFiles);
     commandLineFile_ = parityFiles.front().fullPath();
+    loadCommand();
+}
+
+void SetController::createPar2Steps(const CreateRequest& request) {
+    constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
+    if (!isBareFileName(par2IndexName(request.baseFileName))) {
+        throw std::runtime_error(std::string(kHeading) + "The base filename must not name a directory");
+    }
+    // Each file is stored under its path below the output directory; one
+    // outside it has no name the set could give it.
+    Par2CreateJob job;
+    std::vector<std::uint64_t> lengths;
+    std::vector<bool> recoverable;
+    const auto add = [&](const std::string& path, bool protect) {
+        const std::string prefix = request.outputDirectory == "/" ? "/" : request.outputDirectory + "/";
+        const std::string name = path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size())
+                                                                             : std::string();
+        if (!isSafeMemberPath(name)) {
+            throw std::runtime_error(std::string(kHeading) + displayName(path) +
+                                     "\n\nA PAR 2.0 set stores only files inside its output directory.");
+        }
+        const std::uint64_t length = fileLength64(path);
+        if (length == 0) return;  // an empty file has no block to protect
+        job.files.push_back({path, name, protect});
+        lengths.push_back(length);
+        recoverable.push_back(protect);
+    };
+    for (const std::string& path : request.nonRecoverableFiles) add(path, false);
+    for (const std::string& path : request.recoverableFiles) add(path, true);
+    if (job.files.empty()) throw std::runtime_error(std::string(kHeading) + "There is no file with data to protect");
+
+    Par2ShapeRequest asked;
+    if (request.par2.blockSize != 0) asked.sliceSize = request.par2.blockSize;
+    asked.percent = request.par2.recoveryPercent;
+    asked.scheme = request.par2.uniformSizes ? RecoveryFileScheme::Uniform : RecoveryFileScheme::Doubling;
+    asked.fileCount = request.par2.recoveryFileCount;
+    std::string error;
+    const std::optional<Par2Shape> shape = shapePar2Set(lengths, recoverable, asked, error);
+    if (!shape) throw std::runtime_error(kHeading + error);
+    job.sliceSize = shape->sliceSize;
+    job.recoveryFileSizes = shape->recoveryFileSizes;
+    job.outputDirectory = request.outputDirectory;
+    job.baseName = request.baseFileName;
+    job.creator = std::string("Created by Vorlan version ") + kVersionText + ".";
+    job.memoryBudget = repairMemoryBudget();
+    job.progress = &ProgressReporter::callback;
+    job.progressContext = &reporter_;
+
+    Par2CreateResult result;
+    const bool created = createPar2Set(job, result, error);
+    setBusy(false);
+    if (!created) {
+        if (result.cancelled) {
+            view_.showMessage("Operation cancelled", MessageIcon::Information);
+        } else {
+            view_.showMessage(kHeading + error, MessageIcon::Error);
+        }
+        return;
+    }
+    if (!readFlag(options::loadAfterCreate)) {
+        if (!quietMode_) view_.playSound(CompletionSound::Information);
+        return;
+    }
+    commandLineFile_ = result.written.front();
     loadCommand();
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/display_text.h"
+#include "app/file_system.h"
 #include "app/settings_document.h"
 
 namespace vorlan::create_parity {
@@ -89,6 +90,14 @@ std::uint32_t volumeCount(int ratioPercent, std::size_t totalEntries,
     return static_cast<std::uint32_t>((product + 99) / 100);
 }
 
+std::string par2RatioText(int ratioPercent, std::uint32_t recoveryBlocks, std::uint64_t blockSize) {
+    std::string text = "Redundancy set to " + std::to_string(ratioPercent) + "% - ";
+    if (recoveryBlocks == 0) return text + "no recovery blocks";
+    return text + std::to_string(recoveryBlocks) +
+           (recoveryBlocks == 1 ? " recovery block of " : " recovery blocks of ") +
+           formatSize(blockSize) + " (" + formatSize(std::uint64_t{recoveryBlocks} * blockSize) + ")";
+}
+
 std::string ratioText(int ratioPercent, std::uint32_t volumes) {
     char text[128];
     if (volumes > 0) {
@@ -169,7 +178,8 @@ bool needsSmallFileWarning(std::uint64_t smallest, std::uint64_t largest) {
 }
 
 std::optional<CreateFileLists> checkCreateEntries(const std::vector<std::string>& entries,
-                                                  const CreateCheckPrompts& prompts) {
+                                                  const CreateCheckPrompts& prompts,
+                                                  bool smallFileWarning) {
     CreateFileLists lists;
     std::uint64_t largest = 0;
     std::uint64_t smallest = UINT64_MAX;
@@ -192,7 +202,7 @@ std::optional<CreateFileLists> checkCreateEntries(const std::vector<std::string>
         prompts.showMessage(std::string(kNoFilesMessage));
         return std::nullopt;
     }
-    if (needsSmallFileWarning(smallest, largest) &&
+    if (smallFileWarning && needsSmallFileWarning(smallest, largest) &&
         !prompts.askYesNo(std::string(kSmallFileWarning))) {
         return std::nullopt;
     }

@@ -52,6 +52,9 @@ std::uint32_t volumeCount(int ratioPercent, std::size_t totalEntries,
 // "Ratio set to 10% - 3 parity volumes will be created" or, with no volume,
 // "Ratio set to 10% - Only a single PAR file will be created (no volumes)".
 std::string ratioText(int ratioPercent, std::uint32_t volumes);
+// PAR 2.0: "Redundancy set to 10% - 200 recovery blocks of 256.00KB (50.00MB)",
+// or with no block "Redundancy set to 10% - no recovery blocks".
+std::string par2RatioText(int ratioPercent, std::uint32_t recoveryBlocks, std::uint64_t blockSize);
 // "R [R] + N [N] = T".
 std::string countsText(std::size_t recoverableEntries, std::size_t totalEntries);
 
@@ -97,8 +100,11 @@ struct CreateFileLists {
     std::vector<std::string> recoverableFiles;
     std::vector<std::string> nonRecoverableFiles;
 };
+// `smallFileWarning`: warn about very uneven sizes (a PAR 1 volume is as
+// large as the largest file; PAR 2.0 blocks are not).
 std::optional<CreateFileLists> checkCreateEntries(const std::vector<std::string>& entries,
-                                                  const CreateCheckPrompts& prompts);
+                                                  const CreateCheckPrompts& prompts,
+                                                  bool smallFileWarning = true);
 
 // Whether every data file lies in the new set's directory, where the set
 // can be checked as it stands: true when both are given and each data file

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Load, Check and Check all.
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
@@ -17,6 +18,20 @@ namespace {
 std::string directoryOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A PAR 2.0 creator packet reads "Created by NAME version X." as a rule;
+// the field says "created by" itself.
+std::string creatorName(const std::string& text) {
+    constexpr std::string_view kPrefix = "created by ";
+    std::string name = text;
+    if (name.size() > kPrefix.size() &&
+        std::equal(kPrefix.begin(), kPrefix.end(), name.begin(),
+                   [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
+        name.erase(0, kPrefix.size());
+    }
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    return name.empty() ? std::string("unknown client") : name;
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -63,8 +78,7 @@ void SetController::loadCommand() {
     }
     // Both come from strangers' files: shown escaped.
     const std::string creator = format_ == SetFormat::Par1 ? paritySet_.generatorText
-                                : par2Set_.creator.empty() ? std::string("unknown client")
-                                                           : par2Set_.creator;
+                                                           : creatorName(par2Set_.creator);
     view_.setParFileText(displayName(fileNameOf(path)) + " (created by " + displayName(creator) +
                          ")");
     // Temporaries that a killed create or repair of this set left go now;

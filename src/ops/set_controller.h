@@ -167,6 +167,7 @@ private:
     bool runMonitorTick(bool& repairRequested);
     void fixNamesSteps();
     void createSteps(const CreateRequest& request);
+    void createPar2Steps(const CreateRequest& request);
     void checkSingleFile(FileMap map, std::size_t index);
     void repairSingleFile(std::size_t index);
     void deleteSingleFile(FileMap map, std::size_t index);

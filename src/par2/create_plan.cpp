@@ -2,6 +2,7 @@
 #include "par2/create_plan.h"
 
 #include <algorithm>
+#include <string>
 
 namespace vorlan {
 namespace {
@@ -133,6 +134,44 @@ std::string par2VolumeName(const std::string& baseName, std::uint32_t firstExpon
                            std::uint32_t largestCount) {
     return baseName + ".vol" + zeroPadded(firstExponent, std::to_string(exponentEnd).size()) + "+" +
            zeroPadded(count, std::to_string(largestCount).size()) + ".par2";
+}
+
+std::optional<Par2Shape> shapePar2Set(const std::vector<std::uint64_t>& lengths,
+                                      const std::vector<bool>& recoverable,
+                                      const Par2ShapeRequest& request, std::string& error) {
+    Par2Shape shape;
+    if (request.sliceSize) {
+        shape.sliceSize = *request.sliceSize;
+    } else if (const std::optional<std::uint64_t> size =
+                   sliceSizeForCount(lengths, request.sliceCount, error)) {
+        shape.sliceSize = *size;
+    } else {
+        return std::nullopt;
+    }
+    if (shape.sliceSize == 0 || shape.sliceSize % 4 != 0) {
+        error = "The block size must be a multiple of 4 above 0";
+        return std::nullopt;
+    }
+    std::uint64_t largest = 0;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (!recoverable[i]) continue;
+        const std::uint64_t slices = slicesOf(lengths[i], shape.sliceSize);
+        shape.inputSlices += slices;
+        largest = std::max(largest, slices);
+    }
+    if (shape.inputSlices > kMaxInputSlices) {
+        error = "The files make " + std::to_string(shape.inputSlices) + " blocks of " +
+                std::to_string(shape.sliceSize) +
+                " bytes; at most 32768 can be protected: choose a larger block size";
+        return std::nullopt;
+    }
+    shape.recoveryCount = request.recoveryCount.value_or(
+        recoveryCountForPercent(shape.inputSlices, request.percent));
+    error.clear();
+    shape.recoveryFileSizes =
+        recoveryFileSizes(request.scheme, shape.recoveryCount, request.fileCount, largest, error);
+    if (!error.empty()) return std::nullopt;
+    return shape;
 }
 
 } // namespace vorlan

@@ -42,6 +42,38 @@ std::vector<std::uint32_t> recoveryFileSizes(RecoveryFileScheme scheme,
                                              std::optional<std::uint32_t> fileCount,
                                              std::uint64_t largestFileSlices, std::string& error);
 
+// Input slices a recovery set can have, and the slice count the slice size
+// is chosen for when nothing else is asked.
+inline constexpr std::uint64_t kMaxInputSlices = 32768;
+inline constexpr std::uint32_t kDefaultSliceCount = 2000;
+
+// What is asked of a new set's shape.
+struct Par2ShapeRequest {
+    // None: the smallest that cuts the files into at most `sliceCount`.
+    std::optional<std::uint64_t> sliceSize;
+    std::uint32_t sliceCount = kDefaultSliceCount;
+    // None: `percent` of the input slices.
+    std::optional<std::uint32_t> recoveryCount;
+    std::uint32_t percent = 10;
+    RecoveryFileScheme scheme = RecoveryFileScheme::Doubling;
+    std::optional<std::uint32_t> fileCount;
+};
+
+// A new set's slice size and recovery layout.
+struct Par2Shape {
+    std::uint64_t sliceSize = 0;
+    std::uint64_t inputSlices = 0;  // of the recoverable files
+    std::uint32_t recoveryCount = 0;
+    std::vector<std::uint32_t> recoveryFileSizes;
+};
+
+// The shape of a set of files of `lengths` (each above 0), `recoverable`
+// telling which are protected. No value, with `error` set, when the request
+// cannot be met (more than kMaxInputSlices input slices among them).
+std::optional<Par2Shape> shapePar2Set(const std::vector<std::uint64_t>& lengths,
+                                      const std::vector<bool>& recoverable,
+                                      const Par2ShapeRequest& request, std::string& error);
+
 // "BASE.par2", the index file without recovery slices.
 std::string par2IndexName(const std::string& baseName);
 // "BASE.volFIRST+COUNT.par2": FIRST zero-padded to the digits of the last

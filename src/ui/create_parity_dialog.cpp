@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/create_parity_dialog.h"
 
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
@@ -23,6 +25,7 @@
 #include "app/file_system.h"
 #include "app/options.h"
 #include "ops/create_parity_rules.h"
+#include "par2/create_plan.h"
 #include "ui/help_dialog.h"
 #include "ui/message_boxes.h"
 
@@ -32,6 +35,44 @@ namespace {
 namespace rules = create_parity;
 
 constexpr int kListTabStopUnits = 20;
+// The band of the format and the PAR 2.0 choices, between the ratio and the
+// names: every control below it moves down by its height.
+constexpr int kFormatBandTop = 268;
+constexpr int kFormatBandHeight = 34;
+constexpr int kBelowBand = kFormatBandHeight;
+
+constexpr const char* kPar1Hint =
+    "Use the recovery ratio to determine how many parity volumes to create. "
+    "A 50% ratio will allow for as many as 50% of the data files to be "
+    "recovered -- A good default is 10%";
+constexpr const char* kPar2Hint =
+    "Use the redundancy to determine how many recovery blocks to create. Each recovery "
+    "block can stand in for any one damaged or missing block of the data files -- A good "
+    "default is 10%";
+
+// Seen with par2cmdline 0.8.1 and a build of it with faster kernels: both
+// crash verifying a set with files outside its recovery set.
+constexpr const char* kPar2NonRecoverableQuestion =
+    "Files marked [N] will be checked but cannot be rebuilt.\n"
+    "\n"
+    "Some PAR 2.0 programs (par2cmdline 0.8.1 among them) crash when they\n"
+    "verify a set holding such files. Mark every file [R] if others will\n"
+    "use the set.\n"
+    "\n"
+    "Create the set with files marked [N]?";
+
+// The block sizes offered besides the automatic choice (about 2000 blocks).
+constexpr std::uint64_t kBlockSizes[] = {std::uint64_t{16} << 10,  std::uint64_t{64} << 10,
+                                         std::uint64_t{256} << 10, std::uint64_t{512} << 10,
+                                         std::uint64_t{1} << 20,   std::uint64_t{4} << 20,
+                                         std::uint64_t{16} << 20};
+constexpr int kDefaultRecoveryFiles = 4;
+constexpr int kMaxRecoveryFiles = 99;
+
+QString blockSizeLabel(std::uint64_t bytes) {
+    return bytes >= (std::uint64_t{1} << 20) ? QStringLiteral("%1 MiB").arg(bytes >> 20)
+                                             : QStringLiteral("%1 KiB").arg(bytes >> 10);
+}
 
 QString toQString(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -112,10 +153,12 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, const Q
 CreateParityDialog::CreateParityDialog(QWidget* parent) : QDialog(parent), units_(font()) {
     setObjectName(QStringLiteral("createParityDialog"));
     setWindowTitle(QStringLiteral("Create parity archive"));
-    setFixedSize(units_.rect(0, 0, 366, 332).size());
+    setFixedSize(units_.rect(0, 0, 366, 332 + kBelowBand).size());
     buildControls();
     connectControls();
 
+    formatCombo_->setCurrentIndex(readOption(options::newSetFormat) == 1 ? 1 : 0);
+    applyFormat();
     ratioSlider_->setValue(static_cast<int>(readOption(options::recoveryRatio)));
     updateRatioTexts();
     updateButtons();
@@ -139,6 +182,7 @@ void CreateParityDialog::buildControls() {
     list_->setGeometry(u.rect(7, 42, 352, 92));
 
     addButton_ = button(this, "addFilesButton", "Add files...", u.rect(7, 138, 76, 12));
+    addFolderButton_ = button(this, "addFolderButton", "Add folder...", u.rect(87, 138, 53, 12));
     removeButton_ = button(this, "removeSelectedButton", "Remove selected", u.rect(7, 153, 76, 12));
     recoverableButton_ =
         button(this, "setRecoverableButton", "Set recoverable", u.rect(144, 138, 76, 12));
@@ -153,13 +197,10 @@ void CreateParityDialog::buildControls() {
 
     frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, 176, 352, 88));
     frame(this, QFrame::Box, QFrame::Plain, u.rect(14, 182, 338, 20));
-    QLabel* hint = label(this,
-                         "Use the recovery ratio to determine how many parity volumes to create. "
-                         "A 50% ratio will allow for as many as 50% of the data files to be "
-                         "recovered -- A good default is 10%",
-                         Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17));
-    hint->setWordWrap(true);
-    label(this, "0%", Qt::AlignLeft | Qt::AlignTop, u.rect(34, 206, 15, 10));
+    ratioHint_ = label(this, kPar1Hint, Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17));
+    ratioHint_->setObjectName(QStringLiteral("ratioHint"));
+    ratioHint_->setWordWrap(true);
+    lowestRatioLabel_ = label(this, "0%", Qt::AlignLeft | Qt::AlignTop, u.rect(34, 206, 15, 10));
     label(this, "100%", Qt::AlignRight | Qt::AlignTop, u.rect(317, 206, 22, 10));
     ratioSlider_ = new QSlider(Qt::Horizontal, this);
     ratioSlider_->setObjectName(QStringLiteral("ratioSlider"));
@@ -170,28 +211,63 @@ void CreateParityDialog::buildControls() {
     ratioText_ = label(this, "", Qt::AlignRight | Qt::AlignTop, u.rect(27, 247, 311, 8));
     ratioText_->setObjectName(QStringLiteral("ratioText"));
 
+    // The format, and what only a PAR 2.0 set has.
+    const int band = kFormatBandTop;
+    frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, band, 352, kFormatBandHeight - 3));
+    label(this, "Format", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 3, 50, 12));
+    formatCombo_ = new QComboBox(this);
+    formatCombo_->setObjectName(QStringLiteral("formatCombo"));
+    formatCombo_->addItems({QStringLiteral("PAR 2.0"), QStringLiteral("PAR 1")});
+    formatCombo_->setGeometry(u.rect(66, band + 3, 70, 12));
+    label(this, "Block size", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 16, 50, 12));
+    blockSizeCombo_ = new QComboBox(this);
+    blockSizeCombo_->setObjectName(QStringLiteral("blockSizeCombo"));
+    blockSizeCombo_->addItem(QStringLiteral("Automatic"), QVariant::fromValue<qulonglong>(0));
+    for (const std::uint64_t size : kBlockSizes) {
+        blockSizeCombo_->addItem(blockSizeLabel(size), QVariant::fromValue<qulonglong>(size));
+    }
+    blockSizeCombo_->setGeometry(u.rect(66, band + 16, 70, 12));
+    label(this, "Recovery files", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 3, 60, 12));
+    recoveryFileCountSpin_ = new QSpinBox(this);
+    recoveryFileCountSpin_->setObjectName(QStringLiteral("recoveryFileCountSpin"));
+    recoveryFileCountSpin_->setRange(1, kMaxRecoveryFiles);
+    recoveryFileCountSpin_->setValue(kDefaultRecoveryFiles);
+    recoveryFileCountSpin_->setGeometry(u.rect(214, band + 3, 36, 12));
+    label(this, "Sizes", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 16, 60, 12));
+    recoveryFileSizesCombo_ = new QComboBox(this);
+    recoveryFileSizesCombo_->setObjectName(QStringLiteral("recoveryFileSizesCombo"));
+    recoveryFileSizesCombo_->addItems({QStringLiteral("Doubling"), QStringLiteral("Uniform")});
+    recoveryFileSizesCombo_->setGeometry(u.rect(214, band + 16, 70, 12));
+
+    const int below = kBelowBand;
     label(this, "Base filename for parity set", Qt::AlignRight | Qt::AlignVCenter,
-          u.rect(7, 275, 95, 12));
+          u.rect(7, 275 + below, 95, 12));
     baseNameEdit_ = new QLineEdit(this);
     baseNameEdit_->setObjectName(QStringLiteral("baseNameEdit"));
-    baseNameEdit_->setGeometry(u.rect(107, 275, 231, 12));
-    label(this, "Output directory", Qt::AlignRight | Qt::AlignVCenter, u.rect(7, 291, 95, 12));
+    baseNameEdit_->setGeometry(u.rect(107, 275 + below, 231, 12));
+    label(this, "Output directory", Qt::AlignRight | Qt::AlignVCenter,
+          u.rect(7, 291 + below, 95, 12));
     outputDirectoryEdit_ = new QLineEdit(this);
     outputDirectoryEdit_->setObjectName(QStringLiteral("outputDirectoryEdit"));
-    outputDirectoryEdit_->setGeometry(u.rect(107, 291, 231, 12));
-    folderButton_ = button(this, "chooseFolderButton", "...", u.rect(342, 291, 17, 12));
+    outputDirectoryEdit_->setGeometry(u.rect(107, 291 + below, 231, 12));
+    folderButton_ = button(this, "chooseFolderButton", "...", u.rect(342, 291 + below, 17, 12));
 
-    createButton_ = button(this, "createButton", "Create", u.rect(254, 313, 50, 12));
+    createButton_ = button(this, "createButton", "Create", u.rect(254, 313 + below, 50, 12));
     createButton_->setDefault(true);
-    cancelButton_ = button(this, "cancelButton", "Cancel", u.rect(309, 313, 50, 12));
+    cancelButton_ = button(this, "cancelButton", "Cancel", u.rect(309, 313 + below, 50, 12));
 
     setTabOrder(list_, addButton_);
-    setTabOrder(addButton_, removeButton_);
+    setTabOrder(addButton_, addFolderButton_);
+    setTabOrder(addFolderButton_, removeButton_);
     setTabOrder(removeButton_, recoverableButton_);
     setTabOrder(recoverableButton_, nonRecoverableButton_);
     setTabOrder(nonRecoverableButton_, clearButton_);
     setTabOrder(clearButton_, ratioSlider_);
-    setTabOrder(ratioSlider_, baseNameEdit_);
+    setTabOrder(ratioSlider_, formatCombo_);
+    setTabOrder(formatCombo_, blockSizeCombo_);
+    setTabOrder(blockSizeCombo_, recoveryFileCountSpin_);
+    setTabOrder(recoveryFileCountSpin_, recoveryFileSizesCombo_);
+    setTabOrder(recoveryFileSizesCombo_, baseNameEdit_);
     setTabOrder(baseNameEdit_, outputDirectoryEdit_);
     setTabOrder(outputDirectoryEdit_, folderButton_);
     setTabOrder(folderButton_, createButton_);
@@ -200,6 +276,14 @@ void CreateParityDialog::buildControls() {
 
 void CreateParityDialog::connectControls() {
     connect(addButton_, &QPushButton::clicked, this, &CreateParityDialog::chooseFiles);
+    connect(addFolderButton_, &QPushButton::clicked, this, &CreateParityDialog::chooseFolderToAdd);
+    connect(formatCombo_, &QComboBox::currentIndexChanged, this, &CreateParityDialog::applyFormat);
+    connect(blockSizeCombo_, &QComboBox::currentIndexChanged, this,
+            &CreateParityDialog::updateRatioTexts);
+    connect(recoveryFileCountSpin_, &QSpinBox::valueChanged, this,
+            &CreateParityDialog::updateRatioTexts);
+    connect(recoveryFileSizesCombo_, &QComboBox::currentIndexChanged, this,
+            &CreateParityDialog::updateRatioTexts);
     connect(removeButton_, &QPushButton::clicked, this, &CreateParityDialog::removeSelected);
     connect(recoverableButton_, &QPushButton::clicked, this, [this] { markSelected(true); });
     connect(nonRecoverableButton_, &QPushButton::clicked, this, [this] { markSelected(false); });
@@ -270,6 +354,42 @@ void CreateParityDialog::chooseFiles() {
     addFiles(first.directory, names);
 }
 
+void CreateParityDialog::addFolder(const std::string& folder) {
+    const rules::SplitPath split = rules::splitPickedPath(folder, currentDirectory());
+    const std::string whole = rules::joinPickedPath(split.directory, split.name);
+    if (outputDirectoryEdit_->text().isEmpty()) {
+        outputDirectoryEdit_->setText(toQString(rules::folderForField(whole)));
+    }
+    if (baseNameEdit_->text().isEmpty()) baseNameEdit_->setText(toQString(split.name));
+    std::vector<std::string> found;
+    std::error_code failure;
+    const auto options = std::filesystem::directory_options::skip_permission_denied;
+    for (std::filesystem::recursive_directory_iterator it(whole, options, failure), end;
+         !failure && it != end; it.increment(failure)) {
+        std::error_code typeFailure;
+        if (it->is_regular_file(typeFailure)) found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    for (const std::string& path : found) {
+        const rules::SplitPath file = rules::splitPickedPath(path, whole);
+        addFiles(file.directory, {file.name});
+    }
+}
+
+void CreateParityDialog::chooseFolderToAdd() {
+    QFileDialog dialog(this, QStringLiteral("Select a folder to add"));
+    dialog.setObjectName(QStringLiteral("addFolderDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const std::string lastDirectory = readLastDirectory();
+    if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const std::string picked = dialog.selectedFiles().front().toStdString();
+    writeLastDirectory(rules::folderForSetting(picked));
+    addFolder(picked);
+}
+
 void CreateParityDialog::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
@@ -321,6 +441,31 @@ void CreateParityDialog::chooseFolder() {
     outputDirectoryEdit_->setText(toQString(rules::folderForField(picked)));
 }
 
+bool CreateParityDialog::par2Chosen() const { return formatCombo_->currentIndex() == 0; }
+
+Par2CreateChoices CreateParityDialog::par2Choices() const {
+    Par2CreateChoices choices;
+    choices.recoveryPercent = static_cast<std::uint32_t>(ratioSlider_->value());
+    choices.blockSize = blockSizeCombo_->currentData().toULongLong();
+    choices.recoveryFileCount = static_cast<std::uint32_t>(recoveryFileCountSpin_->value());
+    choices.uniformSizes = recoveryFileSizesCombo_->currentIndex() == 1;
+    return choices;
+}
+
+// PAR 1 asks for volumes in percent of the files (0: the index file alone);
+// PAR 2.0 for recovery blocks in percent of the blocks, at least 1 %.
+void CreateParityDialog::applyFormat() {
+    const bool par2 = par2Chosen();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             blockSizeCombo_, recoveryFileCountSpin_, recoveryFileSizesCombo_}) {
+        control->setEnabled(par2);
+    }
+    ratioHint_->setText(QString::fromUtf8(par2 ? kPar2Hint : kPar1Hint));
+    lowestRatioLabel_->setText(par2 ? QStringLiteral("1%") : QStringLiteral("0%"));
+    ratioSlider_->setMinimum(par2 ? 1 : 0);
+    updateRatioTexts();
+}
+
 void CreateParityDialog::updateRatioTexts() {
     const std::vector<std::string> current = entries();
     const std::size_t recoverable = static_cast<std::size_t>(
@@ -328,8 +473,35 @@ void CreateParityDialog::updateRatioTexts() {
                       [](const std::string& entry) { return rules::isRecoverableEntry(entry); }));
     const int ratio = ratioSlider_->value();
     volumeCount_ = rules::volumeCount(ratio, current.size(), recoverable);
-    ratioText_->setText(toQString(rules::ratioText(ratio, volumeCount_)));
     countsEdit_->setText(toQString(rules::countsText(recoverable, current.size())));
+    if (!par2Chosen()) {
+        ratioText_->setText(toQString(rules::ratioText(ratio, volumeCount_)));
+        return;
+    }
+    // The blocks as the set would be shaped now: files without data have none.
+    std::vector<std::uint64_t> lengths;
+    std::vector<bool> protect;
+    for (const std::string& entry : current) {
+        const std::uint64_t length = fileLength64(std::string(rules::entryPath(entry)));
+        if (length == 0) continue;
+        lengths.push_back(length);
+        protect.push_back(rules::isRecoverableEntry(entry));
+    }
+    if (lengths.empty()) {
+        ratioText_->setText(toQString(rules::par2RatioText(ratio, 0, 0)));
+        return;
+    }
+    const Par2CreateChoices choices = par2Choices();
+    Par2ShapeRequest asked;
+    if (choices.blockSize != 0) asked.sliceSize = choices.blockSize;
+    asked.percent = choices.recoveryPercent;
+    asked.scheme = choices.uniformSizes ? RecoveryFileScheme::Uniform : RecoveryFileScheme::Doubling;
+    asked.fileCount = choices.recoveryFileCount;
+    std::string error;
+    const std::optional<Par2Shape> shape = shapePar2Set(lengths, protect, asked, error);
+    ratioText_->setText(shape ? toQString(rules::par2RatioText(ratio, shape->recoveryCount,
+                                                               shape->sliceSize))
+                              : toQString(error));
 }
 
 void CreateParityDialog::updateButtons() {
@@ -353,14 +525,22 @@ void CreateParityDialog::accept() {
         showMessageBox(this, text, MessageIcon::Information);
     };
     prompts.fileLength = [](const std::string& path) { return fileLength64(path); };
-    std::optional<rules::CreateFileLists> lists = rules::checkCreateEntries(entries(), prompts);
+    const bool par2 = par2Chosen();
+    std::optional<rules::CreateFileLists> lists = rules::checkCreateEntries(entries(), prompts, !par2);
     if (!lists) return;
 
+    if (par2 && !lists->nonRecoverableFiles.empty() &&
+        !askYesNoBox(this, kPar2NonRecoverableQuestion, MessageIcon::Warning)) {
+        return;
+    }
     request.recoverableFiles = std::move(lists->recoverableFiles);
     request.nonRecoverableFiles = std::move(lists->nonRecoverableFiles);
     request.volumeCount = volumeCount_;
+    request.format = par2 ? SetFormat::Par2 : SetFormat::Par1;
+    request.par2 = par2Choices();
     request_ = std::move(request);
     writeOption(options::recoveryRatio, static_cast<std::uint32_t>(ratioSlider_->value()));
+    writeOption(options::newSetFormat, par2 ? 2 : 1);
     QDialog::accept();
 }
 

@@ -10,20 +10,24 @@
 #include "ops/controller_view.h"
 #include "ui/dialog_units.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSlider;
+class QSpinBox;
 
 namespace vorlan {
 
 // The Create parity archive dialog: the person picks the files to protect,
-// marks each recoverable ([R]) or not ([N]), sets the recovery ratio that
-// decides the number of volumes, and names the set and its directory. It
-// creates nothing: Create checks the files (asking about empty ones, warning
-// about very uneven sizes) and ends with the request; it stores the ratio
-// and the last directory used. Laid out in dialog units of its font.
+// marks each recoverable ([R]) or not ([N]), chooses the format, sets the
+// recovery ratio that decides the number of volumes (PAR 1) or of recovery
+// blocks (PAR 2.0, with its block size and recovery files), and names the
+// set and its directory. It creates nothing: Create checks the files (asking
+// about empty ones, warning about very uneven sizes for PAR 1) and ends with
+// the request; it stores the ratio, the format and the last directory used.
+// Laid out in dialog units of its font.
 class CreateParityDialog : public QDialog {
     Q_OBJECT
 
@@ -37,6 +41,10 @@ public:
     // directories are skipped, a path already listed keeps its entry and
     // mark, and the output directory and base name are filled when empty.
     void addFiles(const std::string& directory, const std::vector<std::string>& names);
+    // Adds every regular file below `folder` (symbolic links to folders are
+    // not followed); the output directory and base name, when empty, become
+    // the folder and its name, so that the files keep their paths below it.
+    void addFolder(const std::string& folder);
     // The list's entries ("[R]\t" or "[N]\t" and the path) in list order.
     std::vector<std::string> entries() const;
 
@@ -57,12 +65,17 @@ private:
     void markSelected(bool recoverable);
     void clearList();
     void chooseFolder();
+    void chooseFolderToAdd();
+    void applyFormat();
+    bool par2Chosen() const;
+    Par2CreateChoices par2Choices() const;
     void updateRatioTexts();
     void updateButtons();
 
     DialogUnits units_;
     QListWidget* list_ = nullptr;
     QPushButton* addButton_ = nullptr;
+    QPushButton* addFolderButton_ = nullptr;
     QPushButton* removeButton_ = nullptr;
     QPushButton* recoverableButton_ = nullptr;
     QPushButton* nonRecoverableButton_ = nullptr;
@@ -70,6 +83,12 @@ private:
     QPushButton* clearButton_ = nullptr;
     QSlider* ratioSlider_ = nullptr;
     QLabel* ratioText_ = nullptr;
+    QLabel* ratioHint_ = nullptr;
+    QLabel* lowestRatioLabel_ = nullptr;
+    QComboBox* formatCombo_ = nullptr;
+    QComboBox* blockSizeCombo_ = nullptr;
+    QSpinBox* recoveryFileCountSpin_ = nullptr;
+    QComboBox* recoveryFileSizesCombo_ = nullptr;
     QLineEdit* baseNameEdit_ = nullptr;
     QLineEdit* outputDirectoryEdit_ = nullptr;
     QPushButton* folderButton_ = nullptr;

@@ -2,6 +2,7 @@
 #include "ui/preferences_dialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
@@ -144,6 +145,11 @@ void PreferencesDialog::buildControls() {
         checkBox(this, "associateSFV", "Associate with SFV files", u.rect(201, 165, 92, 10));
     associateSfv_->setEnabled(false);
     associateSfv_->hide();
+    staticText(this, "Format of new sets", Qt::AlignLeft | Qt::AlignVCenter, u.rect(201, 166, 70, 12));
+    newSetFormat_ = new QComboBox(this);
+    newSetFormat_->setObjectName(QStringLiteral("newSetFormat"));
+    newSetFormat_->addItems({QStringLiteral("PAR 2.0"), QStringLiteral("PAR 1")});
+    newSetFormat_->setGeometry(u.rect(274, 166, 60, 12));
 
     okButton_ = new QPushButton(QStringLiteral("OK"), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
@@ -190,6 +196,7 @@ void PreferencesDialog::readSettings() {
     setChecked(disableOverlappingIO_, options::disableOverlappingIO);
     setChecked(highContrast_, options::highContrastColors);
     setChecked(saveWindowPosition_, options::saveWindowPos);
+    newSetFormat_->setCurrentIndex(readOption(options::newSetFormat) == 1 ? 1 : 0);
 }
 
 void PreferencesDialog::writeSettings() const {
@@ -207,6 +214,7 @@ void PreferencesDialog::writeSettings() const {
     writeChecked(disableOverlappingIO_, options::disableOverlappingIO);
     writeChecked(highContrast_, options::highContrastColors);
     writeChecked(saveWindowPosition_, options::saveWindowPos);
+    writeOption(options::newSetFormat, newSetFormat_->currentIndex() == 1 ? 1 : 2);
 }
 
 void PreferencesDialog::updateLabels() {

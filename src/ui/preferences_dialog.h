@@ -9,6 +9,7 @@
 #include "ui/dialog_units.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -66,6 +67,7 @@ private:
     QLabel* memoryUsageLabel_ = nullptr;
     QCheckBox* associatePar_ = nullptr;
     QCheckBox* associateSfv_ = nullptr;
+    QComboBox* newSetFormat_ = nullptr;
     QPushButton* okButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
 };

@@ -207,6 +207,49 @@ TEST_F(Par2CommandsTest, DeleteAndCopyNameWorkOnMembersInSubdirectories) {
     ASSERT_EQ(view_.messages.size(), 1u);
 }
 
+// Create with the PAR 2.0 format: files keep their paths below the output
+// directory, [N] files are described but not protected, and the new set is
+// loaded. A file outside the output directory is refused before anything
+// is written.
+TEST_F(Par2CommandsTest, CreateWritesAndLoadsAPar2Set) {
+    const auto files = fourFiles();
+    for (const SetFile& file : files) {
+        std::filesystem::create_directories((setDir_ / file.name).parent_path());
+        writeBytes(setDir_ / file.name, file.content);
+    }
+    CreateRequest request;
+    request.format = SetFormat::Par2;
+    request.baseFileName = "made";
+    request.outputDirectory = dir();
+    request.recoverableFiles = {pathOf("one.rar"), pathOf("two.rar"), pathOf("sub/deep.rar")};
+    request.nonRecoverableFiles = {pathOf("three.rar")};
+    request.par2 = Par2CreateChoices{50, 4096, 2, true};
+    view_.createRequests.push_back(request);
+    controller_.createCommand();
+    ASSERT_TRUE(view_.messages.empty()) << view_.messageTexts().front();
+    EXPECT_TRUE(std::filesystem::exists(setDir_ / "made.par2"));
+    EXPECT_EQ(controller_.format(), SetFormat::Par2);
+    EXPECT_FALSE(member("three.rar").recoverable);
+    EXPECT_TRUE(member("sub/deep.rar").recoverable);
+    EXPECT_EQ(controller_.countStatuses().valid, 4u);
+    std::uint32_t recoveryBlocks = 0;
+    for (const RecoveryFileRecord& file : controller_.recoveryFileRecords()) {
+        recoveryBlocks += file.recoveryBlocks.value_or(0);
+    }
+    EXPECT_EQ(recoveryBlocks, 12u);  // half of 10 + 8 + 5 blocks, rounded
+
+    const TempDirectory elsewhere;
+    writeBytes(elsewhere / "far.rar", Bytes(100, 1));
+    request.baseFileName = "refused";
+    request.recoverableFiles.push_back((elsewhere / "far.rar").string());
+    view_.createRequests.push_back(request);
+    view_.clearRecords();
+    controller_.createCommand();
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_NE(view_.messages[0].text.find("inside its output directory"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(setDir_ / "refused.par2"));
+}
+
 // A set made by Debian's par2, loaded and repaired as the window would.
 TEST_F(Par2CommandsTest, SetsMadeByPar2AreRepaired) {
     if (::access("/usr/bin/par2", X_OK) != 0) GTEST_SKIP() << "par2 is not installed";

@@ -59,6 +59,11 @@ struct ScriptedPrompts {
     }
 };
 
+// These cases are about PAR 1 sets: the dialog starts on PAR 1.
+struct Par1Settings : testing::PrivateSettings {
+    Par1Settings() { writeOption(options::newSetFormat, 1); }
+};
+
 } // namespace
 
 class CreateParityDialogTest : public QObject {
@@ -266,7 +271,7 @@ void CreateParityDialogTest::nothingUsableAndTheSmallFileWarning() {
 // ---- The dialog ------------------------------------------------------------
 
 void CreateParityDialogTest::startsEmptyAtTheStoredRatio() {
-    testing::PrivateSettings settings;
+    Par1Settings settings;
     {
         CreateParityDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Create parity archive"));
@@ -292,7 +297,7 @@ void CreateParityDialogTest::startsEmptyAtTheStoredRatio() {
 }
 
 void CreateParityDialogTest::addsSortedFilesOnceSkippingFoldersAndKeepingMarks() {
-    testing::PrivateSettings settings;
+    Par1Settings settings;
     QTemporaryDir files;
     makeFile(files, "b.rar", 10);
     makeFile(files, "A.rar", 10);
@@ -338,7 +343,7 @@ void CreateParityDialogTest::addsSortedFilesOnceSkippingFoldersAndKeepingMarks()
 }
 
 void CreateParityDialogTest::removeAndClearEmptyTheNameFields() {
-    testing::PrivateSettings settings;
+    Par1Settings settings;
     QTemporaryDir files;
     makeFile(files, "one.rar", 10);
     makeFile(files, "two.rar", 10);
@@ -370,7 +375,7 @@ void CreateParityDialogTest::removeAndClearEmptyTheNameFields() {
 }
 
 void CreateParityDialogTest::createAsksAboutEmptyFilesAndReturnsTheRequest() {
-    testing::PrivateSettings settings;
+    Par1Settings settings;
     QTemporaryDir files;
     makeFile(files, "data.rar", 20000);
     makeFile(files, "empty.nfo", 0);
@@ -407,7 +412,7 @@ void CreateParityDialogTest::createAsksAboutEmptyFilesAndReturnsTheRequest() {
 }
 
 void CreateParityDialogTest::createRefusesAnEmptyListAndWarnsAboutSmallFiles() {
-    testing::PrivateSettings settings;
+    Par1Settings settings;
     QTemporaryDir files;
     CreateParityDialog dialog;
     dialog.show();
@@ -441,7 +446,7 @@ void CreateParityDialogTest::createRefusesAnEmptyListAndWarnsAboutSmallFiles() {
 }
 
 void CreateParityDialogTest::fileAndFolderPickersStoreTheLastDirectory() {
-    testing::PrivateSettings settings;
+    Par1Settings settings;
     QTemporaryDir files;
     const std::string chosen = makeFile(files, "picked.r00", 10);
     CreateParityDialog dialog;

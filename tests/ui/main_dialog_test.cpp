@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
+#include <QListWidget>
+#include <QSlider>
+#include <QSpinBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +21,9 @@
 #include <QStyleOptionFrame>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +31,7 @@
 #include "app/options.h"
 #include "support/par_fixture.h"
 #include "ui/file_map_widget.h"
+#include "ui/create_parity_dialog.h"
 #include "ui/main_dialog.h"
 #include "ui/status_texts.h"
 #include "ui_test_support.h"
@@ -129,6 +137,7 @@ private slots:
     void storedWidthRoundTripsOverStarts();
     void statusLineShowsWholeAtTheDefaultWidth();
     void hoverTextsDescribeTheFile();
+    void par2SetMadeInTheCreateDialogLoadsAndVerifies();
     void windowHitTestsUseClientCoordinates();
     void helpKeyAndButtonsAskForTheirWindows();
     void menuStatesWhileIdle();
@@ -477,6 +486,67 @@ void MainDialogTest::hoverTextsDescribeTheFile() {
     QCOMPARE(child<QLineEdit>(window, "summaryEdit")->text(),
              QStringLiteral("Total: 3 (1 NR)    Valid: 2    Corrupt: 0    Misnamed: 0    "
                             "Missing: 1    ???: 0    Err: 0    Need: 0"));
+}
+
+// The Create dialog on PAR 2.0, the first time it opens: a folder added
+// with a subfolder, a block size and two uniform recovery files. The set is
+// written, loaded into the window with blocks on the maps, and Debian's
+// par2 verifies it.
+void MainDialogTest::par2SetMadeInTheCreateDialogLoadsAndVerifies() {
+    const std::filesystem::path movie = setDirectory() / "movie";
+    std::filesystem::create_directories(movie / "sub");
+    writeFileBytes(movie / "a.rar", patternBytes(300000, 1));
+    writeFileBytes(movie / "sub" / "b.rar", patternBytes(120000, 2));
+    writeFileBytes(movie / "readme.nfo", patternBytes(500, 3));
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString ratioText;
+    QString format;
+    Script script({[&] {
+        auto* dialog = qobject_cast<CreateParityDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return false;
+        const auto in = [dialog]<typename Widget>(const char* name, Widget*) {
+            return dialog->findChild<Widget*>(QString::fromLatin1(name));
+        };
+        format = in("formatCombo", static_cast<QComboBox*>(nullptr))->currentText();
+        dialog->addFolder(movie.string());
+        in("ratioSlider", static_cast<QSlider*>(nullptr))->setValue(20);
+        in("blockSizeCombo", static_cast<QComboBox*>(nullptr))->setCurrentText(QStringLiteral("16 KiB"));
+        in("recoveryFileCountSpin", static_cast<QSpinBox*>(nullptr))->setValue(2);
+        in("recoveryFileSizesCombo", static_cast<QComboBox*>(nullptr))->setCurrentText(QStringLiteral("Uniform"));
+        ratioText = in("ratioText", static_cast<QLabel*>(nullptr))->text();
+        in("createButton", static_cast<QPushButton*>(nullptr))->click();
+        return true;
+    }});
+    QTest::mouseClick(button(window, "createButton"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(format, QStringLiteral("PAR 2.0"));
+    // 19 + 8 + 1 blocks of 16 KiB protected; 20 % of them rounded.
+    QCOMPARE(ratioText, QStringLiteral("Redundancy set to 20% - 6 recovery blocks of 16.00KB (96.00KB)"));
+    QCOMPARE(readOption(options::newSetFormat), 2u);
+
+    QTRY_VERIFY(!window.controller().busy());
+    QCOMPARE(window.controller().format(), SetFormat::Par2);
+    QStringList names;
+    for (const MemberRecord& member : window.controller().memberRecords()) {
+        names << QString::fromStdString(member.name);
+        QCOMPARE(member.status, FileStatus::Valid);
+    }
+    names.sort();
+    QCOMPARE(names, (QStringList{"a.rar", "readme.nfo", "sub/b.rar"}));
+    QCOMPARE(window.controller().recoveryFileRecords().size(), std::size_t{3});
+    QVERIFY(child<QLineEdit>(window, "parFileEdit")->text().startsWith(QStringLiteral("movie.par2 (created by Vorlan version ")));
+    QVERIFY(child<QLineEdit>(window, "summaryEdit")->text().endsWith(QStringLiteral("Need: 0 blocks")));
+
+    QWidget* parityMap = child<QWidget>(window, "parityMap");
+    QTest::mouseMove(parityMap, mapletCentre(parityMap, 1, 3));
+    QTRY_VERIFY(child<QLineEdit>(window, "parityHoverEdit")->text().endsWith(QStringLiteral("-- 3 recovery blocks")));
+
+    if (::access("/usr/bin/par2", X_OK) != 0) QSKIP("par2 is not installed");
+    const std::string verify = "cd '" + movie.string() + "' && /usr/bin/par2 v -q movie.par2 >/dev/null 2>&1";
+    QCOMPARE(std::system(verify.c_str()), 0);
 }
 
 void MainDialogTest::windowHitTestsUseClientCoordinates() {

@@ -4,6 +4,7 @@
 // Cancel.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -170,9 +171,12 @@ void PreferencesDialogTest::okWritesTheControlsAndCancelDoesNot() {
         QTest::mouseClick(child<QCheckBox>(dialog, "saveWindowPos"), Qt::LeftButton);
         child<QSlider>(dialog, "memorySlider")->setValue(4);
         child<QSlider>(dialog, "intervalSlider")->setValue(25);
+        QCOMPARE(child<QComboBox>(dialog, "newSetFormat")->currentText(), QStringLiteral("PAR 2.0"));
+        child<QComboBox>(dialog, "newSetFormat")->setCurrentText(QStringLiteral("PAR 1"));
         QTest::mouseClick(child<QPushButton>(dialog, "okButton"), Qt::LeftButton);
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
     }
+    QCOMPARE(stored(options::newSetFormat), 1u);
     QCOMPARE(stored(options::fixAfterCheck), 1u);
     QCOMPARE(stored(options::saveWindowPos), 0u);
     QCOMPARE(stored(options::memoryPercent), 20u);
