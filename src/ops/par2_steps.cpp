@@ -3,6 +3,7 @@
 // the missing-file scan and the rebuild.
 
 #include "app/file_system.h"
+#include "ops/par2_state_memory.h"
 #include "ops/repair_memory.h"
 #include "ops/set_controller.h"
 #include "par2/par2_repair.h"
@@ -60,10 +61,13 @@ bool SetController::par2CheckPass() {
         view_.showMessage("Unable to scan for new parity files\n\n" + error, MessageIcon::Error);
         return false;
     }
+    // Members found intact and not changed since are not read again.
+    carryValidMembers(par2Set_, fresh);
     par2Set_ = std::move(fresh);
     view_.refreshMaps();
 
     Par2CheckOptions options;
+    options.keepUnchangedValid = true;
     options.progress = &ProgressReporter::callback;
     options.progressContext = &reporter_;
     par2Check_.run(par2Set_, options);
@@ -78,6 +82,7 @@ bool SetController::par2CheckPass() {
         if (file.status != FileStatus::Valid) allValid = false;
     }
     view_.refreshMaps();
+    saveArchiveState();
     return allValid;
 }
 
@@ -112,6 +117,7 @@ bool SetController::par2RecoverMembers(int index) {
     if (!result.refused.empty()) {
         view_.showMessage(notRebuiltText(result.refused), MessageIcon::Warning);
     }
+    saveArchiveState();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "app/settings_document.h"
 #include "app/settings_store.h"
 #include "ops/archive_state_memory.h"
+#include "ops/par2_state_memory.h"
 #include "ops/set_controller.h"
 #include "ops/validation_pool.h"
 #include "par/checked_file.h"
@@ -67,15 +68,15 @@ void forgetChanged(std::vector<Record>& files) {
 } // namespace
 
 bool SetController::saveArchiveState() {
-    if (format_ != SetFormat::Par1) return false;
     SettingsStore store = SettingsStore::forCurrentUser();
+    if (format_ == SetFormat::Par2) return savePar2State(store, par2Set_);
     return vorlan::saveArchiveState(store, paritySet_.setHash, paritySet_.parityFiles,
                                     paritySet_.dataFiles);
 }
 
 bool SetController::restoreArchiveState() {
-    if (format_ != SetFormat::Par1) return false;
     SettingsStore store = SettingsStore::forCurrentUser();
+    if (format_ == SetFormat::Par2) return restorePar2State(store, par2Set_);
     return vorlan::restoreArchiveState(store, paritySet_.setHash, paritySet_.parityFiles,
                                        paritySet_.dataFiles);
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -108,8 +109,20 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     // several side by side per core, ahead of this loop.
     std::vector<std::string> wholePaths;
     std::vector<std::size_t> wholeHash(set.members.size(), kNotHashed);
+    // Taken before any byte is read: a file changed while it is hashed keeps
+    // no identity.
+    std::vector<std::optional<FileIdentity>> identities(set.members.size());
+    std::vector<bool> unchangedValid(set.members.size(), false);
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
+        if (staysInsideDirectory(set.directory, member.name)) {
+            identities[m] = fileIdentity(set.memberPath(member));
+        }
+        if (options.keepUnchangedValid && member.status == FileStatus::Valid && member.checkedAs &&
+            identities[m] == member.checkedAs) {
+            unchangedValid[m] = true;
+            continue;
+        }
         struct stat status {};
         if (member.size != 0 && staysInsideDirectory(set.directory, member.name) &&
             ::stat(set.memberPath(member).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
@@ -123,6 +136,16 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     std::set<std::string> memberPaths;
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         Par2Member& member = set.members[m];
+        const std::string path = set.memberPath(member);
+        memberPaths.insert(path);
+        if (unchangedValid[m]) {
+            const std::int32_t source = sourceIndex(path);
+            member.blocksIntact = member.blockCount();
+            for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
+                located[m][k] = {source, std::uint64_t{k} * set.sliceSize};
+            }
+            continue;
+        }
         if (options.progress != nullptr &&
             !options.progress(options.progressContext, "Validating  --  " + member.name,
                               100.0f * static_cast<float>(m) / static_cast<float>(set.members.size()))) {
@@ -131,8 +154,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         }
         member.blocksIntact = 0;
         member.foundAs.clear();
-        const std::string path = set.memberPath(member);
-        memberPaths.insert(path);
+        member.checkedAs.reset();
         if (!staysInsideDirectory(set.directory, member.name)) {
             setStatus(member, FileStatus::Error,
                       "Refused: the path leads out of the set's directory through a symbolic link");
@@ -171,6 +193,10 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             }
             if (digest == member.fileMd5) {
                 setStatus(member, FileStatus::Valid, "Valid");
+                if (identities[m] == fileIdentity(path)) {
+                    member.checkedAs = identities[m];
+                    member.checkedAt = static_cast<std::int64_t>(std::time(nullptr));
+                }
                 member.blocksIntact = member.blockCount();
                 for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
                     located[m][k] = {source, std::uint64_t{k} * set.sliceSize};

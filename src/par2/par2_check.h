@@ -24,6 +24,9 @@ struct Par2CheckOptions {
     std::vector<std::string> extraFiles;
     // Also scan every other file of the directories the members are in.
     bool scanDirectory = false;
+    // A member already Valid whose file is still the very file found Valid
+    // (its checkedAs identity) is not read again.
+    bool keepUnchangedValid = false;
     // Told "Validating  --  NAME" before each member (may be null); a false
     // answer stops the check, which then reports `cancelled`.
     ProgressCallback progress = nullptr;

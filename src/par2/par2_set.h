@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/file_system.h"
 #include "par/file_status.h"
 #include "par/md5_hasher.h"
 #include "par2/packet.h"
@@ -32,6 +34,9 @@ struct Par2Member {
     std::string statusText = "Unknown";
     std::uint32_t blocksIntact = 0;  // slices found whole in the member's own file
     std::string foundAs;             // Misnamed: the name its content was found under
+    // Valid: the file as it was when a check read it whole, and when.
+    std::optional<FileIdentity> checkedAs;
+    std::int64_t checkedAt = 0;  // seconds since 1970-01-01 UTC
 
     std::uint32_t blockCount() const { return static_cast<std::uint32_t>(slices.size()); }
 };

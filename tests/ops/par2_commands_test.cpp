@@ -102,6 +102,44 @@ TEST_F(Par2CommandsTest, LoadChecksAndShowsBlocks) {
     EXPECT_FALSE(view_.buttons.repair);
 }
 
+// Members found Valid are not read again while their files stay the very
+// files that were read: not by the next check, not after the next load.
+TEST_F(Par2CommandsTest, ValidMembersAreReadAgainOnlyWhenChanged) {
+    writePar2Set(fourFiles(), 4);
+    // A file written moments before it is read is not remembered.
+    ageFiles(setDir_.path());
+    ageFiles(setDir_ / "sub");
+    load("movie.par2");
+    EXPECT_EQ(controller_.countStatuses().valid, 4u);
+    const auto validated = [this] {
+        std::vector<std::string> names;
+        constexpr std::string_view kReading = "Validating  --  ";
+        for (const std::string& text : view_.progressTexts) {
+            const std::size_t at = text.find(kReading);
+            if (at != std::string::npos) names.push_back(text.substr(at + kReading.size()));
+        }
+        return names;
+    };
+    view_.clearRecords();
+    controller_.checkCommand();
+    EXPECT_TRUE(validated().empty());
+
+    // A new load remembers them; a file rewritten with the same bytes is
+    // another file and is read.
+    const Bytes two = readBytes(setDir_ / "two.rar");
+    std::filesystem::remove(setDir_ / "two.rar");
+    writeBytes(setDir_ / "two.rar", two);
+    view_.clearRecords();
+    load("movie.par2");
+    EXPECT_EQ(validated(), std::vector<std::string>{"two.rar"});
+    EXPECT_EQ(controller_.countStatuses().valid, 4u);
+
+    // Check all reads everything.
+    view_.clearRecords();
+    controller_.checkAllCommand();
+    EXPECT_EQ(validated().size(), 4u);
+}
+
 TEST_F(Par2CommandsTest, RepairRebuildsTheSetAndOneFileAlone) {
     const auto files = fourFiles();
     writePar2Set(files, 10);
