@@ -126,6 +126,22 @@ private:
     int tabStop_;
 };
 
+// A folder picked in a dialog starting at the last directory, which it
+// becomes; none when cancelled.
+std::optional<std::string> pickFolder(QWidget* parent, const char* title, const char* objectName) {
+    QFileDialog dialog(parent, QString::fromUtf8(title));
+    dialog.setObjectName(QString::fromLatin1(objectName));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    const std::string lastDirectory = readLastDirectory();
+    if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const std::string picked = dialog.selectedFiles().front().toStdString();
+    writeLastDirectory(create_parity::folderForSetting(picked));
+    return picked;
+}
+
 QFrame* frame(QWidget* parent, QFrame::Shape shape, QFrame::Shadow shadow, const QRect& rect) {
     auto* box = new QFrame(parent);
     box->setFrameStyle(shape | shadow);
@@ -377,17 +393,10 @@ void CreateParityDialog::addFolder(const std::string& folder) {
 }
 
 void CreateParityDialog::chooseFolderToAdd() {
-    QFileDialog dialog(this, QStringLiteral("Select a folder to add"));
-    dialog.setObjectName(QStringLiteral("addFolderDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    const std::string lastDirectory = readLastDirectory();
-    if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::string picked = dialog.selectedFiles().front().toStdString();
-    writeLastDirectory(rules::folderForSetting(picked));
-    addFolder(picked);
+    if (const std::optional<std::string> picked =
+            pickFolder(this, "Select a folder to add", "addFolderDialog")) {
+        addFolder(*picked);
+    }
 }
 
 void CreateParityDialog::dragEnterEvent(QDragEnterEvent* event) {
@@ -428,17 +437,10 @@ void CreateParityDialog::clearList() {
 }
 
 void CreateParityDialog::chooseFolder() {
-    QFileDialog dialog(this, QStringLiteral("Select output folder"));
-    dialog.setObjectName(QStringLiteral("outputFolderDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    const std::string lastDirectory = readLastDirectory();
-    if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const std::string picked = dialog.selectedFiles().front().toStdString();
-    writeLastDirectory(rules::folderForSetting(picked));
-    outputDirectoryEdit_->setText(toQString(rules::folderForField(picked)));
+    if (const std::optional<std::string> picked =
+            pickFolder(this, "Select output folder", "outputFolderDialog")) {
+        outputDirectoryEdit_->setText(toQString(rules::folderForField(*picked)));
+    }
 }
 
 bool CreateParityDialog::par2Chosen() const { return formatCombo_->currentIndex() == 0; }
