@@ -178,10 +178,12 @@ bool SetController::runMonitorTick(bool& repairRequested) {
     return true;
 }
 
-// A PAR 2.0 tick reads the set again from its PAR files and checks every
-// member: the blocks of a member may arrive in any file.
+// A PAR 2.0 tick reads the set again from its PAR files (new ones join it)
+// and reads every member not known to be intact: the blocks of a member may
+// arrive in any file.
 bool SetController::par2MonitorTick(bool& repairRequested, std::chrono::milliseconds interval) {
-    par2CheckPass();
+    if (!reloadPar2Set()) return false;
+    readPar2Members();
     if (reporter_.stopRequested() || par2Check_.cancelled) return false;
     const StatusCounts counts = countStatuses();
     if (counts.validRecoverable == counts.recoverable) {

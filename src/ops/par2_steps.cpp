@@ -34,7 +34,9 @@ void SetController::par2ScanMissingFiles() {
     view_.refreshMaps();
 }
 
-bool SetController::par2CheckPass() {
+bool SetController::par2CheckPass() { return reloadPar2Set() && readPar2Members(); }
+
+bool SetController::reloadPar2Set() {
     view_.setStopEnabled(false);
     view_.setPauseEnabled(false);
     reporter_.report("Scanning the directory for parity files...", 0.0f);
@@ -65,7 +67,10 @@ bool SetController::par2CheckPass() {
     carryValidMembers(par2Set_, fresh);
     par2Set_ = std::move(fresh);
     view_.refreshMaps();
+    return true;
+}
 
+bool SetController::readPar2Members() {
     Par2CheckOptions options;
     options.keepUnchangedValid = true;
     options.progress = &ProgressReporter::callback;

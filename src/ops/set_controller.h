@@ -153,11 +153,14 @@ public:
 
 private:
     bool checkPass(bool unknownOnly);
-    // The PAR 2.0 side of the commands: the set is read again from its PAR
-    // files and every member is checked each time, so no status is carried
-    // over from an earlier pass.
-    void loadPar2Set(const std::string& path);
+    // The PAR 2.0 side of the commands. Each check reads the set again from
+    // its PAR files (new recovery files join it) and reads every member not
+    // known to be intact: a Valid status stays only on the very file that
+    // was read.
     bool par2CheckPass();
+    // False after telling the person when no PAR file of the set loads.
+    bool reloadPar2Set();
+    bool readPar2Members();
     void par2ScanMissingFiles();
     bool par2RecoverMembers(int index);
     void par2FixNamesSteps();
