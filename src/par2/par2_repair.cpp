@@ -13,10 +13,12 @@
 #include "app/display_text.h"
 #include "app/file_system.h"
 #include "io/block_file.h"
+#include "par/file_hash_pool.h"
 #include "par2/member_path.h"
 #include "rs/gf16_kernel.h"
 #include "rs/gf16_matrix.h"
 #include "rs/staged_file.h"
+#include "rs/task_thread.h"
 
 namespace vorlan {
 namespace {
@@ -42,6 +44,58 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<BlockFile>> open_;
+};
+
+// Sources read a few at a time and multiplied into every output in one
+// pass (mulAddTile), the outputs shared between this thread and a helper:
+// each output stretch goes through memory once per batch, not once per
+// source.
+constexpr std::size_t kBatchSources = 8;
+
+class SourceBatch {
+public:
+    SourceBatch(std::size_t stretch, std::size_t outputCount)
+        : bytes_(kBatchSources * stretch), stretch_(stretch), outputCount_(outputCount),
+          coefficients_(kBatchSources * outputCount) {}
+
+    bool full() const { return count_ == kBatchSources; }
+    // Room for the next source, whose coefficient for output k is column[k].
+    std::uint8_t* next(const std::uint16_t* column) {
+        std::uint8_t* bytes = bytes_.data() + count_ * stretch_;
+        sources_[count_] = bytes;
+        columns_[count_] = column;
+        ++count_;
+        return bytes;
+    }
+    // Adds the products of the batch's first `length` bytes and empties it.
+    void multiplyInto(std::uint8_t* const* outputs, std::size_t length) {
+        if (count_ == 0) return;
+        const std::size_t half = outputCount_ / 2;
+        const std::uint64_t ticket =
+            half == 0 ? 0 : helper_.submit([this, outputs, half, length] { multiplyPart(outputs, 0, half, length); });
+        multiplyPart(outputs, half, outputCount_, length);
+        if (half != 0) helper_.waitFor(ticket);
+        count_ = 0;
+    }
+
+private:
+    void multiplyPart(std::uint8_t* const* outputs, std::size_t first, std::size_t last, std::size_t length) {
+        const std::size_t width = last - first;
+        std::uint16_t* coefficients = coefficients_.data() + first * kBatchSources;
+        for (std::size_t j = 0; j < count_; ++j) {
+            std::copy(columns_[j] + first, columns_[j] + last, coefficients + j * width);
+        }
+        activeGf16Kernel().mulAddTile(outputs + first, width, sources_, count_, coefficients, length);
+    }
+
+    std::vector<std::uint8_t> bytes_;
+    std::size_t stretch_;
+    std::size_t outputCount_;
+    std::vector<std::uint16_t> coefficients_;  // each part's own stretch: [source][output]
+    const std::uint8_t* sources_[kBatchSources] = {};
+    const std::uint16_t* columns_[kBatchSources] = {};
+    std::size_t count_ = 0;
+    TaskThread helper_;  // last: stops before the buffers its task uses go
 };
 
 struct InputSlice {
@@ -206,14 +260,13 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             }
         }
         const std::set<std::uint32_t> missingSet(missing.begin(), missing.end());
-        std::size_t stretch = memoryBudget / (m + 1);
+        std::size_t stretch = memoryBudget / (m + kBatchSources);
         stretch = std::max<std::size_t>(stretch - stretch % 64, 64);
         stretch = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize));
         std::vector<std::uint8_t> outputBytes(stretch * m);
         std::vector<std::uint8_t*> outputs(m);
         for (std::size_t k = 0; k < m; ++k) outputs[k] = outputBytes.data() + k * stretch;
-        std::vector<std::uint8_t> in(stretch);
-        const Gf16Kernel& kernel = activeGf16Kernel();
+        SourceBatch batch(stretch, m);
 
         for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
             if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) /
@@ -231,23 +284,24 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 if (at >= data) continue;  // only padding here: adds nothing
                 const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
                 const SliceLocation& location = check.located[input.member][input.slice];
-                if (!sources.read(check.sources[location.source], location.offset + at, in.data(), real)) {
+                std::uint8_t* in = batch.next(matrix.inputColumn(i));
+                if (!sources.read(check.sources[location.source], location.offset + at, in, real)) {
                     error = "Cannot read " + displayName(check.sources[location.source]) + ": " + std::strerror(errno);
                     return false;
                 }
-                std::fill(in.begin() + static_cast<std::ptrdiff_t>(real), in.begin() + static_cast<std::ptrdiff_t>(length),
-                          std::uint8_t{0});
-                kernel.mulAddMulti(outputs.data(), matrix.inputColumn(i), m, in.data(), length);
+                std::fill(in + real, in + length, std::uint8_t{0});
+                if (batch.full()) batch.multiplyInto(outputs.data(), length);
             }
             for (std::size_t j = 0; j < m; ++j) {
                 const Par2RecoverySlice& recovery = set.recoverySlices[chosen[j]];
                 const std::string path = set.recoveryFilePath(set.recoveryFiles[recovery.file]);
-                if (!sources.read(path, recovery.dataOffset + at, in.data(), length)) {
+                if (!sources.read(path, recovery.dataOffset + at, batch.next(matrix.recoveryColumn(j)), length)) {
                     error = "Cannot read " + displayName(path) + ": " + std::strerror(errno);
                     return false;
                 }
-                kernel.mulAddMulti(outputs.data(), matrix.recoveryColumn(j), m, in.data(), length);
+                if (batch.full()) batch.multiplyInto(outputs.data(), length);
             }
+            batch.multiplyInto(outputs.data(), length);
             for (std::size_t k = 0; k < m; ++k) {
                 const InputSlice& slice = missingSlices[k];
                 const std::uint64_t data = dataLength(set, slice);
@@ -263,32 +317,27 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     }
 
     // Nothing is published unless every rebuilt file hashes right.
+    std::vector<std::string> rebuiltPaths;
     for (std::size_t t = 0; t < targets.size(); ++t) {
-        const Par2Member& member = set.members[targets[t]];
         if (!staged[t].finish()) {
-            error = "Cannot write " + displayName(member.name) + ": " + std::strerror(errno);
+            error = "Cannot write " + displayName(set.members[targets[t]].name) + ": " + std::strerror(errno);
             return false;
         }
-        Md5Hasher hasher;
-        BlockFile rebuilt;
-        std::uint64_t offset = 0;
+        rebuiltPaths.push_back(staged[t].temporaryPath());
+    }
+    FileHashPool rebuiltHashes(std::move(rebuiltPaths), fileHashWorkerCount());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Par2Member& member = set.members[targets[t]];
+        const std::uint8_t nothing = 0;
+        Md5Digest digest = md5Of(&nothing, 0);  // an empty member
         if (member.size != 0) {
-            if (!rebuilt.open(staged[t].temporaryPath(), false)) {
+            const FileHashPool::Result& rebuilt = rebuiltHashes.wait(t);
+            if (!rebuilt.hashed) {
                 error = "Cannot read back the rebuilt " + displayName(member.name);
                 return false;
             }
-            while (offset < member.size) {
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), member.size - offset));
-                if (!rebuilt.readExactly(piece.data(), count, offset)) {
-                    error = "Cannot read back the rebuilt " + displayName(member.name);
-                    return false;
-                }
-                hasher.updateBytes(piece.data(), count);
-                offset += count;
-            }
+            digest = rebuilt.digest;
         }
-        Md5Digest digest{};
-        std::memcpy(digest.data(), hasher.digest(), digest.size());
         if (digest != member.fileMd5) {
             error = "The rebuilt " + displayName(member.name) + " does not match its checksum";
             return false;
