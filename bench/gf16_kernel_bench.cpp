@@ -7,7 +7,9 @@
 // exclusive or, vectorised by the compiler): the same memory traffic without
 // the arithmetic, the bound any kernel can reach on that shape. At the end,
 // every kernel's speed is printed as a ratio to the portable kernel and to
-// that bound, all from the same run.
+// that bound, all from the same run. "<kernel>-tile" runs the same work
+// through mulAddTile, 8 sources a call as PAR 2.0 create and repair batch
+// them, so each output goes through memory once per 8 sources.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,6 +102,48 @@ void multiplyIntoOutputs(benchmark::State& state, const vorlan::Gf16Kernel* kern
     state.SetLabel(kernel->name);
 }
 
+constexpr std::size_t kTileSources = 8;
+
+void multiplyInTiles(benchmark::State& state, const vorlan::Gf16Kernel* kernel) {
+    const std::size_t block = static_cast<std::size_t>(state.range(0));
+    const std::size_t outputCount = static_cast<std::size_t>(state.range(1));
+    std::mt19937 random(7);
+    std::vector<std::vector<std::uint8_t>> sources(kSources, std::vector<std::uint8_t>(block));
+    for (auto& source : sources) {
+        for (auto& byte : source) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+    }
+    std::vector<std::vector<std::uint8_t>> outputs(outputCount, std::vector<std::uint8_t>(block, 0));
+    std::vector<std::uint8_t*> outputPointers;
+    for (auto& output : outputs) {
+        outputPointers.push_back(output.data());
+    }
+    // Per batch: [source][output] coefficients c_s^e, as above.
+    const std::vector<std::uint16_t> constants = vorlan::par2InputConstants(kSources);
+    std::vector<std::vector<std::uint16_t>> coefficients;
+    std::vector<std::vector<const std::uint8_t*>> batches;
+    for (std::size_t first = 0; first < kSources; first += kTileSources) {
+        coefficients.emplace_back();
+        batches.emplace_back();
+        for (std::size_t s = first; s < std::min(first + kTileSources, kSources); ++s) {
+            batches.back().push_back(sources[s].data());
+            for (std::size_t e = 0; e < outputCount; ++e) {
+                coefficients.back().push_back(vorlan::gf16Power(constants[s], static_cast<std::uint32_t>(e)));
+            }
+        }
+    }
+    for (auto _ : state) {
+        for (std::size_t b = 0; b < batches.size(); ++b) {
+            kernel->mulAddTile(outputPointers.data(), outputCount, batches[b].data(), batches[b].size(),
+                               coefficients[b].data(), block);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSources * block));
+    state.SetLabel(std::string(kernel->name) + "-tile");
+}
+
 // Prints the usual console table, then, for every shape, each kernel's speed
 // against the portable kernel and against the exclusive-or bound (medians
 // over repetitions).
@@ -177,6 +221,13 @@ int main(int argc, char** argv) {
             ->Args({1 << 20, 10})
             ->Args({256 << 10, 100})
             ->Unit(benchmark::kMillisecond);
+        if (kernel->mulAddTile != nullptr) {
+            benchmark::RegisterBenchmark((std::string("tile/") + kernel->name).c_str(), multiplyInTiles, kernel)
+                ->Args({256 << 10, 10})
+                ->Args({1 << 20, 10})
+                ->Args({256 << 10, 100})
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
