@@ -12,6 +12,9 @@ namespace vorlan {
 namespace {
 
 constexpr std::size_t kChunk = std::size_t{1} << 20;
+// Bytes searched for the next magic at a time, kept between searches: a file
+// of many small packets is read about once, not a chunk per packet.
+constexpr std::size_t kMagicWindow = std::size_t{64} << 10;
 
 bool isType(const PacketHeader& header, const par2_format::PacketType& type) {
     return header.type == type;
@@ -28,7 +31,7 @@ class Scanner {
 public:
     Scanner(BlockFile& file, const Md5Digest* setId, std::set<Md5Digest>& seen,
             PacketScanResult& result)
-        : file_(file), setId_(setId), seen_(seen), result_(result), buffer_(kChunk) {}
+        : file_(file), setId_(setId), seen_(seen), result_(result), buffer_(kChunk), window_(kMagicWindow) {}
 
     bool run() {
         const std::uint64_t length = file_.length();
@@ -61,21 +64,40 @@ private:
         const std::uint64_t length = file_.length();
         const std::size_t magicSize = par2_format::kMagic.size();
         while (from + magicSize <= length) {
-            const std::size_t count =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - from));
-            if (!file_.readExactly(buffer_.data(), count, from)) return false;
-            const std::uint8_t* begin = buffer_.data();
-            const std::uint8_t* at = std::search(begin, begin + count, par2_format::kMagic.begin(),
-                                                 par2_format::kMagic.end());
-            if (at != begin + count) {
+            if (from < windowStart_ || from + magicSize > windowStart_ + windowLength_) {
+                const std::size_t count =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), length - from));
+                if (!file_.readExactly(window_.data(), count, from)) {
+                    windowLength_ = 0;
+                    return false;
+                }
+                windowStart_ = from;
+                windowLength_ = count;
+            }
+            const std::uint8_t* begin = window_.data() + (from - windowStart_);
+            const std::uint8_t* end = window_.data() + windowLength_;
+            const std::uint8_t* at = std::search(begin, end, par2_format::kMagic.begin(), par2_format::kMagic.end());
+            if (at != end) {
                 found = from + static_cast<std::uint64_t>(at - begin);
                 return true;
             }
-            if (count < magicSize) break;
-            from += count - (magicSize - 1);
+            const std::uint64_t windowEnd = windowStart_ + windowLength_;
+            if (windowEnd == length) break;
+            // A magic may straddle the window's end: search again from just before it.
+            from = windowEnd - (magicSize - 1);
+            windowLength_ = 0;
         }
         found = length;
         return true;
+    }
+
+    // Small packets are read from the search window they were found in.
+    bool readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) {
+        if (offset >= windowStart_ && offset + count <= windowStart_ + windowLength_) {
+            std::memcpy(into, window_.data() + (offset - windowStart_), count);
+            return true;
+        }
+        return file_.readExactly(into, count, offset);
     }
 
     // Sets `taken` to the packet's length when the packet at `offset` is
@@ -83,7 +105,7 @@ private:
     bool tryPacket(std::uint64_t offset, std::uint64_t& taken) {
         taken = 0;
         std::uint8_t headerBytes[par2_format::kHeaderSize];
-        if (!file_.readExactly(headerBytes, sizeof headerBytes, offset)) return false;
+        if (!readAt(headerBytes, sizeof headerBytes, offset)) return false;
         PacketHeader header;
         if (!readPacketHeader(headerBytes, header)) return true;
         if (header.length > file_.length() - offset) return true;
@@ -105,7 +127,7 @@ private:
         const std::uint64_t end = offset + header.length;
         while (at < end) {
             const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
-            if (!file_.readExactly(buffer_.data(), count, at)) return false;
+            if (!readAt(buffer_.data(), count, at)) return false;
             if (at == offset + par2_format::kHeaderSize && recovery) {
                 packet.exponent = readLittle32(buffer_.data());
             }
@@ -132,6 +154,9 @@ private:
     std::set<Md5Digest>& seen_;
     PacketScanResult& result_;
     std::vector<std::uint8_t> buffer_;
+    std::vector<std::uint8_t> window_;  // file bytes [windowStart_, windowStart_ + windowLength_)
+    std::uint64_t windowStart_ = 0;
+    std::size_t windowLength_ = 0;
 };
 
 } // namespace

@@ -81,10 +81,9 @@ std::string damageText(const Par2Member& member, std::uint64_t sizeOnDisk) {
 } // namespace
 
 std::int32_t Par2Check::sourceIndex(const std::string& path) {
-    const auto it = std::find(sources.begin(), sources.end(), path);
-    if (it != sources.end()) return static_cast<std::int32_t>(it - sources.begin());
-    sources.push_back(path);
-    return static_cast<std::int32_t>(sources.size() - 1);
+    const auto [it, added] = sourceIndices_.emplace(path, static_cast<std::int32_t>(sources.size()));
+    if (added) sources.push_back(path);
+    return it->second;
 }
 
 void Par2Check::record(const std::vector<FoundSlice>& found, std::int32_t source) {
@@ -96,6 +95,7 @@ void Par2Check::record(const std::vector<FoundSlice>& found, std::int32_t source
 
 void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     sources.clear();
+    sourceIndices_.clear();
     located.assign(set.members.size(), {});
     for (std::size_t m = 0; m < set.members.size(); ++m) located[m].resize(set.members[m].slices.size());
     const SliceIndex index(set);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/progress.h"
@@ -64,6 +65,8 @@ public:
 
 private:
     std::int32_t sourceIndex(const std::string& path);
+
+    std::unordered_map<std::string, std::int32_t> sourceIndices_;  // of `sources`
     void record(const std::vector<FoundSlice>& found, std::int32_t source);
 };
 
