@@ -11,7 +11,7 @@
 namespace vorlan {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{1} << 20;
+constexpr std::size_t kChunk = std::size_t{256} << 10;
 // Bytes searched for the next magic at a time, kept between searches: a file
 // of many small packets is read about once, not a chunk per packet.
 constexpr std::size_t kMagicWindow = std::size_t{64} << 10;
