@@ -300,6 +300,13 @@ TEST_F(CliIntegrityTest, AStopSignalEndsARunBlockedInASystemCall) {
         ASSERT_GE(lock, 0);
         ASSERT_EQ(::flock(lock, LOCK_EX), 0);
         auto blocked = start({"fix-names", "--remember", "a.par"});
+        // A slow start (sanitizers, a loaded machine) must not meet the
+        // signal before the run handles it.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!blocked->catchesSignal(c.signal) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(blocked->catchesSignal(c.signal)) << "signal " << c.signal << " is not handled";
         std::this_thread::sleep_for(300ms);
         blocked->sendSignal(c.signal);
         // Generous against a loaded machine; without the watchdog the run

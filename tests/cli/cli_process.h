@@ -99,6 +99,19 @@ public:
 
     void sendSignal(int signal) const { ::kill(pid_, signal); }
 
+    // Whether the process has its own handler for `signal` yet (SigCgt of
+    // /proc/PID/status): before that, the signal's default action applies.
+    bool catchesSignal(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            return (caught >> (signal - 1)) & 1u;
+        }
+        return false;
+    }
+
     CliResult wait() {
         int status = 0;
         ::waitpid(pid_, &status, 0);
