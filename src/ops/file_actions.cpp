@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/display_text.h"
+#include "ops/check_texts.h"
 #include "ops/rename_plan.h"
 #include "ops/set_controller.h"
 #include "par2/member_path.h"
@@ -13,7 +14,7 @@
 namespace vorlan {
 namespace {
 
-constexpr const char* kCancelledDuringValidation = "Unknown - user cancelled during validation";
+using check_texts::kCancelledDuringValidation;
 
 template <typename Record>
 void markDeleted(Record& file) {

@@ -3,6 +3,7 @@
 // the missing-file scan and the rebuild.
 
 #include "app/file_system.h"
+#include "ops/check_texts.h"
 #include "ops/par2_state_memory.h"
 #include "ops/repair_memory.h"
 #include "ops/set_controller.h"
@@ -11,7 +12,7 @@
 namespace vorlan {
 namespace {
 
-constexpr const char* kCancelledDuringValidation = "Unknown - user cancelled during validation";
+using check_texts::kCancelledDuringValidation;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "app/file_system.h"
 #include "app/settings_document.h"
 #include "app/settings_store.h"
+#include "ops/check_texts.h"
 #include "ops/archive_state_memory.h"
 #include "ops/par2_state_memory.h"
 #include "ops/set_controller.h"
@@ -20,7 +21,7 @@
 namespace vorlan {
 namespace {
 
-constexpr const char* kCancelledDuringValidation = "Unknown - user cancelled during validation";
+using check_texts::kCancelledDuringValidation;
 // How often the calling thread reports and dispatches events while the
 // workers validate.
 constexpr auto kReportInterval = std::chrono::milliseconds(40);

@@ -86,7 +86,6 @@ public:
     // "Need" counts recovery blocks for PAR 2.0 and volumes for PAR 1.
     bool needCountsBlocks() const { return format_ == SetFormat::Par2; }
     const ParitySet& paritySet() const { return paritySet_; }
-    const Par2Set& par2Set() const { return par2Set_; }
     // A set is loaded: the last Load succeeded. A set may have no PAR file
     // beside the one it was loaded from in its list (a copy named set.par.bak).
     bool setLoaded() const { return setLoaded_; }
