@@ -45,7 +45,15 @@ std::vector<const Md5LaneKernel*> availableMd5LaneKernels() {
 void md5CompressLanes(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                       std::size_t blockCount) {
     static const Md5LaneKernel& kernel = *availableMd5LaneKernels().back();
-    kernel.compress(states, blocks, blockCount);
+    // The wide kernels cost the same however many lanes are busy; the scalar
+    // function is faster for one or two.
+    std::size_t busy = 0;
+    for (std::size_t l = 0; l < kMd5Lanes; ++l) busy += blocks[l] != nullptr ? 1 : 0;
+    if (busy < 3) {
+        compressScalar(states, blocks, blockCount);
+    } else {
+        kernel.compress(states, blocks, blockCount);
+    }
 }
 
 void Md5LaneSet::start(std::size_t lane) {

@@ -14,10 +14,11 @@
 #include "app/file_system.h"
 #include "io/block_file.h"
 #include "par/crc32.h"
-#include "par/md5_lanes.h"
+#include "par/md5_lane_streams.h"
 #include "par2/create_plan.h"
 #include "par2/packet.h"
 #include "par2/packet_writer.h"
+#include "par2/pass_stretch.h"
 #include "par2/par2_format.h"
 #include "rs/gf16_field.h"
 #include "rs/gf16_kernel.h"
@@ -27,18 +28,22 @@
 namespace vorlan {
 namespace {
 
-// Bytes read at a time. Even, so that a 16-bit word never straddles two
-// reads of one slice.
-constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+// Bytes read at a time, at most. Even, so that a 16-bit word never straddles
+// two reads of one slice.
+constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 // Input pieces multiplied together in one pass over the recovery slices:
-// each recovery slice goes through memory once per batch, not once per piece.
-constexpr std::size_t kBatchPieces = 8;
+// each recovery stretch goes through memory once per batch, not once per
+// piece. Holding them makes the stretch narrower (see passStretch).
+constexpr std::size_t kBatchPieces = 64;
 // Pieces in flight: one batch being multiplied while the next is read.
 constexpr std::size_t kPiecesInFlight = 2 * kBatchPieces;
 // Recovery slices from which two threads share the multiplication.
 constexpr std::uint32_t kOutputsPerLane = 16;
-// The narrowest stretch of the recovery slices a pass computes.
-constexpr std::size_t kNarrowestStretch = 4096;
+// Files read side by side in the first pass, each hashed in its own MD5
+// lane; a file's MD5 cannot be split, so files are what runs in parallel.
+constexpr std::size_t kFilesAtOnce = kMd5Lanes;
+// Pieces read between two runs of the MD5 lanes.
+constexpr std::size_t kRoundPieces = kMd5Lanes;
 
 struct Failure {
     std::string message;
@@ -67,10 +72,24 @@ struct Lane {
     TaskThread thread;
 };
 
-// A full slice in piece buffer `slot` whose MD5 goes to `digest`.
-struct PendingSliceHash {
-    std::size_t slot;
-    Md5Digest* digest;
+// An input file being read in the first pass, its MD5 in the file lane of
+// the same number as its place among the open files.
+struct OpenInput {
+    InputFile* file = nullptr;
+    BlockFile reader;
+    std::size_t slice = 0;         // the slice being read
+    std::uint64_t sliceRead = 0;   // bytes of it read
+    std::size_t sliceLane = 0;     // its MD5 lane
+    std::uint32_t crc = 0;         // of those bytes
+    bool ending = false;           // read whole: its MD5 is taken at the next run of the lanes
+};
+
+// A slice read whole (with its padding) whose MD5 is taken at the next run
+// of the lanes.
+struct ReadSlice {
+    SliceChecksum* checksum;
+    std::size_t lane;
+    std::uint32_t crc;
 };
 
 // A piece of an input slice waiting in a batch: `count` bytes found at byte
@@ -303,12 +322,10 @@ private:
     // The recovery slices a stretch of each at a time. The first pass reads
     // every file whole and hashes it; later ones read only their stretch.
     void computeRecovery() {
-        std::uint64_t stretch = job_.sliceSize;
-        if (recoveryCount_ != 0) {
-            const std::uint64_t fits = job_.memoryBudget / recoveryCount_;
-            if (fits < stretch) stretch = std::max<std::uint64_t>(fits / kNarrowestStretch * kNarrowestStretch, kNarrowestStretch);
-            stretch = std::min(stretch, job_.sliceSize);
-        }
+        const std::uint64_t stretch =
+            recoveryCount_ == 0 ? job_.sliceSize
+                                : passStretch(job_.sliceSize, recoveryCount_, kPiecesInFlight + kRoundPieces,
+                                              job_.memoryBudget);
         const std::uint64_t passes = recoveryCount_ == 0 ? 1 : (job_.sliceSize + stretch - 1) / stretch;
         result_.passes = static_cast<std::uint32_t>(passes);
         std::uint64_t totalBytes = 0;
@@ -329,9 +346,11 @@ private:
             recoveryHashes_[j].updateBytes(little, sizeof little);
         }
         constants_ = par2InputConstants(inputSlices_);
-        pieceBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, job_.sliceSize));
+        pieceBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, stretch));
         for (std::vector<std::uint8_t>& piece : pieces_) piece.assign(pieceBytes_ + 2, 0);  // room for the zero after an odd end
+        for (std::vector<std::uint8_t>& piece : hashedOnly_) piece.assign(pieceBytes_, 0);
         zeros_.assign(pieceBytes_, 0);
+        for (std::size_t l = 0; l < kMd5Lanes; ++l) freeSliceLanes_.push_back(l);
         // The recovery slices are shared between two multiplying threads
         // when there are enough of them to keep both busy.
         const std::uint32_t laneCount = recoveryCount_ >= kOutputsPerLane ? 2 : 1;
@@ -349,15 +368,12 @@ private:
             const std::uint64_t start = pass * stretch;
             const std::uint64_t end = std::min(start + stretch, job_.sliceSize);
             std::fill(recoveryBytes_.begin(), recoveryBytes_.end(), std::uint8_t{0});
-            for (InputFile* file : filesInOrder()) {
-                if (pass == 0) {
-                    hashAndMultiply(*file, end);
-                } else if (file->source->recoverable) {
-                    multiplyStretch(*file, start, end);
-                }
+            if (pass == 0) {
+                hashAndMultiply(end);
+            } else {
+                for (InputFile& file : recoverable_) multiplyStretch(file, start, end);
             }
             submitBatch(start, end);
-            hashPendingSlices();
             for (const auto& lane : lanes_) lane->thread.drain();
             storeStretch(start, end);
         }
@@ -367,12 +383,6 @@ private:
     // used it are done.
     std::uint8_t* nextPiece() {
         const std::size_t slot = nextPiece_++ % kPiecesInFlight;
-        for (const PendingSliceHash& pending : pendingHashes_) {
-            if (pending.slot == slot) {
-                hashPendingSlices();
-                break;
-            }
-        }
         for (std::size_t l = 0; l < lanes_.size(); ++l) {
             if (pieceTickets_[slot][l] != kNoTicket) lanes_[l]->thread.waitFor(pieceTickets_[slot][l]);
         }
@@ -395,6 +405,11 @@ private:
 
     void submitBatch(std::uint64_t start, std::uint64_t end) {
         if (batch_.empty()) return;
+        // Pieces that meet the same part of the stretches side by side, so
+        // that they share kernel calls.
+        std::sort(batch_.begin(), batch_.end(), [](const BatchEntry& a, const BatchEntry& b) {
+            return std::pair(a.at, a.count) < std::pair(b.at, b.count);
+        });
         for (std::size_t l = 0; l < lanes_.size(); ++l) {
             Lane* lane = lanes_[l].get();
             const std::uint64_t ticket = lane->thread.submit([this, lane, batch = batch_, start, end] {
@@ -443,67 +458,101 @@ private:
         }
     }
 
-    // The MD5s of the full slices read whole into piece buffers, side by side
-    // in MD5 lanes: the same length each, so one pass of the lanes.
-    void hashPendingSlices() {
-        if (pendingHashes_.empty()) return;
-        const std::uint8_t* blocks[kMd5Lanes] = {};
-        for (std::size_t l = 0; l < pendingHashes_.size(); ++l) {
-            sliceLanes_.start(l);
-            blocks[l] = pieces_[pendingHashes_[l].slot].data();
+    // The first pass: every file read whole, kFilesAtOnce side by side a
+    // piece at a time, each piece hashed (the file's MD5, the slice's MD5 and
+    // CRC32) and, when it lies before `end` in a slice of the recovery set,
+    // multiplied.
+    void hashAndMultiply(std::uint64_t end) {
+        const std::vector<InputFile*> files = filesInOrder();
+        std::size_t nextFile = 0;
+        for (;;) {
+            std::vector<std::size_t> reading;  // places of the open files with bytes left
+            for (std::size_t l = 0; l < kFilesAtOnce; ++l) {
+                if (!open_[l] && nextFile < files.size()) openNext(l, *files[nextFile++]);
+                if (open_[l] && !open_[l]->ending) reading.push_back(l);
+            }
+            if (reading.empty() && nextFile == files.size()) break;
+            std::size_t turn = 0;
+            for (std::size_t p = 0; p < kRoundPieces && !reading.empty(); ++p) {
+                turn %= reading.size();
+                const std::size_t l = reading[turn];
+                readPiece(*open_[l], l, hashedOnly_[p].data(), end);
+                if (open_[l]->ending) {
+                    reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(turn));
+                } else {
+                    ++turn;
+                }
+            }
+            runHashLanes();
         }
-        const std::size_t groups = static_cast<std::size_t>(job_.sliceSize / 64);
-        sliceLanes_.compress(blocks, groups);
-        for (std::size_t l = 0; l < pendingHashes_.size(); ++l) {
-            *pendingHashes_[l].digest = sliceLanes_.finish(l, blocks[l] + groups * 64, job_.sliceSize % 64);
-        }
-        pendingHashes_.clear();
     }
 
-    void hashAndMultiply(InputFile& file, std::uint64_t end) {
-        BlockFile reader;
-        openInput(reader, file);
-        Md5Hasher fileHash;
-        std::uint64_t offset = 0;
-        for (std::size_t k = 0; k < file.slices.size(); ++k) {
-            const std::uint64_t data = std::min(job_.sliceSize, file.length - offset);
-            const std::uint32_t input = file.firstInput + static_cast<std::uint32_t>(k);
-            Md5Hasher sliceHash;
-            std::uint32_t crc = 0;
-            // A full slice read in one piece is hashed later, in lanes.
-            const bool inLanes = data == job_.sliceSize && data <= pieceBytes_;
-            for (std::uint64_t at = 0; at < data;) {
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes_, data - at));
-                std::uint8_t* piece = nextPiece();
-                if (!reader.readExactly(piece, count, offset + at)) {
-                    throw Failure{errno == 0 ? file.source->path + " changed while it was read"
-                                             : "Cannot read " + file.source->path + ": " + systemReason()};
-                }
-                fileHash.updateBytes(piece, count);
-                if (!inLanes) sliceHash.updateBytes(piece, count);
-                crc = crc32Update(crc, piece, count);
-                if (file.source->recoverable && at < end) submitMultiply(input, at, count, 0, end);
-                at += count;
-                workDone_ += count;
-                report("Creating");
-            }
-            // The checksums of a short last slice cover its zero padding.
-            for (std::uint64_t left = job_.sliceSize - data; left != 0;) {
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(zeros_.size(), left));
-                sliceHash.updateBytes(zeros_.data(), count);
-                crc = crc32Update(crc, zeros_.data(), count);
-                left -= count;
-            }
-            if (inLanes) {
-                if (pendingHashes_.size() == kMd5Lanes) hashPendingSlices();
-                pendingHashes_.push_back({current_, &file.slices[k].md5});
-            } else {
-                file.slices[k].md5 = digestOf(sliceHash);
-            }
-            file.slices[k].crc32 = crc;
-            offset += data;
+    void openNext(std::size_t place, InputFile& file) {
+        open_[place] = std::make_unique<OpenInput>();
+        open_[place]->file = &file;
+        open_[place]->ending = file.slices.empty();
+        openInput(open_[place]->reader, file);
+        fileHashes_.start(place);
+    }
+
+    // Reads the next piece of the slice `input` is in: into a piece buffer
+    // when it is multiplied, else into `spare`, a buffer of this round.
+    void readPiece(OpenInput& input, std::size_t place, std::uint8_t* spare, std::uint64_t end) {
+        InputFile& file = *input.file;
+        const std::uint64_t sliceStart = input.slice * job_.sliceSize;
+        const std::uint64_t data = std::min(job_.sliceSize, file.length - sliceStart);
+        if (input.sliceRead == 0) {
+            if (freeSliceLanes_.empty()) runHashLanes();
+            input.sliceLane = freeSliceLanes_.back();
+            freeSliceLanes_.pop_back();
+            sliceHashes_.start(input.sliceLane);
+            input.crc = 0;
         }
-        file.fileMd5 = digestOf(fileHash);
+        const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes_, data - input.sliceRead));
+        const bool multiplied = recoveryCount_ != 0 && file.source->recoverable && input.sliceRead < end;
+        std::uint8_t* piece = multiplied ? nextPiece() : spare;
+        if (!input.reader.readExactly(piece, count, sliceStart + input.sliceRead)) {
+            throw Failure{errno == 0 ? file.source->path + " changed while it was read"
+                                     : "Cannot read " + file.source->path + ": " + systemReason()};
+        }
+        fileHashes_.add(place, piece, count);
+        sliceHashes_.add(input.sliceLane, piece, count);
+        input.crc = crc32Update(input.crc, piece, count);
+        if (multiplied) {
+            submitMultiply(file.firstInput + static_cast<std::uint32_t>(input.slice), input.sliceRead, count, 0, end);
+        }
+        input.sliceRead += count;
+        workDone_ += count;
+        report("Creating");
+        if (input.sliceRead < data) return;
+        // The checksums of a short last slice cover its zero padding.
+        for (std::uint64_t left = job_.sliceSize - data; left != 0;) {
+            const std::size_t pad = static_cast<std::size_t>(std::min<std::uint64_t>(zeros_.size(), left));
+            sliceHashes_.add(input.sliceLane, zeros_.data(), pad);
+            input.crc = crc32Update(input.crc, zeros_.data(), pad);
+            left -= pad;
+        }
+        readSlices_.push_back({&file.slices[input.slice], input.sliceLane, input.crc});
+        input.sliceRead = 0;
+        input.ending = ++input.slice == file.slices.size();
+    }
+
+    // Hashes every piece read since the last run, then takes the MD5s of the
+    // slices and files read whole, whose lanes and places are free again.
+    void runHashLanes() {
+        fileHashes_.flush();
+        sliceHashes_.flush();
+        for (const ReadSlice& slice : readSlices_) {
+            slice.checksum->md5 = sliceHashes_.finish(slice.lane);
+            slice.checksum->crc32 = slice.crc;
+            freeSliceLanes_.push_back(slice.lane);
+        }
+        readSlices_.clear();
+        for (std::size_t l = 0; l < kFilesAtOnce; ++l) {
+            if (!open_[l] || !open_[l]->ending) continue;
+            open_[l]->file->fileMd5 = fileHashes_.finish(l);
+            open_[l].reset();
+        }
     }
 
     void multiplyStretch(const InputFile& file, std::uint64_t start, std::uint64_t end) {
@@ -632,8 +681,12 @@ private:
     static constexpr std::uint64_t kNoTicket = ~std::uint64_t{0};
     std::array<std::array<std::uint64_t, 2>, kPiecesInFlight> pieceTickets_ = makeNoTickets();
     std::vector<BatchEntry> batch_;
-    std::vector<PendingSliceHash> pendingHashes_;
-    Md5LaneSet sliceLanes_;
+    std::vector<std::uint8_t> hashedOnly_[kRoundPieces];  // pieces only hashed, one round's
+    std::unique_ptr<OpenInput> open_[kFilesAtOnce];
+    Md5LaneStreams fileHashes_;
+    Md5LaneStreams sliceHashes_;
+    std::vector<std::size_t> freeSliceLanes_;
+    std::vector<ReadSlice> readSlices_;
     std::size_t nextPiece_ = 0;
     std::size_t current_ = 0;
     std::vector<std::uint8_t> zeros_;

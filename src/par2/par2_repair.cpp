@@ -15,6 +15,7 @@
 #include "io/block_file.h"
 #include "par/file_hash_pool.h"
 #include "par2/member_path.h"
+#include "par2/pass_stretch.h"
 #include "rs/gf16_kernel.h"
 #include "rs/gf16_matrix.h"
 #include "rs/staged_file.h"
@@ -46,11 +47,12 @@ private:
     std::map<std::string, std::unique_ptr<BlockFile>> open_;
 };
 
-// Sources read a few at a time and multiplied into every output in one
+// Sources read a batch at a time and multiplied into every output in one
 // pass (mulAddTile), the outputs shared between this thread and a helper:
 // each output stretch goes through memory once per batch, not once per
-// source.
-constexpr std::size_t kBatchSources = 8;
+// source. The stretch narrows (more passes, each reading only its stretch
+// of every source) to pay for the batch.
+constexpr std::size_t kBatchSources = 64;
 
 class SourceBatch {
 public:
@@ -260,9 +262,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             }
         }
         const std::set<std::uint32_t> missingSet(missing.begin(), missing.end());
-        std::size_t stretch = memoryBudget / (m + kBatchSources);
-        stretch = std::max<std::size_t>(stretch - stretch % 64, 64);
-        stretch = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize));
+        const auto stretch = static_cast<std::size_t>(passStretch(set.sliceSize, m, kBatchSources, memoryBudget));
         std::vector<std::uint8_t> outputBytes(stretch * m);
         std::vector<std::uint8_t*> outputs(m);
         for (std::size_t k = 0; k < m; ++k) outputs[k] = outputBytes.data() + k * stretch;
@@ -384,7 +384,11 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     }
     for (const std::string& directory : directories) syncDirectory(directory);
     staged.clear();
-    check.run(set);
+    // Only the rebuilt files are read again: a member found Valid and still
+    // the very same file is not.
+    Par2CheckOptions recheck;
+    recheck.keepUnchangedValid = true;
+    check.run(set, recheck);
     return true;
 }
 

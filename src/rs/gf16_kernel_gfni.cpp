@@ -102,6 +102,9 @@ struct GfniOps {
 // steps and one three-way exclusive or; the tables come from L1.
 constexpr std::size_t kTileGroup = 8;     // outputs summed in registers at once
 constexpr std::size_t kTileStrip = 2048;  // bytes of each source kept in L1 across the groups
+// Sources summed before the group's outputs are updated: their tables (128
+// bytes per source and output) stay in L1 across the strip.
+constexpr std::size_t kTileSources = 16;
 
 struct alignas(64) TileTable {
     __m512i same;
@@ -176,8 +179,11 @@ void gfniMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount, const
         const std::size_t strip = whole - offset < kTileStrip ? whole - offset : kTileStrip;
         for (std::size_t g = 0; g < outputCount; g += kTileGroup) {
             const std::size_t size = outputCount - g < kTileGroup ? outputCount - g : kTileGroup;
-            tileGroupUpTo<kTileGroup>(size, outputs + g, tables.items + g, outputCount, inputs, inputCount, offset,
-                                      strip);
+            for (std::size_t j = 0; j < inputCount; j += kTileSources) {
+                const std::size_t sources = inputCount - j < kTileSources ? inputCount - j : kTileSources;
+                tileGroupUpTo<kTileGroup>(size, outputs + g, tables.items + j * outputCount + g, outputCount,
+                                          inputs + j, sources, offset, strip);
+            }
         }
     }
     if (whole == length) {

@@ -8,6 +8,7 @@
 
 #include "par/md5_compress.h"
 #include "par/md5_hasher.h"
+#include "par/md5_lane_streams.h"
 #include "par/md5_lanes.h"
 
 namespace vorlan {
@@ -49,6 +50,41 @@ TEST(Md5Lanes, CompressionMatchesTheScalarFunctionPerLane) {
                              std::to_string(blockCount));
                 EXPECT_EQ((std::array<std::uint32_t, 4>{states.a[l], states.b[l], states.c[l], states.d[l]}),
                           expected[l]);
+            }
+        }
+    }
+}
+
+// Messages fed in pieces of every length (empty, under a group, a group and a
+// bit), several pieces and flushes per message, lanes busy and idle (one or
+// two busy take the scalar path), restarted after finishing: each digest is
+// that of the message hashed whole.
+TEST(Md5Lanes, StreamsInPiecesGiveTheWholeMessagesDigests) {
+    std::mt19937 random(11);
+    Md5LaneStreams streams;
+    for (std::size_t busyLanes : {std::size_t{1}, std::size_t{2}, std::size_t{9}, kMd5Lanes}) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::vector<std::uint8_t>> messages(busyLanes);
+            std::vector<std::vector<std::vector<std::uint8_t>>> pieces(busyLanes);
+            for (std::size_t l = 0; l < busyLanes; ++l) {
+                streams.start(l);
+                const std::size_t count = 1 + random() % 6;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t sizes[] = {0, 1, 63, 64, 65, 127, 200, 1000};
+                    pieces[l].push_back(randomBytes(random, sizes[random() % 8]));
+                    messages[l].insert(messages[l].end(), pieces[l][k].begin(), pieces[l][k].end());
+                }
+            }
+            // Piece k of every lane, then a flush, until all are in.
+            for (std::size_t k = 0; k < 6; ++k) {
+                for (std::size_t l = 0; l < busyLanes; ++l) {
+                    if (k < pieces[l].size()) streams.add(l, pieces[l][k].data(), pieces[l][k].size());
+                }
+                streams.flush();
+            }
+            for (std::size_t l = 0; l < busyLanes; ++l) {
+                SCOPED_TRACE("busy " + std::to_string(busyLanes) + ", lane " + std::to_string(l));
+                EXPECT_EQ(streams.finish(l), md5Of(messages[l].data(), messages[l].size()));
             }
         }
     }

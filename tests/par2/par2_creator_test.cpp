@@ -194,6 +194,16 @@ std::vector<InputSpec> severalFiles() {
     return {{"zeta.bin", 30000}, {"alpha.bin", 4097}, {"mid.dat", 65536}, {"beta", 1}, {"omega.txt", 12345}};
 }
 
+// More files than are read side by side, of lengths that end them at
+// different times.
+std::vector<InputSpec> manyFiles() {
+    std::vector<InputSpec> files;
+    for (std::size_t i = 0; i < 21; ++i) {
+        files.push_back({"part" + std::to_string(i) + ".bin", 100 + 997 * ((i * 7) % 21)});
+    }
+    return files;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Par2CreatorTable,
     ::testing::Values(CreateCase{"one file", {{"data.bin", 100000}}, 1024, 10},
@@ -206,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RecoveryFileScheme::Limited, std::nullopt, 5},
            CreateCase{"four bytes a block, no recovery", {{"odd", 1001}}, 4, 0},
            CreateCase{"many passes over the data", severalFiles(), 65536, 6, RecoveryFileScheme::Uniform, 2, 0,
-                      6 * 4096}));
+                      6 * 4096},
+           CreateCase{"more files than are read at once", manyFiles(), 1024, 12}));
 
 // Our recovery slices rebuild what was lost, in the tool's hands.
 TEST_F(Par2CreatorTest, TheToolRepairsFromOurRecoverySlices) {

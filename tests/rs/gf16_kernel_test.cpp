@@ -151,7 +151,8 @@ TEST_P(EveryGf16KernelTest, MulAddTileMatchesPortableForManySourcesAndOutputs) {
         std::size_t inputs, outputs, length;
     };
     for (const Shape shape : {Shape{1, 1, 0}, Shape{1, 1, 1}, Shape{2, 9, 255}, Shape{3, 17, 4096},
-                              Shape{8, 5, 2 * 4096 + 130}, Shape{5, 33, 12289}, Shape{16, 3, 65537}}) {
+                              Shape{8, 5, 2 * 4096 + 130}, Shape{5, 33, 12289}, Shape{16, 3, 65537},
+                              Shape{37, 11, 2 * 2048 + 70}}) {
         const std::vector<std::uint16_t> coefficients = randomCoefficients(random, shape.inputs * shape.outputs);
         std::vector<std::unique_ptr<EdgeRegion>> inputs;
         std::vector<const std::uint8_t*> sources;
