@@ -123,12 +123,6 @@ std::array<std::array<std::uint64_t, 2>, kPiecesInFlight> makeNoTickets() {
     return tickets;
 }
 
-Md5Digest digestOf(Md5Hasher& hasher) {
-    Md5Digest digest{};
-    std::memcpy(digest.data(), hasher.digest(), digest.size());
-    return digest;
-}
-
 class Creator {
 public:
     Creator(const Par2CreateJob& job, Par2CreateResult& result) : job_(job), result_(result) {}
@@ -336,14 +330,17 @@ private:
 
         const std::size_t width = static_cast<std::size_t>(stretch);
         recoveryBytes_.assign(static_cast<std::size_t>(recoveryCount_) * (recoveryCount_ != 0 ? width : 0), 0);
-        recoveryHashes_.resize(recoveryCount_);
+        // Each recovery packet's hash begins with the set ID, the type and
+        // the exponent; the slice's stretches follow as they are computed.
+        recoveryHashes_ = std::vector<Md5LaneStreams>((recoveryCount_ + kMd5Lanes - 1) / kMd5Lanes);
+        recoveryPrefixes_.resize(recoveryCount_);
         for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
-            startPacketHash(recoveryHashes_[j], setId_, par2_format::kRecoverySliceType);
-            const std::uint32_t exponent = job_.firstExponent + j;
-            const std::uint8_t little[4] = {static_cast<std::uint8_t>(exponent), static_cast<std::uint8_t>(exponent >> 8),
-                                            static_cast<std::uint8_t>(exponent >> 16),
-                                            static_cast<std::uint8_t>(exponent >> 24)};
-            recoveryHashes_[j].updateBytes(little, sizeof little);
+            PacketBytes& prefix = recoveryPrefixes_[j];
+            prefix.assign(setId_.begin(), setId_.end());
+            prefix.insert(prefix.end(), par2_format::kRecoverySliceType.begin(), par2_format::kRecoverySliceType.end());
+            for (int b = 0; b < 4; ++b) prefix.push_back(static_cast<std::uint8_t>((job_.firstExponent + j) >> (8 * b)));
+            recoveryHashes_[j / kMd5Lanes].start(j % kMd5Lanes);
+            recoveryHashes_[j / kMd5Lanes].add(j % kMd5Lanes, prefix.data(), prefix.size());
         }
         constants_ = par2InputConstants(inputSlices_);
         pieceBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, stretch));
@@ -580,18 +577,20 @@ private:
     }
 
     // Writes the stretch of every recovery slice in its place and adds it
-    // to the slice's packet hash (the stretches come in order).
+    // to the slice's packet hash (the stretches come in order), the hashes
+    // of kMd5Lanes slices side by side.
     void storeStretch(std::uint64_t start, std::uint64_t end) {
         if (recoveryCount_ == 0) return;
         const std::size_t width = recoveryBytes_.size() / recoveryCount_;
         const std::size_t count = static_cast<std::size_t>(end - start);
         for (std::uint32_t j = 0; j < recoveryCount_; ++j) {
             const std::uint8_t* bytes = recoveryBytes_.data() + j * width;
-            recoveryHashes_[j].updateBytes(bytes, count);
+            recoveryHashes_[j / kMd5Lanes].add(j % kMd5Lanes, bytes, count);
             const Place& place = recoveryPlace_[j];
             const std::uint64_t at = place.offset + par2_format::kHeaderSize + par2_format::kRecoverySliceFixedSize + start;
             write(place.output, at, bytes, count);
         }
+        for (Md5LaneStreams& lanes : recoveryHashes_) lanes.flush();
     }
 
     void write(std::size_t output, std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
@@ -628,7 +627,7 @@ private:
                     const std::uint32_t exponent = job_.firstExponent + entry.index;
                     PacketBytes header = packetHeader(setId_, par2_format::kRecoverySliceType,
                                                       par2_format::kRecoverySliceFixedSize + job_.sliceSize,
-                                                      digestOf(recoveryHashes_[entry.index]));
+                                                      recoveryHashes_[entry.index / kMd5Lanes].finish(entry.index % kMd5Lanes));
                     for (int b = 0; b < 4; ++b) header.push_back(static_cast<std::uint8_t>(exponent >> (8 * b)));
                     write(o, entry.offset, header.data(), header.size());
                     break;
@@ -674,7 +673,8 @@ private:
     std::vector<Place> recoveryPlace_;
     std::vector<StagedFile> staged_;
     std::vector<std::uint8_t> recoveryBytes_;
-    std::vector<Md5Hasher> recoveryHashes_;
+    std::vector<Md5LaneStreams> recoveryHashes_;  // of the recovery packets, kMd5Lanes to a set
+    std::vector<PacketBytes> recoveryPrefixes_;
     std::vector<std::uint16_t> constants_;
     std::size_t pieceBytes_ = 0;
     std::vector<std::uint8_t> pieces_[kPiecesInFlight];

@@ -196,6 +196,8 @@ SliceIndex::SliceIndex(const Par2Set& set) : set_(set), sliceSize_(set.sliceSize
             const std::uint64_t length = std::min(sliceSize_, member.size - start);
             if (length == sliceSize_) {
                 full_[member.slices[k].crc32].push_back(key);
+                const std::uint32_t low = member.slices[k].crc32 & 0xffffu;
+                crcFilter_[low / 64] |= std::uint64_t{1} << (low % 64);
             } else {
                 tails_.push_back({length, member.slices[k].crc32, member.slices[k].md5, key});
                 lengths.insert(length);
@@ -206,6 +208,8 @@ SliceIndex::SliceIndex(const Par2Set& set) : set_(set), sliceSize_(set.sliceSize
 }
 
 const std::vector<SliceKey>* SliceIndex::fullWithCrc(std::uint32_t crc) const {
+    const std::uint32_t low = crc & 0xffffu;
+    if ((crcFilter_[low / 64] >> (low % 64) & 1) == 0) return nullptr;
     const auto it = full_.find(crc);
     return it == full_.end() ? nullptr : &it->second;
 }

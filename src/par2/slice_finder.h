@@ -51,6 +51,10 @@ private:
     const Par2Set& set_;
     std::uint64_t sliceSize_;
     std::unordered_map<std::uint32_t, std::vector<SliceKey>> full_;
+    // One bit per value of a CRC's low 16 bits, set when a full slice has
+    // it: the window sliding past damage asks at every byte, and this
+    // answers most of those asks without the map.
+    std::vector<std::uint64_t> crcFilter_ = std::vector<std::uint64_t>(1024, 0);
     std::vector<Tail> tails_;
     std::vector<std::uint64_t> tailLengths_;  // distinct, ascending
 };
