@@ -8,12 +8,14 @@
 namespace vorlan {
 namespace {
 
-constexpr std::size_t kBlockBytes = 0x10000;
+// Bytes read into a lane at a time: 32 KiB keeps the buffers of two workers
+// of 16 lanes at 1 MiB, and the kernel call per block still costs little.
+constexpr std::size_t kBlockBytes = 0x8000;
 constexpr std::size_t kGroupsPerBlock = kBlockBytes / 64;
 // Each lane keeps the kernel reading one window ahead of it: with many files
 // read in turn, sequential read-ahead alone leaves the disk idle between
 // requests on a cold cache.
-constexpr std::size_t kPrefetchBytes = 4 * kBlockBytes;
+constexpr std::size_t kPrefetchBytes = std::size_t{256} << 10;
 
 } // namespace
 

@@ -28,9 +28,6 @@
 namespace vorlan {
 namespace {
 
-// Bytes read at a time, at most. Even, so that a 16-bit word never straddles
-// two reads of one slice.
-constexpr std::size_t kReadPiece = std::size_t{256} << 10;
 // Input pieces multiplied together in one pass over the recovery slices:
 // each recovery stretch goes through memory once per batch, not once per
 // piece. Holding them makes the stretch narrower (see passStretch).
@@ -42,8 +39,11 @@ constexpr std::uint32_t kOutputsPerLane = 16;
 // Files read side by side in the first pass, each hashed in its own MD5
 // lane; a file's MD5 cannot be split, so files are what runs in parallel.
 constexpr std::size_t kFilesAtOnce = kMd5Lanes;
-// Pieces read between two runs of the MD5 lanes.
+// Pieces only hashed (past the first pass's stretch, or of files outside the
+// recovery set) held until the MD5 lanes run: one per slice lane, in two
+// sets, one read while the other's file MD5s are taken.
 constexpr std::size_t kRoundPieces = kMd5Lanes;
+constexpr std::size_t kSpareSets = 2;
 
 struct Failure {
     std::string message;
@@ -82,6 +82,15 @@ struct OpenInput {
     std::size_t sliceLane = 0;     // its MD5 lane
     std::uint32_t crc = 0;         // of those bytes
     bool ending = false;           // read whole: its MD5 is taken at the next run of the lanes
+};
+
+// What the file hashing thread does to its lanes, in order.
+struct FileHashStep {
+    enum class Kind { Start, Add, Finish } kind;
+    std::size_t lane;
+    const std::uint8_t* bytes = nullptr;  // Add
+    std::size_t size = 0;                 // Add
+    Md5Digest* digest = nullptr;          // Finish
 };
 
 // A slice read whole (with its padding) whose MD5 is taken at the next run
@@ -318,7 +327,7 @@ private:
     void computeRecovery() {
         const std::uint64_t stretch =
             recoveryCount_ == 0 ? job_.sliceSize
-                                : passStretch(job_.sliceSize, recoveryCount_, kPiecesInFlight + kRoundPieces,
+                                : passStretch(job_.sliceSize, recoveryCount_, kPiecesInFlight + kSpareSets * kRoundPieces,
                                               job_.memoryBudget);
         const std::uint64_t passes = recoveryCount_ == 0 ? 1 : (job_.sliceSize + stretch - 1) / stretch;
         result_.passes = static_cast<std::uint32_t>(passes);
@@ -343,9 +352,13 @@ private:
             recoveryHashes_[j / kMd5Lanes].add(j % kMd5Lanes, prefix.data(), prefix.size());
         }
         constants_ = par2InputConstants(inputSlices_);
-        pieceBytes_ = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, stretch));
+        // A piece is as wide as the stretch, so that the pieces of a batch
+        // meet the same stretch of the recovery slices and share kernel calls.
+        pieceBytes_ = static_cast<std::size_t>(stretch);
         for (std::vector<std::uint8_t>& piece : pieces_) piece.assign(pieceBytes_ + 2, 0);  // room for the zero after an odd end
-        for (std::vector<std::uint8_t>& piece : hashedOnly_) piece.assign(pieceBytes_, 0);
+        for (auto& spares : hashedOnly_) {
+            for (std::vector<std::uint8_t>& piece : spares) piece.assign(pieceBytes_, 0);
+        }
         zeros_.assign(pieceBytes_, 0);
         for (std::size_t l = 0; l < kMd5Lanes; ++l) freeSliceLanes_.push_back(l);
         // The recovery slices are shared between two multiplying threads
@@ -358,6 +371,9 @@ private:
             lane->shifted.resize(lane->last - lane->first);
             lane->sources.resize(kBatchPieces);
             lane->coefficients.resize(kBatchPieces * (lane->last - lane->first));
+            // The reading thread hashes every byte (a file's MD5 on one core
+            // at most): it must not wait for a core the multiplying takes.
+            lane->thread.runBelowCaller();
             lanes_.push_back(std::move(lane));
         }
 
@@ -469,11 +485,23 @@ private:
                 if (open_[l] && !open_[l]->ending) reading.push_back(l);
             }
             if (reading.empty() && nextFile == files.size()) break;
+            // A round: pieces of the open files in turn, while a buffer is
+            // sure to be free for the next one (piece buffers come back a
+            // batch behind: fewer than a batch taken since the last run of
+            // the lanes are not hashed yet).
             std::size_t turn = 0;
-            for (std::size_t p = 0; p < kRoundPieces && !reading.empty(); ++p) {
+            const std::size_t firstPiece = nextPiece_;
+            // This round's spare buffers were last hashed two rounds ago;
+            // the file hashing thread has let go of them once that round's
+            // task is done, and of the piece buffers then too (a round takes
+            // fewer than a batch of them, and they come back two batches on).
+            spareSet_ = (spareSet_ + 1) % kSpareSets;
+            if (fileHashTickets_[spareSet_] != kNoTicket) fileHasher_.waitFor(fileHashTickets_[spareSet_]);
+            spareUsed_ = 0;
+            while (!reading.empty() && spareUsed_ < kRoundPieces && nextPiece_ - firstPiece < kBatchPieces) {
                 turn %= reading.size();
                 const std::size_t l = reading[turn];
-                readPiece(*open_[l], l, hashedOnly_[p].data(), end);
+                readPiece(*open_[l], l, end);
                 if (open_[l]->ending) {
                     reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(turn));
                 } else {
@@ -481,7 +509,29 @@ private:
                 }
             }
             runHashLanes();
+            submitFileHashes();
         }
+        fileHasher_.drain();
+    }
+
+    // The file MD5s of a single file or two cannot share the lanes; they are
+    // taken on a thread of their own so that this one goes on reading.
+    void submitFileHashes() {
+        if (fileSteps_.empty()) return;
+        fileHashTickets_[spareSet_] = fileHasher_.submit([this, steps = std::move(fileSteps_)] {
+            for (const FileHashStep& step : steps) {
+                switch (step.kind) {
+                case FileHashStep::Kind::Start: fileHashes_.start(step.lane); break;
+                case FileHashStep::Kind::Add: fileHashes_.add(step.lane, step.bytes, step.size); break;
+                case FileHashStep::Kind::Finish:
+                    fileHashes_.flush();
+                    *step.digest = fileHashes_.finish(step.lane);
+                    break;
+                }
+            }
+            fileHashes_.flush();
+        });
+        fileSteps_.clear();
     }
 
     void openNext(std::size_t place, InputFile& file) {
@@ -489,12 +539,12 @@ private:
         open_[place]->file = &file;
         open_[place]->ending = file.slices.empty();
         openInput(open_[place]->reader, file);
-        fileHashes_.start(place);
+        fileSteps_.push_back({FileHashStep::Kind::Start, place});
     }
 
     // Reads the next piece of the slice `input` is in: into a piece buffer
-    // when it is multiplied, else into `spare`, a buffer of this round.
-    void readPiece(OpenInput& input, std::size_t place, std::uint8_t* spare, std::uint64_t end) {
+    // when it is multiplied, else into a spare buffer of this round.
+    void readPiece(OpenInput& input, std::size_t place, std::uint64_t end) {
         InputFile& file = *input.file;
         const std::uint64_t sliceStart = input.slice * job_.sliceSize;
         const std::uint64_t data = std::min(job_.sliceSize, file.length - sliceStart);
@@ -507,12 +557,12 @@ private:
         }
         const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(pieceBytes_, data - input.sliceRead));
         const bool multiplied = recoveryCount_ != 0 && file.source->recoverable && input.sliceRead < end;
-        std::uint8_t* piece = multiplied ? nextPiece() : spare;
+        std::uint8_t* piece = multiplied ? nextPiece() : hashedOnly_[spareSet_][spareUsed_++].data();
         if (!input.reader.readExactly(piece, count, sliceStart + input.sliceRead)) {
             throw Failure{errno == 0 ? file.source->path + " changed while it was read"
                                      : "Cannot read " + file.source->path + ": " + systemReason()};
         }
-        fileHashes_.add(place, piece, count);
+        fileSteps_.push_back({FileHashStep::Kind::Add, place, piece, count});
         sliceHashes_.add(input.sliceLane, piece, count);
         input.crc = crc32Update(input.crc, piece, count);
         if (multiplied) {
@@ -534,10 +584,10 @@ private:
         input.ending = ++input.slice == file.slices.size();
     }
 
-    // Hashes every piece read since the last run, then takes the MD5s of the
-    // slices and files read whole, whose lanes and places are free again.
+    // Hashes the slices' pieces read since the last run and takes the MD5s
+    // of the slices read whole, then has the MD5s of the files read whole
+    // taken: their lanes and places are free again.
     void runHashLanes() {
-        fileHashes_.flush();
         sliceHashes_.flush();
         for (const ReadSlice& slice : readSlices_) {
             slice.checksum->md5 = sliceHashes_.finish(slice.lane);
@@ -547,7 +597,7 @@ private:
         readSlices_.clear();
         for (std::size_t l = 0; l < kFilesAtOnce; ++l) {
             if (!open_[l] || !open_[l]->ending) continue;
-            open_[l]->file->fileMd5 = fileHashes_.finish(l);
+            fileSteps_.push_back({FileHashStep::Kind::Finish, l, nullptr, 0, &open_[l]->file->fileMd5});
             open_[l].reset();
         }
     }
@@ -681,9 +731,13 @@ private:
     static constexpr std::uint64_t kNoTicket = ~std::uint64_t{0};
     std::array<std::array<std::uint64_t, 2>, kPiecesInFlight> pieceTickets_ = makeNoTickets();
     std::vector<BatchEntry> batch_;
-    std::vector<std::uint8_t> hashedOnly_[kRoundPieces];  // pieces only hashed, one round's
+    std::vector<std::uint8_t> hashedOnly_[kSpareSets][kRoundPieces];  // pieces only hashed
+    std::size_t spareSet_ = 0;   // this round's
+    std::size_t spareUsed_ = 0;  // of it
     std::unique_ptr<OpenInput> open_[kFilesAtOnce];
-    Md5LaneStreams fileHashes_;
+    Md5LaneStreams fileHashes_;  // the file hashing thread's only
+    std::vector<FileHashStep> fileSteps_;  // this round's, for that thread
+    std::uint64_t fileHashTickets_[kSpareSets] = {kNoTicket, kNoTicket};
     Md5LaneStreams sliceHashes_;
     std::vector<std::size_t> freeSliceLanes_;
     std::vector<ReadSlice> readSlices_;
@@ -693,6 +747,7 @@ private:
     std::uint64_t workTotal_ = 0;
     std::uint64_t workDone_ = 0;
     // Last, so that their threads stop before the buffers their tasks use go.
+    TaskThread fileHasher_;
     std::vector<std::unique_ptr<Lane>> lanes_;
 };
 

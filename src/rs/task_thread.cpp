@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "rs/task_thread.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace vorlan {
@@ -32,6 +38,19 @@ void TaskThread::waitFor(std::uint64_t ticket) {
     std::unique_lock lock(mutex_);
     done_.wait(lock, [&] { return completed_ > ticket || failure_; });
     rethrowFailure();
+}
+
+void TaskThread::runBelowCaller() {
+    // Nice values are per thread on Linux. A few steps lower give the caller
+    // about twice the helper's share of a contended core; a failure only
+    // leaves the helper as it was.
+    constexpr int kSteps = 4;
+    errno = 0;
+    const int callers = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    if (callers == -1 && errno != 0) return;
+    submit([callers] {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), std::min(callers + kSteps, 19));
+    });
 }
 
 void TaskThread::drain() {

@@ -29,6 +29,10 @@ public:
     // Returns once task `ticket` and every one before it have run.
     void waitFor(std::uint64_t ticket);
     void drain();
+    // Runs the coming tasks a little below the caller's scheduling priority:
+    // a caller feeding as many helpers as there are cores keeps a core
+    // whenever it has work of its own, and the helpers take what is left.
+    void runBelowCaller();
 
 private:
     void run();
