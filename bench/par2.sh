@@ -12,7 +12,8 @@
 # VORLAN_BENCH_TURBO (the par2-turbo binary, default ../shared/peers/par2-turbo),
 # VORLAN_BENCH_PAR2_SLOW=1 also times Debian par2's create and repair (one
 # run each: tens of seconds), VORLAN_BENCH_ONE_FILE=BYTES also creates 10 %
-# of one file of BYTES (2147483648 for the 2 GiB case) with both tools.
+# and 30 % of one file of BYTES (2147483648 for the 2 GiB case) with both
+# tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-3}
@@ -101,11 +102,14 @@ if [[ -n ${VORLAN_BENCH_ONE_FILE:-} ]]; then
     rm -rf "$one"
     "$generate" generate "$one" 20240603 1 "$VORLAN_BENCH_ONE_FILE"
     cd "$one"
+    cat data00.bin > /dev/null
     for ((i = 0; i < runs; i++)); do
-        bench_measure one_create "$cli" create --par2 -q -r 10 -b ours data00.bin
-        rm -f ours*.par2
-        bench_measure one_turbo_c "$turbo" c -q -q -r10 theirs.par2 data00.bin
-        rm -f theirs*.par2
+        for r in 10 30; do
+            bench_measure "one_create$r" "$cli" create --par2 -q -r "$r" -b ours data00.bin
+            rm -f ours*.par2
+            bench_measure "one_turbo_c$r" "$turbo" c -q -q -r"$r" theirs.par2 data00.bin
+            rm -f theirs*.par2
+        done
     done
     cd / && rm -rf "$one"
 fi
@@ -125,4 +129,5 @@ bench_report \
     "5000 files: create / par2-turbo|small_create|small_turbo_c|<= 1.0" \
     "5000 files: verify / par2-turbo|small_verify|small_turbo_v|<= 1.0" \
     "5000 files: verify / md5sum|small_verify|small_md5sum|" \
-    "one file: create / par2-turbo|one_create|one_turbo_c|<= 1.0"
+    "one file: create 10 % / par2-turbo|one_create10|one_turbo_c10|<= 1.0" \
+    "one file: create 30 % / par2-turbo|one_create30|one_turbo_c30|<= 1.0"
