@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -325,6 +326,10 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         }
         rebuiltPaths.push_back(staged[t].temporaryPath());
     }
+    // Taken before the hashing: a rebuilt file still this very file once in
+    // place is known intact without another read.
+    std::vector<std::optional<FileIdentity>> hashedAs;
+    for (const std::string& path : rebuiltPaths) hashedAs.push_back(fileIdentity(path));
     FileHashPool rebuiltHashes(std::move(rebuiltPaths), fileHashWorkerCount());
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const Par2Member& member = set.members[targets[t]];
@@ -383,9 +388,25 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         return false;
     }
     for (const std::string& directory : directories) syncDirectory(directory);
+    // Putting a file in place changes only its ctime; any other change since
+    // it was hashed (or a failed look) leaves it to the check below.
+    const auto sameFile = [](const FileIdentity& a, const FileIdentity& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+               a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+    };
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        Par2Member& member = set.members[targets[t]];
+        const std::optional<FileIdentity> inPlace = fileIdentity(staged[t].targetPath());
+        if (!inPlace || !hashedAs[t] || !sameFile(*inPlace, *hashedAs[t])) continue;
+        member.status = FileStatus::Valid;
+        member.statusText = "Valid";
+        member.foundAs.clear();
+        member.checkedAs = inPlace;
+        member.checkedAt = static_cast<std::int64_t>(std::time(nullptr));
+    }
     staged.clear();
-    // Only the rebuilt files are read again: a member found Valid and still
-    // the very same file is not.
+    // Only files not known intact are read again: a member found Valid, or
+    // rebuilt, and still the very same file is not.
     Par2CheckOptions recheck;
     recheck.keepUnchangedValid = true;
     check.run(set, recheck);

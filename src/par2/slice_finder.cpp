@@ -9,6 +9,7 @@
 
 #include "io/block_file.h"
 #include "par/crc32.h"
+#include "par/md5_lanes.h"
 #include "par2/crc32_window.h"
 
 namespace vorlan {
@@ -16,6 +17,9 @@ namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 constexpr std::size_t kCursorBuffer = std::size_t{64} << 10;
+// Whole windows read at once where the slices lie in order, their MD5s
+// taken side by side in lanes: at most this many bytes of them.
+constexpr std::size_t kRunBytes = std::size_t{4} << 20;
 
 // Reads a file forwards one byte at a time from a buffer refilled in pieces.
 class ByteCursor {
@@ -55,6 +59,9 @@ public:
         const std::uint64_t window = index_.sliceSize();
         std::uint64_t position = 0;
         while (index_.hasFull() && length >= window && position <= length - window) {
+            const std::uint64_t before = position;
+            if (!matchRun(position)) return false;
+            if (position != before) continue;
             std::uint32_t crc = 0;
             if (!crcOf(position, window, crc)) return false;
             bool matched = false;
@@ -147,6 +154,43 @@ private:
         return true;
     }
 
+    // The windows from `position` on, one after another, while each is a
+    // slice: read together, their MD5s taken in lanes. Moves `position` past
+    // those found; the first window that is not one is left to the caller.
+    bool matchRun(std::uint64_t& position) {
+        const std::uint64_t window = index_.sliceSize();
+        const std::uint64_t fits = std::min<std::uint64_t>(kMd5Lanes, kRunBytes / window);
+        const std::size_t count = static_cast<std::size_t>(std::min(fits, (file_.length() - position) / window));
+        if (count < 3) return true;  // too few to share the lanes
+        const auto size = static_cast<std::size_t>(window);
+        run_.resize(count * size);
+        if (!file_.readExactly(run_.data(), run_.size(), position)) return false;
+        const std::vector<SliceKey>* candidates[kMd5Lanes] = {};
+        const std::uint8_t* blocks[kMd5Lanes] = {};
+        std::size_t named = 0;  // the leading windows whose CRC names a slice
+        for (; named < count; ++named) {
+            blocks[named] = run_.data() + named * size;
+            candidates[named] = index_.fullWithCrc(crc32Update(0, blocks[named], size));
+            if (candidates[named] == nullptr) break;
+            lanes_.start(named);
+        }
+        for (std::size_t w = named; w < kMd5Lanes; ++w) blocks[w] = nullptr;
+        if (named == 0) return true;
+        lanes_.compress(blocks, size / 64);
+        for (std::size_t w = 0; w < named; ++w) {
+            const Md5Digest digest = lanes_.finish(w, blocks[w] + size / 64 * 64, size % 64);
+            bool matched = false;
+            for (const SliceKey& key : *candidates[w]) {
+                if (index_.md5Of(key) != digest) continue;
+                found_.push_back({key, position});
+                matched = true;
+            }
+            if (!matched) break;
+            position += window;
+        }
+        return true;
+    }
+
     // Every short last slice at `offset`; `matchedLength` is the longest found.
     bool matchTails(std::uint64_t offset, std::uint64_t& matchedLength) {
         matchedLength = 0;
@@ -181,6 +225,8 @@ private:
     std::vector<FoundSlice>& found_;
     std::vector<std::uint8_t> piece_;
     RollingCrc32 rolling_;
+    std::vector<std::uint8_t> run_;
+    Md5LaneSet lanes_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> tried_;
 };
 
