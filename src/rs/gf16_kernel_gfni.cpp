@@ -167,12 +167,12 @@ void gfniMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount, const
     if (outputCount == 0 || inputCount == 0) {
         return;
     }
-    gf16_tiled::OwnedArray<GfniOps, TileTable> tables(inputCount * outputCount);
+    TileTable* const tables = gf16_tiled::threadScratch<TileTable>(inputCount * outputCount);
     for (std::size_t i = 0; i < inputCount * outputCount; ++i) {
         GfniOps::Coefficient c;
         GfniOps::prepare(c, coefficients[i]);
         const GfniOps::Table table = GfniOps::load(c);
-        tables.items[i] = {table.same, table.cross};
+        tables[i] = {table.same, table.cross};
     }
     const std::size_t whole = length - length % 64;
     for (std::size_t offset = 0; offset < whole; offset += kTileStrip) {
@@ -181,7 +181,7 @@ void gfniMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount, const
             const std::size_t size = outputCount - g < kTileGroup ? outputCount - g : kTileGroup;
             for (std::size_t j = 0; j < inputCount; j += kTileSources) {
                 const std::size_t sources = inputCount - j < kTileSources ? inputCount - j : kTileSources;
-                tileGroupUpTo<kTileGroup>(size, outputs + g, tables.items + j * outputCount + g, outputCount,
+                tileGroupUpTo<kTileGroup>(size, outputs + g, tables + j * outputCount + g, outputCount,
                                           inputs + j, sources, offset, strip);
             }
         }
@@ -203,7 +203,7 @@ void gfniMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount, const
     const __m512i unsort = repeatInLanes(kInterleaveFirst, kInterleaveSecond);
     for (std::size_t k = 0; k < outputCount; ++k) {
         __m512i acc[1];
-        sumGroup<1>(acc, tables.items + k, outputCount, sources.items, inputCount, 0);
+        sumGroup<1>(acc, tables + k, outputCount, sources.items, inputCount, 0);
         alignas(64) std::uint8_t product[64];
         _mm512_store_si512(product, _mm512_shuffle_epi8(acc[0], unsort));
         for (std::size_t i = 0; i < rest; ++i) {

@@ -28,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace vorlan::gf16_tiled {
 
@@ -124,6 +125,16 @@ struct OwnedArray {
     T* items;
 };
 
+// Room for `count` items of T, kept by the calling thread from call to call:
+// the tables of a tile call allocated afresh each time left a thread that
+// multiplies many batches with megabytes of freed pages in its heap.
+template <class T>
+T* threadScratch(std::size_t count) {
+    thread_local std::vector<T> scratch;
+    if (scratch.size() < count) scratch.resize(count);
+    return scratch.data();
+}
+
 // Many sources into many outputs. Every coefficient table is prepared once
 // per call; then, strip by strip, each group of outputs takes the products
 // of every source's strip before the next group comes, so the group's strips
@@ -134,16 +145,16 @@ void mulAddTile(std::uint8_t* const* outputs, std::size_t outputCount,
                 const std::uint8_t* const* inputs, std::size_t inputCount,
                 const std::uint16_t* coefficients, std::size_t length) {
     const std::size_t whole = length - length % Ops::kWidth;
-    OwnedArray<Ops, typename Ops::Coefficient> prepared(inputCount * outputCount);
+    typename Ops::Coefficient* const prepared = threadScratch<typename Ops::Coefficient>(inputCount * outputCount);
     for (std::size_t i = 0; i < inputCount * outputCount; ++i) {
-        Ops::prepare(prepared.items[i], coefficients[i]);
+        Ops::prepare(prepared[i], coefficients[i]);
     }
     for (std::size_t offset = 0; offset < whole; offset += kTileStrip) {
         const std::size_t strip = whole - offset < kTileStrip ? whole - offset : kTileStrip;
         for (std::size_t g = 0; g < outputCount; g += Ops::kGroup) {
             const std::size_t size = outputCount - g < Ops::kGroup ? outputCount - g : Ops::kGroup;
             for (std::size_t j = 0; j < inputCount; ++j) {
-                groupMulAddUpTo<Ops, Ops::kGroup>(size, outputs + g, prepared.items + j * outputCount + g,
+                groupMulAddUpTo<Ops, Ops::kGroup>(size, outputs + g, prepared + j * outputCount + g,
                                                   offset, inputs[j] + offset, strip);
             }
         }
@@ -154,7 +165,7 @@ void mulAddTile(std::uint8_t* const* outputs, std::size_t outputCount,
             tails.items[k] = outputs[k] + whole;
         }
         for (std::size_t j = 0; j < inputCount; ++j) {
-            tailMulAdd<Ops>(tails.items, prepared.items + j * outputCount, outputCount, inputs[j] + whole,
+            tailMulAdd<Ops>(tails.items, prepared + j * outputCount, outputCount, inputs[j] + whole,
                             length - whole);
         }
     }
