@@ -480,11 +480,13 @@ private:
         std::size_t nextFile = 0;
         for (;;) {
             std::vector<std::size_t> reading;  // places of the open files with bytes left
+            bool anyOpen = false;  // an empty file has none, and is finished all the same
             for (std::size_t l = 0; l < kFilesAtOnce; ++l) {
                 if (!open_[l] && nextFile < files.size()) openNext(l, *files[nextFile++]);
                 if (open_[l] && !open_[l]->ending) reading.push_back(l);
+                anyOpen = anyOpen || open_[l] != nullptr;
             }
-            if (reading.empty() && nextFile == files.size()) break;
+            if (!anyOpen) break;
             // A round: pieces of the open files in turn, while a buffer is
             // sure to be free for the next one (piece buffers come back a
             // batch behind: fewer than a batch taken since the last run of
