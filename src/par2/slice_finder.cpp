@@ -155,26 +155,29 @@ private:
     }
 
     // The windows from `position` on, one after another, while each is a
-    // slice: read together, their MD5s taken in lanes. Moves `position` past
-    // those found; the first window that is not one is left to the caller.
+    // slice: their MD5s taken together in lanes. Windows are read one at a
+    // time up to the first whose CRC names no slice, so damage costs at most
+    // one window read twice. Moves `position` past those found; the first
+    // window that is not one is left to the caller.
     bool matchRun(std::uint64_t& position) {
         const std::uint64_t window = index_.sliceSize();
-        const std::uint64_t fits = std::min<std::uint64_t>(kMd5Lanes, kRunBytes / window);
+        // Larger windows are left to the caller, which reads them in pieces.
+        if (window > kRunBytes) return true;
+        const std::uint64_t fits = std::min<std::uint64_t>(kRunBytes / window, kMd5Lanes);
         const std::size_t count = static_cast<std::size_t>(std::min(fits, (file_.length() - position) / window));
-        if (count < 3) return true;  // too few to share the lanes
         const auto size = static_cast<std::size_t>(window);
         run_.resize(count * size);
-        if (!file_.readExactly(run_.data(), run_.size(), position)) return false;
         const std::vector<SliceKey>* candidates[kMd5Lanes] = {};
         const std::uint8_t* blocks[kMd5Lanes] = {};
         std::size_t named = 0;  // the leading windows whose CRC names a slice
         for (; named < count; ++named) {
-            blocks[named] = run_.data() + named * size;
-            candidates[named] = index_.fullWithCrc(crc32Update(0, blocks[named], size));
+            std::uint8_t* bytes = run_.data() + named * size;
+            if (!file_.readExactly(bytes, size, position + named * window)) return false;
+            candidates[named] = index_.fullWithCrc(crc32Update(0, bytes, size));
             if (candidates[named] == nullptr) break;
+            blocks[named] = bytes;
             lanes_.start(named);
         }
-        for (std::size_t w = named; w < kMd5Lanes; ++w) blocks[w] = nullptr;
         if (named == 0) return true;
         lanes_.compress(blocks, size / 64);
         for (std::size_t w = 0; w < named; ++w) {
