@@ -7,11 +7,7 @@
 namespace vorlan {
 
 void Md5LaneStreams::start(std::size_t lane) {
-    constexpr std::uint32_t kInitialState[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
-    states_.a[lane] = kInitialState[0];
-    states_.b[lane] = kInitialState[1];
-    states_.c[lane] = kInitialState[2];
-    states_.d[lane] = kInitialState[3];
+    set_.start(lane);
     lanes_[lane] = Lane{};
 }
 
@@ -48,11 +44,9 @@ void Md5LaneStreams::flush() {
             }
         }
         if (carries) {
-            md5CompressLanes(states_, blocks, 1);
+            set_.compress(blocks, 1);
             for (std::size_t l = 0; l < kMd5Lanes; ++l) {
-                if (blocks[l] == nullptr) continue;
-                lanes_[l].carried = 0;
-                lanes_[l].hashed += 64;
+                if (blocks[l] != nullptr) lanes_[l].carried = 0;
             }
             continue;
         }
@@ -67,11 +61,9 @@ void Md5LaneStreams::flush() {
             groups = groups == 0 ? whole : std::min(groups, whole);
         }
         if (groups == 0) break;
-        md5CompressLanes(states_, blocks, groups);
+        set_.compress(blocks, groups);
         for (std::size_t l = 0; l < kMd5Lanes; ++l) {
-            if (blocks[l] == nullptr) continue;
-            lanes_[l].offset += groups * 64;
-            lanes_[l].hashed += groups * 64;
+            if (blocks[l] != nullptr) lanes_[l].offset += groups * 64;
         }
     }
     for (Lane& lane : lanes_) {
@@ -82,13 +74,7 @@ void Md5LaneStreams::flush() {
 }
 
 Md5Digest Md5LaneStreams::finish(std::size_t lane) const {
-    const Lane& source = lanes_[lane];
-    Md5Hasher hasher;
-    hasher.resume({states_.a[lane], states_.b[lane], states_.c[lane], states_.d[lane]}, source.hashed);
-    if (source.carried != 0) hasher.updateBytes(source.carry, source.carried);
-    Md5Digest digest{};
-    std::memcpy(digest.data(), hasher.digest(), digest.size());
-    return digest;
+    return set_.finish(lane, lanes_[lane].carry, lanes_[lane].carried);
 }
 
 } // namespace vorlan

@@ -34,13 +34,12 @@ private:
         std::size_t offset = 0;  // bytes of it taken
         std::uint8_t carry[64] = {};
         std::size_t carried = 0;
-        std::uint64_t hashed = 0;  // bytes compressed into the state
     };
     // Moves leftover bytes into the carry until it is full or the next piece
     // has a whole group to give.
     static void settle(Lane& lane);
 
-    Md5LaneStates states_{};
+    Md5LaneSet set_;  // the states, and the whole groups hashed
     Lane lanes_[kMd5Lanes];
 };
 
