@@ -18,7 +18,7 @@
 
 #include <unistd.h>
 
-#include "par/crc32.h"
+#include "hash/crc32.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 
 #include "app/file_system.h"
 #include "app/user_interface.h"
-#include "par/parity_set.h"
-#include "rs/creation_engine.h"
-#include "rs/gf_kernel.h"
-#include "rs/recovery_engine.h"
+#include "par1/parity_set.h"
+#include "par1/creation_engine.h"
+#include "gf/gf_kernel.h"
+#include "par1/recovery_engine.h"
 
 namespace {
 

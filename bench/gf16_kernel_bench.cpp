@@ -23,8 +23,8 @@
 
 #include <unistd.h>
 
-#include "rs/gf16_field.h"
-#include "rs/gf16_kernel.h"
+#include "gf/gf16_field.h"
+#include "gf/gf16_kernel.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include <unistd.h>
 
-#include "rs/galois_field.h"
-#include "rs/gf_kernel.h"
+#include "gf/galois_field.h"
+#include "gf/gf_kernel.h"
 
 namespace {
 

@@ -25,9 +25,9 @@
 #include <vector>
 
 #include "io/stream_reader.h"
-#include "par/hash_file.h"
-#include "par/md5_hasher.h"
-#include "par/md5_lanes.h"
+#include "hash/hash_file.h"
+#include "hash/md5_hasher.h"
+#include "hash/md5_lanes.h"
 
 #ifdef VORLAN_HAVE_OPENSSL
 #include <openssl/evp.h>

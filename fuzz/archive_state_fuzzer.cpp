@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "ops/archive_state_memory.h"
+#include "set/archive_state_memory.h"
 
 using namespace vorlan;
 using vorlan::fuzz::require;

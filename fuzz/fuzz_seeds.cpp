@@ -17,12 +17,12 @@
 #include "app/settings_document.h"
 #include "app/settings_store.h"
 #include "app/user_interface.h"
-#include "ops/archive_state_memory.h"
-#include "par/data_file.h"
-#include "par/par_name.h"
-#include "par/parity_file.h"
-#include "par/parity_set.h"
-#include "rs/creation_engine.h"
+#include "set/archive_state_memory.h"
+#include "par1/data_file.h"
+#include "app/stored_names.h"
+#include "par1/parity_file.h"
+#include "par1/parity_set.h"
+#include "par1/creation_engine.h"
 
 namespace fs = std::filesystem;
 using namespace vorlan;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "par/data_file.h"
-#include "par/par_format.h"
-#include "par/par_name.h"
-#include "par/parity_file.h"
+#include "par1/data_file.h"
+#include "par1/par_format.h"
+#include "app/stored_names.h"
+#include "par1/parity_file.h"
 #include "scratch_directory.h"
 
 using namespace vorlan;

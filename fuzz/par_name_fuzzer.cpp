@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "par/par_format.h"
-#include "par/par_name.h"
+#include "par1/par_format.h"
+#include "app/stored_names.h"
 
 using namespace vorlan;
 using vorlan::fuzz::require;

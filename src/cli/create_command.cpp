@@ -11,10 +11,10 @@
 #include "cli/commands.h"
 #include "cli/create_request.h"
 #include "cli/interrupt.h"
-#include "ops/archive_state_memory.h"
+#include "set/archive_state_memory.h"
 #include "ops/create_parity_rules.h"
-#include "par/md5_hasher.h"
-#include "par/parity_set.h"
+#include "hash/md5_hasher.h"
+#include "par1/parity_set.h"
 
 namespace vorlan::cli {
 namespace {

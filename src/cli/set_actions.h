@@ -7,7 +7,7 @@
 
 #include "cli/set_report.h"
 #include "set/set_records.h"
-#include "rs/recovery_engine.h"
+#include "par1/recovery_engine.h"
 
 namespace vorlan::cli {
 

@@ -19,8 +19,8 @@
 #include "cli/progress_line.h"
 #include "cli/set_actions.h"
 #include "cli/set_run.h"
-#include "set/set_discovery.h"
-#include "rs/volume_search.h"
+#include "ops/set_formats.h"
+#include "par1/volume_search.h"
 
 namespace vorlan::cli {
 namespace {

@@ -10,9 +10,9 @@
 #include "cli/progress_line.h"
 #include "cli/summary_line.h"
 #include "cli/verdict.h"
-#include "par/file_status.h"
-#include "par/md5_hasher.h"
-#include "rs/recovery_engine.h"
+#include "set/file_status.h"
+#include "hash/md5_hasher.h"
+#include "par1/recovery_engine.h"
 
 namespace vorlan::cli {
 namespace {

@@ -9,8 +9,8 @@
 #include "cli/exit_codes.h"
 #include "cli/json_writer.h"
 #include "ops/set_controller.h"
-#include "par/data_file.h"
-#include "par/parity_file.h"
+#include "par1/data_file.h"
+#include "par1/parity_file.h"
 #include "set/set_records.h"
 
 namespace vorlan::cli {

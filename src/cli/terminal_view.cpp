@@ -9,7 +9,7 @@
 #include "app/file_system.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_size.h"
-#include "par/file_status.h"
+#include "set/file_status.h"
 
 namespace vorlan::cli {
 namespace {

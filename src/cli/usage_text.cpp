@@ -3,8 +3,8 @@
 
 #include <initializer_list>
 
-#include "par/par_format.h"
-#include "par/parity_file.h"
+#include "par1/par_format.h"
+#include "par1/parity_file.h"
 
 namespace vorlan::cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/user_interface.h"
-#include "set/set_discovery.h"
+#include "ops/set_formats.h"
 
 namespace vorlan {
 

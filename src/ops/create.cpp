@@ -14,16 +14,16 @@
 #include "app/options.h"
 #include "app/settings_document.h"
 #include "app/settings_store.h"
-#include "ops/archive_state_memory.h"
+#include "set/archive_state_memory.h"
 #include "ops/create_parity_rules.h"
-#include "ops/rename_plan.h"
-#include "ops/repair_memory.h"
+#include "set/rename_plan.h"
+#include "app/repair_memory.h"
 #include "ops/set_controller.h"
-#include "par/checked_file.h"
+#include "set/checked_file.h"
 #include "par2/create_plan.h"
 #include "par2/member_path.h"
 #include "par2/par2_creator.h"
-#include "rs/creation_engine.h"
+#include "par1/creation_engine.h"
 
 namespace vorlan {
 namespace {

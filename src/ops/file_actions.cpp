@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "app/display_text.h"
-#include "ops/check_texts.h"
-#include "ops/rename_plan.h"
+#include "set/check_texts.h"
+#include "set/rename_plan.h"
 #include "ops/set_controller.h"
 #include "par2/member_path.h"
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <new>
 
-#include "ops/fix_names_scan.h"
-#include "ops/par2_renames.h"
-#include "ops/rename_plan.h"
+#include "par1/fix_names_scan.h"
+#include "par2/par2_renames.h"
+#include "set/rename_plan.h"
 #include "ops/set_controller.h"
 
 namespace vorlan {

@@ -9,8 +9,8 @@
 #include "app/display_text.h"
 #include "app/options.h"
 #include "ops/set_controller.h"
-#include "rs/staged_file.h"
-#include "set/set_discovery.h"
+#include "io/staged_file.h"
+#include "ops/set_formats.h"
 
 namespace vorlan {
 namespace {

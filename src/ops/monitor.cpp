@@ -8,7 +8,7 @@
 
 #include "app/file_system.h"
 #include "app/options.h"
-#include "ops/monitor_texts.h"
+#include "set/monitor_texts.h"
 #include "ops/set_controller.h"
 
 namespace vorlan {

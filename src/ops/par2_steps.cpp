@@ -3,9 +3,9 @@
 // the missing-file scan and the rebuild.
 
 #include "app/file_system.h"
-#include "ops/check_texts.h"
-#include "ops/par2_state_memory.h"
-#include "ops/repair_memory.h"
+#include "set/check_texts.h"
+#include "par2/par2_state_memory.h"
+#include "app/repair_memory.h"
 #include "ops/set_controller.h"
 #include "par2/par2_repair.h"
 

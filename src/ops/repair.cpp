@@ -7,7 +7,7 @@
 
 #include "app/options.h"
 #include "ops/set_controller.h"
-#include "rs/recovery_engine.h"
+#include "par1/recovery_engine.h"
 
 namespace vorlan {
 

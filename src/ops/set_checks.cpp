@@ -11,12 +11,12 @@
 #include "app/file_system.h"
 #include "app/settings_document.h"
 #include "app/settings_store.h"
-#include "ops/check_texts.h"
-#include "ops/archive_state_memory.h"
-#include "ops/par2_state_memory.h"
+#include "set/check_texts.h"
+#include "set/archive_state_memory.h"
+#include "par2/par2_state_memory.h"
 #include "ops/set_controller.h"
-#include "ops/validation_pool.h"
-#include "par/checked_file.h"
+#include "par1/validation_pool.h"
+#include "set/checked_file.h"
 
 namespace vorlan {
 namespace {

@@ -10,11 +10,11 @@
 #include "app/progress.h"
 #include "ops/controller_view.h"
 #include "ops/file_menu.h"
-#include "par/parity_set.h"
+#include "par1/parity_set.h"
 #include "par2/par2_check.h"
 #include "par2/par2_set.h"
-#include "rs/recovery_engine.h"
-#include "set/set_discovery.h"
+#include "par1/recovery_engine.h"
+#include "ops/set_formats.h"
 #include "set/set_records.h"
 
 namespace vorlan {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "par2/crc32_window.h"
 
-#include "par/crc32.h"
+#include "hash/crc32.h"
 
 namespace vorlan {
 namespace {

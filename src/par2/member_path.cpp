@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/file_system.h"
-#include "par/par_name.h"
+#include "app/stored_names.h"
 
 namespace vorlan {
 namespace {

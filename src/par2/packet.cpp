@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "par/par_name.h"
+#include "app/stored_names.h"
 
 namespace vorlan {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "par/md5_hasher.h"
+#include "hash/md5_hasher.h"
 #include "par2/packet.h"
 
 namespace vorlan {

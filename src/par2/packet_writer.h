@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "par/md5_hasher.h"
+#include "hash/md5_hasher.h"
 #include "par2/par2_format.h"
 
 namespace vorlan {

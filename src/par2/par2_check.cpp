@@ -14,11 +14,11 @@
 
 #include "app/file_system.h"
 #include "io/block_file.h"
-#include "par/file_hash_pool.h"
-#include "par/par_messages.h"
+#include "hash/file_hash_pool.h"
+#include "par1/par_messages.h"
 #include "par2/member_path.h"
 #include "par2/par2_format.h"
-#include "rs/staged_file.h"
+#include "io/staged_file.h"
 
 namespace vorlan {
 namespace {

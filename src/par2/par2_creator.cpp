@@ -13,17 +13,17 @@
 
 #include "app/file_system.h"
 #include "io/block_file.h"
-#include "par/crc32.h"
-#include "par/md5_lane_streams.h"
+#include "hash/crc32.h"
+#include "hash/md5_lane_streams.h"
 #include "par2/create_plan.h"
 #include "par2/packet.h"
 #include "par2/packet_writer.h"
 #include "par2/pass_stretch.h"
 #include "par2/par2_format.h"
-#include "rs/gf16_field.h"
-#include "rs/gf16_kernel.h"
-#include "rs/staged_file.h"
-#include "rs/task_thread.h"
+#include "gf/gf16_field.h"
+#include "gf/gf16_kernel.h"
+#include "io/staged_file.h"
+#include "io/task_thread.h"
 
 namespace vorlan {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/progress.h"
-#include "par/md5_hasher.h"
+#include "hash/md5_hasher.h"
 
 namespace vorlan {
 

@@ -14,13 +14,13 @@
 #include "app/display_text.h"
 #include "app/file_system.h"
 #include "io/block_file.h"
-#include "par/file_hash_pool.h"
+#include "hash/file_hash_pool.h"
 #include "par2/member_path.h"
 #include "par2/pass_stretch.h"
-#include "rs/gf16_kernel.h"
-#include "rs/gf16_matrix.h"
-#include "rs/staged_file.h"
-#include "rs/task_thread.h"
+#include "gf/gf16_kernel.h"
+#include "gf/gf16_matrix.h"
+#include "io/staged_file.h"
+#include "io/task_thread.h"
 
 namespace vorlan {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/file_system.h"
-#include "par/file_status.h"
-#include "par/md5_hasher.h"
+#include "set/file_status.h"
+#include "hash/md5_hasher.h"
 #include "par2/packet.h"
 
 namespace vorlan {

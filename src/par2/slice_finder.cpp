@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 
 #include "io/block_file.h"
-#include "par/crc32.h"
-#include "par/md5_lanes.h"
+#include "hash/crc32.h"
+#include "hash/md5_lanes.h"
 #include "par2/crc32_window.h"
 
 namespace vorlan {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "par/data_file.h"
-#include "par/file_status.h"
-#include "par/parity_file.h"
+#include "par1/data_file.h"
+#include "set/file_status.h"
+#include "par1/parity_file.h"
 #include "par2/par2_set.h"
 
 namespace vorlan {

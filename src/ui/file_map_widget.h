@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ops/file_menu.h"
-#include "par/parity_set.h"
+#include "par1/parity_set.h"
 #include "set/set_records.h"
 
 namespace vorlan {

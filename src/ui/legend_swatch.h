@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "par/file_status.h"
+#include "set/file_status.h"
 
 namespace vorlan {
 

@@ -14,7 +14,7 @@
 #include "app/file_system.h"
 #include "app/options.h"
 #include "app/settings_store.h"
-#include "ops/archive_state_memory.h"
+#include "set/archive_state_memory.h"
 #include "ui/help_dialog.h"
 
 namespace vorlan {

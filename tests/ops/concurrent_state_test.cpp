@@ -18,7 +18,7 @@
 
 #include "app/options.h"
 #include "app/settings_document.h"
-#include "ops/archive_state_memory.h"
+#include "set/archive_state_memory.h"
 #include "support/scoped_environment.h"
 #include "support/temp_directory.h"
 

@@ -17,7 +17,7 @@
 
 #include "app/options.h"
 #include "ops/set_controller.h"
-#include "rs/creation_engine.h"
+#include "par1/creation_engine.h"
 #include "support/par_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_view.h"

@@ -17,7 +17,7 @@
 #include "app/file_faults.h"
 #include "app/settings_store.h"
 #include "controller_fixture.h"
-#include "rs/staged_file.h"
+#include "io/staged_file.h"
 
 namespace vorlan::testing {
 namespace {

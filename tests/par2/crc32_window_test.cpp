@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "par/crc32.h"
+#include "hash/crc32.h"
 #include "par2/crc32_window.h"
 #include "support/par_fixture.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "par/data_file.h"
-#include "par/parity_file.h"
+#include "par1/data_file.h"
+#include "par1/parity_file.h"
 #include "support/par_fixture.h"
 #include "support/recording_ui.h"
 #include "support/scoped_environment.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "par/md5_hasher.h"
+#include "hash/md5_hasher.h"
 
 namespace vorlan::testing {
 

@@ -12,7 +12,7 @@
 
 #include "app/options.h"
 #include "app/settings_store.h"
-#include "ops/archive_state_memory.h"
+#include "set/archive_state_memory.h"
 #include "ui/preferences_dialog.h"
 #include "ui_test_support.h"
 

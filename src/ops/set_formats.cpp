@@ -1,0 +1,131 @@
+// SPDX-License-Identifier: MIT
+#include "ops/set_formats.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/file_system.h"
+#include "io/file_descriptor.h"
+#include "par1/parity_file.h"
+#include "par2/packet.h"
+#include "par2/par2_set.h"
+
+namespace vorlan {
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// A set: the format's byte and the set hash or recovery set ID.
+using SetKey = std::pair<int, Md5Digest>;
+
+struct Candidate {
+    std::uint32_t rank = 0;  // the lowest is loaded: the index file first
+    std::string path;
+};
+
+// The recovery set ID in the first packet header of a PAR 2.0 file. It is
+// only used to tell sets apart here; the load checks every packet.
+bool firstPacketSetId(const std::string& path, Md5Digest& setId) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) return false;
+    std::uint8_t bytes[par2_format::kHeaderSize] = {};
+    if (::pread(fd.get(), bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+    PacketHeader header;
+    if (!readPacketHeader(bytes, header)) return false;
+    setId = header.setId;
+    return true;
+}
+
+// The set `path` belongs to and its rank among the set's files.
+bool identify(const std::string& directory, const std::string& name, SetKey& key,
+              std::uint32_t& rank) {
+    ParityFile file;
+    std::string generator;
+    std::vector<DataFile> listed;
+    if (file.readHeader(directory, name, generator, listed)) {
+        key = {1, file.setHash};
+        rank = file.volumeNumber;
+        return true;
+    }
+    const std::string path = joinPath(directory, name);
+    Md5Digest setId{};
+    if (!startsWithPar2Magic(path) || !firstPacketSetId(path, setId)) return false;
+    key = {2, setId};
+    // "NAME.par2" before "NAME.vol00+01.par2" and the rest.
+    rank = name.find(".vol") == std::string::npos && hasPar2Extension(name) ? 0 : 1;
+    return true;
+}
+
+void searchDirectory(const std::string& directory, bool recursive,
+                     std::map<SetKey, Candidate>& sets, std::vector<std::string>& problems) {
+    std::vector<std::string> names;
+    {
+        const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
+        if (!listing) {
+            problems.push_back(directory + ": " + std::strerror(errno));
+            return;
+        }
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = joinPath(directory, name);
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) != 0) continue;
+        if (S_ISDIR(entry.st_mode)) {
+            if (recursive) searchDirectory(path, recursive, sets, problems);
+            continue;
+        }
+        // A link to a regular file is followed as Load would; anything else
+        // (FIFOs, devices, sockets) is never opened.
+        if (S_ISLNK(entry.st_mode) && (::stat(path.c_str(), &entry) != 0 || S_ISDIR(entry.st_mode))) {
+            continue;
+        }
+        if (!S_ISREG(entry.st_mode)) continue;
+        SetKey key;
+        std::uint32_t rank = 0;
+        if (!identify(directory, name, key, rank)) continue;
+        const auto found = sets.find(key);
+        if (found == sets.end() || rank < found->second.rank) sets[key] = Candidate{rank, path};
+    }
+}
+
+} // namespace
+
+SetFormat setFormatOf(const std::string& path) {
+    return startsWithPar2Magic(path) ? SetFormat::Par2 : SetFormat::Par1;
+}
+
+bool isParFile(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    SetKey key;
+    std::uint32_t rank = 0;
+    return identify(slash == std::string::npos ? "." : path.substr(0, slash),
+                    slash == std::string::npos ? path : path.substr(slash + 1), key, rank);
+}
+
+std::vector<std::string> findParSets(const std::string& directory, bool recursive,
+                                     std::vector<std::string>& problems) {
+    std::map<SetKey, Candidate> sets;
+    searchDirectory(directory, recursive, sets, problems);
+    std::vector<std::string> paths;
+    for (const auto& entry : sets) paths.push_back(entry.second.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace vorlan

@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "hash/md5_compress.h"
+#include "hash/md5_hasher.h"
+#include "hash/md5_lane_streams.h"
+#include "hash/md5_lanes.h"
+
+namespace vorlan {
+namespace {
+
+std::vector<std::uint8_t> randomBytes(std::mt19937& random, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// Every kernel this machine runs, lanes of any state, some idle (a whole
+// run of eight idle in one case), against the scalar compression per lane.
+TEST(Md5Lanes, CompressionMatchesTheScalarFunctionPerLane) {
+    std::mt19937 random(7);
+    for (const Md5LaneKernel* kernel : availableMd5LaneKernels()) {
+        for (std::size_t blockCount : {std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+            const bool upperHalfIdle = blockCount == 3;
+            Md5LaneStates states{};
+            std::array<std::array<std::uint32_t, 4>, kMd5Lanes> expected{};
+            std::vector<std::vector<std::uint8_t>> data(kMd5Lanes);
+            std::array<const std::uint8_t*, kMd5Lanes> blocks{};
+            for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+                expected[l] = {static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random()),
+                               static_cast<std::uint32_t>(random()), static_cast<std::uint32_t>(random())};
+                states.a[l] = expected[l][0];
+                states.b[l] = expected[l][1];
+                states.c[l] = expected[l][2];
+                states.d[l] = expected[l][3];
+                if (l % 5 == 3 || (upperHalfIdle && l >= 8)) continue;  // idle lanes keep their state
+                // Odd offsets: lanes read unaligned memory.
+                data[l] = randomBytes(random, blockCount * 64 + 1);
+                blocks[l] = data[l].data() + 1;
+                md5Compress(expected[l], blocks[l], blockCount);
+            }
+            kernel->compress(states, blocks.data(), blockCount);
+            for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+                SCOPED_TRACE(std::string(kernel->name) + ", lane " + std::to_string(l) + ", blocks " +
+                             std::to_string(blockCount));
+                EXPECT_EQ((std::array<std::uint32_t, 4>{states.a[l], states.b[l], states.c[l], states.d[l]}),
+                          expected[l]);
+            }
+        }
+    }
+}
+
+// Messages fed in pieces of every length (empty, under a group, a group and a
+// bit), several pieces and flushes per message, lanes busy and idle (one or
+// two busy take the scalar path), restarted after finishing: each digest is
+// that of the message hashed whole.
+TEST(Md5Lanes, StreamsInPiecesGiveTheWholeMessagesDigests) {
+    std::mt19937 random(11);
+    Md5LaneStreams streams;
+    for (std::size_t busyLanes : {std::size_t{1}, std::size_t{2}, std::size_t{9}, kMd5Lanes}) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<std::vector<std::uint8_t>> messages(busyLanes);
+            std::vector<std::vector<std::vector<std::uint8_t>>> pieces(busyLanes);
+            for (std::size_t l = 0; l < busyLanes; ++l) {
+                streams.start(l);
+                const std::size_t count = 1 + random() % 6;
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t sizes[] = {0, 1, 63, 64, 65, 127, 200, 1000};
+                    pieces[l].push_back(randomBytes(random, sizes[random() % 8]));
+                    messages[l].insert(messages[l].end(), pieces[l][k].begin(), pieces[l][k].end());
+                }
+            }
+            // Piece k of every lane, then a flush, until all are in.
+            for (std::size_t k = 0; k < 6; ++k) {
+                for (std::size_t l = 0; l < busyLanes; ++l) {
+                    if (k < pieces[l].size()) streams.add(l, pieces[l][k].data(), pieces[l][k].size());
+                }
+                streams.flush();
+            }
+            for (std::size_t l = 0; l < busyLanes; ++l) {
+                SCOPED_TRACE("busy " + std::to_string(busyLanes) + ", lane " + std::to_string(l));
+                EXPECT_EQ(streams.finish(l), md5Of(messages[l].data(), messages[l].size()));
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace vorlan
