@@ -42,7 +42,7 @@ ExitCode runSubcommand(const CliOptions& options, const TerminalIo& io) {
     case Subcommand::Info: return runInfo(options, io);
     case Subcommand::Check: return runCheck(options, io);
     case Subcommand::Repair: return runRepair(options, io);
-    case Subcommand::Create: return options.par2 ? runCreatePar2(options, io) : runCreate(options, io);
+    case Subcommand::Create: return runCreate(options, io);
     case Subcommand::FixNames: return runFixNames(options, io);
     case Subcommand::Monitor: return runMonitor(options, io);
     case Subcommand::None: break;

@@ -20,7 +20,9 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io);
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io);
 ExitCode runCreate(const CliOptions& options, const TerminalIo& io);
 // create --par2: a PAR 2.0 set.
-ExitCode runCreatePar2(const CliOptions& options, const TerminalIo& io);
+// create --par2's request from the command line; no value after telling
+// why not.
+std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const TerminalIo& io);
 
 // Shared by the subcommands.
 

@@ -7,7 +7,7 @@
 
 #include "cli/set_report.h"
 #include "set/set_records.h"
-#include "par1/recovery_engine.h"
+#include "set/repair_record.h"
 
 namespace vorlan::cli {
 

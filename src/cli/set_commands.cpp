@@ -15,18 +15,16 @@
 #include "app/options.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
-#include "cli/par2_run.h"
 #include "cli/progress_line.h"
 #include "cli/set_actions.h"
 #include "cli/set_run.h"
 #include "ops/set_formats.h"
-#include "par1/volume_search.h"
 
 namespace vorlan::cli {
 namespace {
 
-bool anyDataFileDamaged(const ParitySet& set) {
-    for (const DataFile& file : set.dataFiles) {
+bool anyDataFileDamaged(const SetController& controller) {
+    for (const MemberRecord& file : controller.memberRecords()) {
         if (file.status != FileStatus::Valid) return true;
     }
     return false;
@@ -44,8 +42,8 @@ std::vector<Rename> renamesDone(const SetRun& run, const std::string& directory)
 SetReport withActions(SetRun& run, SetReport report, const std::vector<MemberRecord>& before,
                       bool failed) {
     const SetController& controller = run.controller();
-    report.actions = actionsOf(before, recordsOf(controller.paritySet().dataFiles),
-                               renamesDone(run, controller.paritySet().directory),
+    report.actions = actionsOf(before, controller.memberRecords(),
+                               renamesDone(run, controller.summary().directory),
                                controller.repairRecord(), failed ? run.lastReason() : "");
     return report;
 }
@@ -66,13 +64,13 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
     run.check();
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
     SetController& controller = run.controller();
-    const std::vector<MemberRecord> before = recordsOf(controller.paritySet().dataFiles);
+    const std::vector<MemberRecord> before = controller.memberRecords();
     if (run.classify() == ExitCode::Ok) return withActions(run, run.finish(ExitCode::Ok), before, false);
 
     // Repair rebuilds recoverable files only; with --fix-names its Fix names
     // may also put back a misnamed file that is not recoverable.
     if (controller.hasInvalidRecoverable() ||
-        (options.fixNames && anyDataFileDamaged(controller.paritySet()))) {
+        (options.fixNames && anyDataFileDamaged(controller))) {
         controller.repairCommand();
     }
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
@@ -82,18 +80,10 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
         // Too few volumes, a damaged non-recoverable file, or only singular
         // combinations of volumes: the set cannot be repaired; anything else
         // that left damage behind is a failed repair.
-        code = after == ExitCode::Unrepairable || run.engineSaid(kNoSolvableCombinationMessage)
-                   ? ExitCode::Unrepairable
-                   : ExitCode::RepairFailed;
+        code = after == ExitCode::Unrepairable ? ExitCode::Unrepairable : ExitCode::RepairFailed;
     }
     return withActions(run, run.finish(code), before, code != ExitCode::Ok);
 }
-
-// A subcommand for each format; the set's first bytes pick one.
-struct SetCommand {
-    SetReport (*par1)(SetRun&, const CliOptions&);
-    SetReport (*par2)(const CliOptions&, const TerminalIo&, const Par2Operand&);
-};
 
 // The PAR files the operands stand for: a file as it is, a directory for
 // each set found in it. A directory without a set, or one that cannot be
@@ -101,8 +91,8 @@ struct SetCommand {
 struct SetOperand {
     std::string parFile;
     std::string problem;  // not empty: nothing to load
-    bool par2 = false;
-    std::vector<std::string> extraFiles;  // PAR 2.0: files after it that may hold blocks
+    bool takesExtraFiles = false;
+    std::vector<std::string> extraFiles;  // files after it that may hold its blocks
 };
 
 std::vector<SetOperand> expandOperands(const CliOptions& options) {
@@ -110,14 +100,15 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
     for (const std::string& operand : options.operands) {
         struct stat entry {};
         if (::stat(operand.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
-            // A file that is no PAR file after a PAR 2.0 one is searched for
-            // that set's blocks (a member split, joined or renamed).
+            // A file that is no PAR file after the PAR file of a set that
+            // finds blocks anywhere is searched for that set's blocks (a
+            // member split, joined or renamed).
             const bool regular = ::stat(operand.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-            if (regular && !sets.empty() && sets.back().par2 && !isParFile(operand)) {
+            if (regular && !sets.empty() && sets.back().takesExtraFiles && !isParFile(operand)) {
                 sets.back().extraFiles.push_back(operand);
                 continue;
             }
-            sets.push_back({operand, {}, regular && setFormatOf(operand) == SetFormat::Par2, {}});
+            sets.push_back({operand, {}, regular && findsBlocksAnywhere(operand), {}});
             continue;
         }
         std::vector<std::string> problems;
@@ -131,7 +122,7 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
                             {}});
         }
         for (const std::string& path : found) {
-            sets.push_back({path, {}, setFormatOf(path) == SetFormat::Par2, {}});
+            sets.push_back({path, {}, findsBlocksAnywhere(path), {}});
         }
     }
     return sets;
@@ -142,6 +133,8 @@ ExitCode worseOf(ExitCode a, ExitCode b) {
     if (a == ExitCode::Interrupted || b == ExitCode::Interrupted) return ExitCode::Interrupted;
     return toInt(b) > toInt(a) ? b : a;
 }
+
+using SetCommand = SetReport (*)(SetRun&, const CliOptions&);
 
 ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand command,
                    bool header) {
@@ -174,12 +167,11 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
             report.operand = sets[i].parFile;
             report.messages.push_back("vorlan-cli: " + sets[i].problem);
             report.exitCode = ExitCode::LoadFailed;
-        } else if (sets[i].par2) {
-            report = command.par2(options, io, Par2Operand{sets[i].parFile, sets[i].extraFiles, label});
         } else {
-            SetRun run(options, io, ViewChoices{options.quiet, options.yes}, sets[i].parFile);
+            SetRun run(options, io, ViewChoices{options.quiet, options.yes}, sets[i].parFile,
+                       sets[i].extraFiles);
             run.view().setRunLabel(label);
-            report = command.par1(run, options);
+            report = command(run, options);
         }
         worst = worseOf(worst, report.exitCode);
         if (!options.json) {
@@ -198,23 +190,18 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
 } // namespace
 
 ExitCode runInfo(const CliOptions& options, const TerminalIo& io) {
-    return runOnSets(options, io, SetCommand{infoOf, par2Info}, true);
+    return runOnSets(options, io, infoOf, true);
 }
 
 ExitCode runCheck(const CliOptions& options, const TerminalIo& io) {
-    return runOnSets(options, io, SetCommand{checkOf, par2Check}, false);
+    return runOnSets(options, io, checkOf, false);
 }
 
 ExitCode runRepair(const CliOptions& options, const TerminalIo& io) {
-    return runOnSets(options, io, SetCommand{repairOf, par2Repair}, false);
+    return runOnSets(options, io, repairOf, false);
 }
 
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
-    if (setFormatOf(options.operands.front()) == SetFormat::Par2) {
-        const SetReport report = par2FixNames(options, io, Par2Operand{options.operands.front(), {}, ""});
-        emitReport(options, io, report, false);
-        return report.exitCode;
-    }
     SetRun run(options, io, ViewChoices{options.quiet, options.yes}, options.operands.front());
     SetReport report;
     if (!run.load()) {
@@ -234,8 +221,8 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
         report = run.finishChecked();
         // Fix names only renames: its actions are the renames that were done.
         const SetController& controller = run.controller();
-        report.actions = actionsOf({}, recordsOf(controller.paritySet().dataFiles),
-                                   renamesDone(run, controller.paritySet().directory),
+        report.actions = actionsOf({}, controller.memberRecords(),
+                                   renamesDone(run, controller.summary().directory),
                                    RepairRecord{}, "");
     }
     emitReport(options, io, report, false);
@@ -243,14 +230,6 @@ ExitCode runFixNames(const CliOptions& options, const TerminalIo& io) {
 }
 
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
-    if (setFormatOf(options.operands.front()) == SetFormat::Par2) {
-        // The only question the monitor asks is its offer to repair.
-        CliOptions choices = options;
-        if (options.yes) choices.acceptRepairOffer = true;
-        const SetReport report = par2Monitor(choices, io, Par2Operand{options.operands.front(), {}, ""});
-        emitReport(options, io, report, false);
-        return report.exitCode;
-    }
     // The only question the monitor asks is its offer to repair.
     SetRun run(options, io,
                ViewChoices{options.quiet, options.yes || options.acceptRepairOffer,
@@ -267,8 +246,7 @@ ExitCode runMonitor(const CliOptions& options, const TerminalIo& io) {
         ExitCode code = interruptRequested() ? ExitCode::Interrupted : run.classify();
         // An accepted offer ran Repair; damage left after it is a failed repair.
         if (code == ExitCode::Repairable && run.view().yesAnswers() > 0) {
-            code = run.engineSaid(kNoSolvableCombinationMessage) ? ExitCode::Unrepairable
-                                                                 : ExitCode::RepairFailed;
+            code = ExitCode::RepairFailed;
         }
         report = run.finish(code);
     }

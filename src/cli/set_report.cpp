@@ -11,15 +11,11 @@
 #include "cli/summary_line.h"
 #include "cli/verdict.h"
 #include "set/file_status.h"
-#include "hash/md5_hasher.h"
-#include "par1/recovery_engine.h"
 
 namespace vorlan::cli {
 namespace {
 
 constexpr int kLabelWidth = 10;
-// The symbol width every loaded PAR set uses.
-constexpr std::uint32_t kParBitDepth = 8;
 
 std::string paddedLabel(FileStatus status) {
     std::string label = statusLabel(status);
@@ -54,20 +50,12 @@ void writeCounts(JsonWriter& json, const SetReport& report) {
 
 } // namespace
 
-ExitCode classifySet(const std::vector<DataFile>& dataFiles,
-                     const std::vector<ParityFile>& parityFiles, const StatusCounts& counts) {
-    bool allValid = true;
-    for (const DataFile& file : dataFiles) {
-        if (file.status == FileStatus::Valid) continue;
-        allValid = false;
-        if (!file.recoverable) return ExitCode::Unrepairable;
-    }
+ExitCode classifySet(const std::vector<MemberRecord>& dataFiles, bool repairable) {
+    const bool allValid = std::all_of(dataFiles.begin(), dataFiles.end(), [](const MemberRecord& file) {
+        return file.status == FileStatus::Valid;
+    });
     if (allValid) return ExitCode::Ok;
-    if (counts.need > 0) return ExitCode::Unrepairable;
-    // Enough volumes by count; repair would still refuse a set whose every
-    // choice of them is singular.
-    const RecoveryOutlook outlook = assessRecovery(parityFiles, dataFiles, kParBitDepth);
-    return outlook == RecoveryOutlook::Singular ? ExitCode::Unrepairable : ExitCode::Repairable;
+    return repairable ? ExitCode::Repairable : ExitCode::Unrepairable;
 }
 
 const char* resultName(ExitCode code) {
@@ -100,19 +88,22 @@ void countVolumes(SetReport& report) {
 }
 
 SetReport reportOfSet(const std::string& parFile, const SetController& controller) {
-    const ParitySet& set = controller.paritySet();
     SetReport report;
     report.parFile = parFile;
     if (!controller.setLoaded()) return report;
-    report.directory = set.directory;
-    report.baseName = set.baseName;
-    report.generator = set.generatorText;
-    report.setHash = digestToHex(set.setHash);
-    report.dataFiles = recordsOf(set.dataFiles);
-    report.parityFiles = recordsOf(set.parityFiles);
+    const SetSummary summary = controller.summary();
+    report.directory = summary.directory;
+    report.baseName = summary.baseName;
+    report.generator = summary.creator;
+    report.setHash = summary.setId;
+    report.dataFiles = controller.memberRecords();
+    report.parityFiles = controller.recoveryFileRecords();
     report.counts = controller.countStatuses();
-    countVolumes(report);
-    report.checked = true;
+    report.recoveryUnit = summary.needUnit == NeedUnit::Blocks ? "block" : "volume";
+    report.recoveryPresent = summary.recoveryPresent;
+    report.recoverySpare = summary.recoverySpare;
+    report.blockSize = summary.blockSize;
+    report.checked = !controller.checkCancelled();
     for (const MemberRecord& file : report.dataFiles) {
         if (file.status == FileStatus::Unknown) report.checked = false;
     }

@@ -9,8 +9,6 @@
 #include "cli/exit_codes.h"
 #include "cli/json_writer.h"
 #include "ops/set_controller.h"
-#include "par1/data_file.h"
-#include "par1/parity_file.h"
 #include "set/set_records.h"
 
 namespace vorlan::cli {
@@ -20,12 +18,11 @@ namespace vorlan::cli {
 constexpr int kJsonSchemaVersion = 1;
 
 // How the data files of a checked set stand, as the exit code tells it.
-// Every data file Valid: Ok. A non-recoverable file that is not Valid, fewer
-// valid recovery volumes than damaged recoverable files, or only singular
-// choices among them (the recovery engine's own search): Unrepairable.
-// Otherwise Repairable.
-ExitCode classifySet(const std::vector<DataFile>& dataFiles,
-                     const std::vector<ParityFile>& parityFiles, const StatusCounts& counts);
+// Every data file Valid: Ok. Otherwise Repairable when the set says a
+// repair could rebuild every damaged file (enough recovery, a solvable
+// choice of it, nothing damaged that is not recoverable), else
+// Unrepairable.
+ExitCode classifySet(const std::vector<MemberRecord>& dataFiles, bool repairable);
 
 // "ok", "repairable", "unrepairable", "failed" or "cancelled".
 const char* resultName(ExitCode code);
@@ -70,7 +67,7 @@ struct SetReport {
     std::optional<std::uint64_t> blockSize;  // PAR 2.0
 };
 
-// Fills the recovery tally of a PAR 1 report from its files.
+// Fills the recovery tally of a report counted in volumes from its files.
 void countVolumes(SetReport& report);
 
 // The report of a controller's loaded set (empty when nothing is loaded).

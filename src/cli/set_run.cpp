@@ -25,7 +25,7 @@ std::string lastReasonOf(const std::vector<std::string>& messages) {
 }
 
 SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choices,
-               const std::string& parFile)
+               const std::string& parFile, const std::vector<std::string>& extraFiles)
     : options_(options),
       io_(io),
       typed_(parFile),
@@ -37,6 +37,9 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
       controller_(view_, parFile_) {
     view_.attach(controller_);
     controller_.setKeepDamaged(options.keepDamaged);
+    std::vector<std::string> extra;
+    for (const std::string& path : extraFiles) extra.push_back(absolutePath(path));
+    controller_.setExtraSources(std::move(extra), options.scanExtra);
 }
 
 bool SetRun::load() {
@@ -71,18 +74,11 @@ void SetRun::check() {
 }
 
 ExitCode SetRun::classify() const {
-    const ParitySet& set = controller_.paritySet();
-    return classifySet(set.dataFiles, set.parityFiles, controller_.countStatuses());
+    if (interruptRequested() || controller_.checkCancelled()) return ExitCode::Interrupted;
+    return classifySet(controller_.memberRecords(), controller_.repairable());
 }
 
 std::string SetRun::lastReason() const { return lastReasonOf(view_.messages()); }
-
-bool SetRun::engineSaid(const std::string& text) const {
-    for (const std::string& message : view_.messages()) {
-        if (message == text) return true;
-    }
-    return false;
-}
 
 SetReport SetRun::finish(ExitCode code) {
     SetReport report;
@@ -104,9 +100,10 @@ SetReport SetRun::finishChecked() {
 // What one pass over the whole set reads, for the rate on the bar.
 std::uint64_t SetRun::workBytes() const {
     std::uint64_t bytes = 0;
-    for (const DataFile& file : controller_.paritySet().dataFiles) bytes += file.fileSize;
-    for (const ParityFile& file : controller_.paritySet().parityFiles) {
-        bytes += fileLength64(file.fullPath());
+    for (const MemberRecord& file : controller_.memberRecords()) bytes += file.size;
+    const SetSummary summary = controller_.summary();
+    for (const RecoveryFileRecord& file : controller_.recoveryFileRecords()) {
+        bytes += fileLength64(joinPath(summary.directory, file.name));
     }
     return bytes;
 }

@@ -23,9 +23,9 @@ std::string lastReasonOf(const std::vector<std::string>& messages);
 class SetRun {
 public:
     // `parFile` as typed (relative paths are taken against the current
-    // directory).
+    // directory); `extraFiles`, files beside it that may hold its blocks.
     SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choices,
-           const std::string& parFile);
+           const std::string& parFile, const std::vector<std::string>& extraFiles = {});
 
     SetController& controller() { return controller_; }
     TerminalView& view() { return view_; }
@@ -40,8 +40,6 @@ public:
     // the archive state memory put back. Nothing after a Ctrl-C.
     void check();
     ExitCode classify() const;
-    // Whether some message of the run is exactly `text`.
-    bool engineSaid(const std::string& text) const;
 
     // The report of the set as it stands, with `code` as its result.
     SetReport finish(ExitCode code);

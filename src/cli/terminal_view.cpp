@@ -144,7 +144,7 @@ void TerminalView::printFinished(const std::vector<Record>& files, std::vector<F
         std::string line = "  " + std::string(statusLabel(file.status));
         line.resize(12, ' ');
         line += displayName(file.name) + " -- (" + displayName(file.statusText) + ")";
-        if constexpr (requires { file.fileSize; }) bytesFinished_ += file.fileSize;
+        if constexpr (requires { file.size; }) bytesFinished_ += file.size;
         if (readingSince_) {
             const double seconds = std::chrono::duration<double>(now - *readingSince_).count();
             if (seconds > 0.05) {
@@ -161,8 +161,8 @@ void TerminalView::printFinished(const std::vector<Record>& files, std::vector<F
 
 void TerminalView::refreshMaps() {
     if (!choices_.verbose || controller_ == nullptr) return;
-    printFinished(controller_->paritySet().dataFiles, seenData_);
-    printFinished(controller_->paritySet().parityFiles, seenParity_);
+    printFinished(controller_->memberRecords(), seenData_);
+    printFinished(controller_->recoveryFileRecords(), seenParity_);
     io_.err << std::flush;
 }
 

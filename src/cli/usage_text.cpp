@@ -3,8 +3,7 @@
 
 #include <initializer_list>
 
-#include "par1/par_format.h"
-#include "par1/parity_file.h"
+#include "app/product.h"
 
 namespace vorlan::cli {
 namespace {
@@ -212,7 +211,7 @@ std::string usageText(Subcommand command) {
 }
 
 std::string versionText() {
-    return "vorlan-cli (" + generatorText(par_format::kOurGeneratorWord) + ")";
+    return std::string("vorlan-cli (Vorlan v") + kVersionText + ")";
 }
 
 } // namespace vorlan::cli

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/user_interface.h"
-#include "ops/set_formats.h"
+#include "set/create_request.h"
 
 namespace vorlan {
 
@@ -32,29 +32,6 @@ struct CommandButtonStates {
     bool repair = false;
 
     bool operator==(const CommandButtonStates&) const = default;
-};
-
-// What a new PAR 2.0 set is asked to be, beyond its files.
-struct Par2CreateChoices {
-    std::uint32_t recoveryPercent = 10;  // of the data blocks, 1 to 100
-    std::uint64_t blockSize = 0;         // 0: chosen for about 2000 blocks
-    std::uint32_t recoveryFileCount = 1;
-    bool uniformSizes = true;  // false: each recovery file twice the one before
-};
-
-// What the person confirmed in the Create parity archive dialog. Paths are
-// full paths in the dialog's order; the output directory has no trailing
-// separator. PAR 1: volumeCount recovery volumes are made besides the index
-// file. PAR 2.0: every file is stored under its path relative to the output
-// directory, shaped by `par2`.
-struct CreateRequest {
-    std::vector<std::string> recoverableFiles;
-    std::vector<std::string> nonRecoverableFiles;
-    std::string baseFileName;
-    std::string outputDirectory;
-    std::uint32_t volumeCount = 0;
-    SetFormat format = SetFormat::Par1;
-    Par2CreateChoices par2;
 };
 
 // The outer left, top and width of the main window, stored on Close.

@@ -6,21 +6,10 @@
 #include <unistd.h>
 
 #include "app/display_text.h"
-#include "set/check_texts.h"
-#include "set/rename_plan.h"
 #include "ops/set_controller.h"
-#include "par2/member_path.h"
 
 namespace vorlan {
 namespace {
-
-using check_texts::kCancelledDuringValidation;
-
-template <typename Record>
-void markDeleted(Record& file) {
-    file.status = FileStatus::Missing;
-    file.statusText = "Deleted";
-}
 
 FileMenuItem nameItem(const std::string& name) { return {std::nullopt, name, false, false}; }
 FileMenuItem separator() { return {std::nullopt, {}, false, true}; }
@@ -105,23 +94,7 @@ void SetController::runFileMenuCommand(FileMenuCommand command) {
 
 void SetController::checkSingleFile(FileMap map, std::size_t index) {
     setBusy(true);
-    if (format_ == SetFormat::Par2) {
-        // A PAR 2.0 member's blocks may lie in any file of the set: the
-        // whole set is checked.
-        checkSet();
-    } else if (map == FileMap::Data) {
-        checkDataFile(index, 1, 0);
-        if (reporter_.stopRequested() && index < paritySet_.dataFiles.size()) {
-            paritySet_.dataFiles[index].status = FileStatus::Unknown;
-            paritySet_.dataFiles[index].statusText = kCancelledDuringValidation;
-        }
-    } else {
-        checkParityFile(index, 1, 0);
-        if (reporter_.stopRequested() && index < paritySet_.parityFiles.size()) {
-            paritySet_.parityFiles[index].status = FileStatus::Unknown;
-            paritySet_.parityFiles[index].statusText = kCancelledDuringValidation;
-        }
-    }
+    if (set_) set_->checkOne(*this, map, index);
     setBusy(false);
     saveArchiveState();
 }
@@ -129,9 +102,9 @@ void SetController::checkSingleFile(FileMap map, std::size_t index) {
 void SetController::repairSingleFile(std::size_t index) {
     setBusy(true);
     view_.setProgressText("Repairing data file...");
-    if (recoverDataFiles(static_cast<int>(index)) && format_ == SetFormat::Par1) {
+    if (recoverDataFiles(static_cast<int>(index)) && set_->checkAfterRepair()) {
         view_.setProgressText("Checking data file...");
-        checkDataFile(index, 1, 0);
+        set_->checkOne(*this, FileMap::Data, index);
     }
     setBusy(false);
     view_.playSound(CompletionSound::Information);
@@ -140,42 +113,23 @@ void SetController::repairSingleFile(std::size_t index) {
 
 void SetController::deleteSingleFile(FileMap map, std::size_t index) {
     const bool onData = map == FileMap::Data;
-    const bool par2 = format_ == SetFormat::Par2;
-    std::string name;
-    std::string path;
-    if (par2) {
-        name = onData ? par2Set_.members[index].name : par2Set_.recoveryFiles[index].name;
-        path = onData ? par2Set_.memberPath(par2Set_.members[index])
-                      : par2Set_.recoveryFilePath(par2Set_.recoveryFiles[index]);
-    } else {
-        name = onData ? paritySet_.dataFiles[index].name : paritySet_.parityFiles[index].name;
-        path = onData ? paritySet_.dataFiles[index].fullPath()
-                      : paritySet_.parityFiles[index].fullPath();
-    }
+    const std::string name = onData ? memberRecords().at(index).name
+                                    : recoveryFileRecords().at(index).name;
+    const std::string path = onData ? set_->memberPath(index) : set_->recoveryFilePath(index);
     if (!view_.askYesNo("Are you sure you wish to delete this file?\n\n" + displayName(name),
                         MessageIcon::Question)) {
         return;
     }
-    // Only files of the set's directory are deleted: a PAR 1 name must be
-    // one plain component, a PAR 2.0 member path must stay inside the
-    // directory whatever its symbolic links say.
-    const bool safe = par2 ? isSafeMemberPath(name) && staysInsideDirectory(par2Set_.directory, name)
-                           : isBareFileName(name);
-    const int error = !safe ? EINVAL : (::unlink(path.c_str()) == 0 ? 0 : errno);
+    // Only files of the set's directory are deleted, whatever the names and
+    // links the set's files give.
+    const int error =
+        !set_->mayDelete(map, index) ? EINVAL : (::unlink(path.c_str()) == 0 ? 0 : errno);
     if (error != 0) {
         view_.showMessage(fileFailureText("An error occurred while trying to delete the file...",
                                           path, std::strerror(error)),
                           MessageIcon::Error);
     } else {
-        if (par2 && onData) {
-            markDeleted(par2Set_.members[index]);
-        } else if (par2) {
-            markDeleted(par2Set_.recoveryFiles[index]);
-        } else if (onData) {
-            markDeleted(paritySet_.dataFiles[index]);
-        } else {
-            markDeleted(paritySet_.parityFiles[index]);
-        }
+        set_->markDeleted(map, index);
         view_.refreshMaps();
     }
     saveArchiveState();

@@ -4,10 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace vorlan {
+#include "set/set_records.h"
 
-// The two file maps of the window.
-enum class FileMap { Data, Parity };
+namespace vorlan {
 
 // Commands of the per-file context menu, numbered as the window's menu ids.
 enum class FileMenuCommand {

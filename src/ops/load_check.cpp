@@ -20,20 +20,6 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// A PAR 2.0 creator packet reads "Created by NAME version X." as a rule;
-// the field says "created by" itself.
-std::string creatorName(const std::string& text) {
-    constexpr std::string_view kPrefix = "created by ";
-    std::string name = text;
-    if (name.size() > kPrefix.size() &&
-        std::equal(kPrefix.begin(), kPrefix.end(), name.begin(),
-                   [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); })) {
-        name.erase(0, kPrefix.size());
-    }
-    if (!name.empty() && name.back() == '.') name.pop_back();
-    return name.empty() ? std::string("unknown client") : name;
-}
-
 std::string fileNameOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -60,42 +46,23 @@ void SetController::loadCommand() {
 
     // The format is told by the file's first bytes, whatever its name.
     std::string error;
-    format_ = setFormatOf(path);
-    paritySet_ = ParitySet{};
-    par2Set_ = Par2Set{};
-    par2Check_ = Par2Check{};
-    par2LoadedFrom_.clear();
-    const bool loaded = format_ == SetFormat::Par2 ? par2Set_.load(path, error)
-                                                   : paritySet_.load(path, error);
-    setLoaded_ = loaded;
-    if (!loaded) format_ = SetFormat::Par1;
+    set_ = openRecoverySet(path, error);
+    setLoaded_ = set_ != nullptr;
     view_.refreshMaps();
-    if (!loaded) {
+    if (!set_) {
         if (!error.empty()) view_.showMessage(error, MessageIcon::Error);
         view_.showMessage("Unable to load file", MessageIcon::Error);
         setBusy(false);
         return;
     }
+    set_->setExtraSources(extraSources_, scanDirectory_);
+    const SetSummary loaded = set_->summary();
     // Both come from strangers' files: shown escaped.
-    const std::string creator = format_ == SetFormat::Par1 ? paritySet_.generatorText
-                                                           : creatorName(par2Set_.creator);
-    view_.setParFileText(displayName(fileNameOf(path)) + " (created by " + displayName(creator) +
-                         ")");
+    view_.setParFileText(displayName(fileNameOf(path)) + " (created by " +
+                         displayName(loaded.createdBy) + ")");
     // Temporaries that a killed create or repair of this set left go now;
     // nothing else in the directory is touched.
-    std::vector<std::string> ownNames;
-    std::string directory;
-    if (format_ == SetFormat::Par2) {
-        par2LoadedFrom_ = path;
-        directory = par2Set_.directory;
-        for (const Par2RecoveryFile& file : par2Set_.recoveryFiles) ownNames.push_back(file.name);
-        for (const Par2Member& member : par2Set_.members) ownNames.push_back(member.name);
-    } else {
-        directory = paritySet_.directory;
-        ownNames = parFileNamesOf(paritySet_.baseName);
-        for (const DataFile& file : paritySet_.dataFiles) ownNames.push_back(file.name);
-    }
-    removeStaleStagedFiles(directory, ownNames);
+    removeStaleStagedFiles(loaded.directory, set_->ownFileNames());
     restoreArchiveState();
     scanMissingFiles();
 
@@ -142,18 +109,7 @@ void SetController::checkCommand() {
 }
 
 void SetController::checkAllCommand() {
-    for (Par2Member& member : par2Set_.members) {
-        member.status = FileStatus::Unknown;
-        member.statusText = "Unknown";
-    }
-    for (DataFile& file : paritySet_.dataFiles) {
-        file.status = FileStatus::Unknown;
-        file.statusText = "Unknown";
-    }
-    for (ParityFile& file : paritySet_.parityFiles) {
-        file.status = FileStatus::Unknown;
-        file.statusText = "Unknown";
-    }
+    if (set_) set_->forgetStatuses();
     view_.refreshMaps();
     checkCommand();
 }

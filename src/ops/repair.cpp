@@ -7,16 +7,14 @@
 
 #include "app/options.h"
 #include "ops/set_controller.h"
-#include "par1/recovery_engine.h"
 
 namespace vorlan {
 
 bool SetController::recoverDataFiles(int index) {
-    if (format_ == SetFormat::Par2) return par2RecoverMembers(index);
-    const bool restored = restoreDataFiles(paritySet_, &ProgressReporter::callback, &reporter_,
-                                           index, view_, &repairRecord_);
-    if (restored) view_.refreshMaps();
-    return restored;
+    if (!set_) return false;
+    const std::optional<std::size_t> only =
+        index >= 0 ? std::optional<std::size_t>(static_cast<std::size_t>(index)) : std::nullopt;
+    return set_->repair(*this, only, repairRecord_);
 }
 
 void SetController::repairCommand() {
@@ -38,10 +36,10 @@ void SetController::repairCommand() {
                 return;
             }
         }
-        // The engine tells the person itself why it refused or failed. A
-        // PAR 2.0 repair has checked the whole set again already.
+        // The set tells the person itself why it refused or failed. A set
+        // whose repair checks what it wrote needs no check after it.
         if (recoverDataFiles(-1)) {
-            if (format_ == SetFormat::Par1) {
+            if (set_->checkAfterRepair()) {
                 checkCommand();
             } else if (!quietMode_) {
                 view_.playSound(hasInvalidRecoverable() ? CompletionSound::Warning

@@ -11,41 +11,36 @@ namespace vorlan {
 SetController::SetController(ControllerView& view, std::string commandLineFile)
     : view_(view), reporter_(view), commandLineFile_(std::move(commandLineFile)) {}
 
-StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
-                           const std::vector<ParityFile>& parityFiles) {
-    StatusCounts counts = countByStatus(dataFiles);
-    if (counts.recoverable != counts.validRecoverable) {
-        std::uint32_t validVolumes = 0;
-        for (const ParityFile& parity : parityFiles) {
-            if (parity.volumeNumber != 0 && parity.status == FileStatus::Valid) ++validVolumes;
-        }
-        const std::uint32_t missing = counts.recoverable - counts.validRecoverable;
-        counts.need = missing > validVolumes ? missing - validVolumes : 0;
-    }
-    return counts;
-}
-
 StatusCounts SetController::countStatuses() const {
-    if (format_ == SetFormat::Par1) {
-        return vorlan::countStatuses(paritySet_.dataFiles, paritySet_.parityFiles);
-    }
-    StatusCounts counts = countByStatus(par2Set_.members);
-    counts.need = par2Check_.need();
-    return counts;
+    return set_ ? set_->counts() : StatusCounts{};
 }
 
 std::vector<MemberRecord> SetController::memberRecords() const {
-    return format_ == SetFormat::Par1 ? recordsOf(paritySet_.dataFiles)
-                                      : recordsOf(par2Set_.members);
+    return set_ ? set_->members() : std::vector<MemberRecord>{};
 }
 
 std::vector<RecoveryFileRecord> SetController::recoveryFileRecords() const {
-    return format_ == SetFormat::Par1 ? recordsOf(paritySet_.parityFiles)
-                                      : recordsOf(par2Set_.recoveryFiles);
+    return set_ ? set_->recoveryFiles() : std::vector<RecoveryFileRecord>{};
 }
 
-std::size_t SetController::memberCount() const {
-    return format_ == SetFormat::Par1 ? paritySet_.dataFiles.size() : par2Set_.members.size();
+SetSummary SetController::summary() const { return set_ ? set_->summary() : SetSummary{}; }
+
+std::size_t SetController::memberCount() const { return set_ ? set_->members().size() : 0; }
+
+void SetController::setExtraSources(std::vector<std::string> paths, bool scanDirectory) {
+    extraSources_ = std::move(paths);
+    scanDirectory_ = scanDirectory;
+    if (set_) set_->setExtraSources(extraSources_, scanDirectory_);
+}
+
+void SetController::setStopPauseEnabled(bool enabled) {
+    view_.setStopEnabled(enabled);
+    view_.setPauseEnabled(enabled);
+}
+
+bool SetController::confirmRenames(const std::vector<std::string>& currentNames,
+                                   const std::vector<std::string>& newNames) {
+    return view_.confirmRenames(currentNames, newNames);
 }
 
 CommandButtonStates SetController::commandButtonStates(bool enable) const {

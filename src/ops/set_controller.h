@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,54 +11,13 @@
 #include "app/progress.h"
 #include "ops/controller_view.h"
 #include "ops/file_menu.h"
-#include "par1/parity_set.h"
-#include "par2/par2_check.h"
-#include "par2/par2_set.h"
-#include "par1/recovery_engine.h"
-#include "ops/set_formats.h"
+#include "set/recovery_set.h"
+#include "set/repair_record.h"
+#include "set/set_host.h"
 #include "set/set_records.h"
+#include "set/status_counts.h"
 
 namespace vorlan {
-
-// Data file counts by status, and the recovery volumes still needed.
-struct StatusCounts {
-    std::uint32_t valid = 0;
-    std::uint32_t corrupt = 0;
-    std::uint32_t misnamed = 0;
-    std::uint32_t missing = 0;
-    std::uint32_t unknown = 0;  // Unknown and any value outside 1..5
-    std::uint32_t error = 0;
-    std::uint32_t recoverable = 0;
-    std::uint32_t validRecoverable = 0;
-    std::uint32_t need = 0;
-};
-
-// Counts data files by status, for any record with `status` and
-// `recoverable`; `need` is left to the set's format.
-template <typename Record>
-StatusCounts countByStatus(const std::vector<Record>& files) {
-    StatusCounts counts;
-    for (const Record& file : files) {
-        switch (file.status) {
-        case FileStatus::Valid: ++counts.valid; break;
-        case FileStatus::Corrupt: ++counts.corrupt; break;
-        case FileStatus::Missing: ++counts.missing; break;
-        case FileStatus::Misnamed: ++counts.misnamed; break;
-        case FileStatus::Error: ++counts.error; break;
-        default: ++counts.unknown; break;
-        }
-        if (file.recoverable) {
-            ++counts.recoverable;
-            if (file.status == FileStatus::Valid) ++counts.validRecoverable;
-        }
-    }
-    return counts;
-}
-
-// Counts the data files of a set by status; `need` is how many more valid
-// recovery volumes the damaged recoverable files call for.
-StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
-                           const std::vector<ParityFile>& parityFiles);
 
 // The main window without its widgets: it owns the loaded set and the
 // window's flags, and carries every command on the set. It speaks to the
@@ -71,7 +31,7 @@ StatusCounts countStatuses(const std::vector<DataFile>& dataFiles,
 // Every file the controller writes, renames or deletes lies in the loaded
 // set's directory (or, for Create, the chosen output directory) and is named
 // by one plain path component.
-class SetController {
+class SetController : private SetHost {
 public:
     // `commandLineFile`: the PAR file to load at start (empty: none).
     explicit SetController(ControllerView& view, std::string commandLineFile = {});
@@ -79,13 +39,28 @@ public:
     SetController& operator=(const SetController&) = delete;
 
     // What the front end reads to paint the window: the loaded set's files
-    // whatever its format, and the set itself for the format's own details.
-    SetFormat format() const { return format_; }
+    // and summary, whatever its format (empty when nothing is loaded).
     std::vector<MemberRecord> memberRecords() const;
     std::vector<RecoveryFileRecord> recoveryFileRecords() const;
-    // "Need" counts recovery blocks for PAR 2.0 and volumes for PAR 1.
-    bool needCountsBlocks() const { return format_ == SetFormat::Par2; }
-    const ParitySet& paritySet() const { return paritySet_; }
+    SetSummary summary() const;
+    // "Need" counts recovery blocks, not volumes.
+    bool needCountsBlocks() const { return summary().needUnit == NeedUnit::Blocks; }
+    // The loaded set (null when none is), for what front ends report of it.
+    const RecoverySet* set() const { return set_.get(); }
+    // A check of the set would be cut off by Stop; and whether a repair of
+    // the checked set could rebuild every damaged file.
+    bool checkCancelled() const { return set_ && set_->checkCancelled(); }
+    bool repairable() const { return set_ && set_->repairable(); }
+    // Files beside the set that may hold its blocks, for every check from
+    // the next load on (formats that find blocks only in their own files
+    // ignore them).
+    void setExtraSources(std::vector<std::string> paths, bool scanDirectory);
+    // Create without the dialog: the terminal's request. With
+    // `rememberAlways` the new set's statuses go into the archive state
+    // memory even when it is not loaded after.
+    void createFromRequest(const CreateRequest& request, bool rememberAlways = false);
+    // What the last create wrote (empty when it failed).
+    const CreatedSet& lastCreated() const { return lastCreated_; }
     // A set is loaded: the last Load succeeded. A set may have no PAR file
     // beside the one it was loaded from in its list (a copy named set.par.bak).
     bool setLoaded() const { return setLoaded_; }
@@ -95,7 +70,7 @@ public:
     float monitorUsableFraction() const { return monitorUsableFraction_; }
     float monitorReceivedFraction() const { return monitorReceivedFraction_; }
     const std::string& commandLineFile() const { return commandLineFile_; }
-    ProgressReporter& progress() { return reporter_; }
+    ProgressReporter& progress() override { return reporter_; }
     // Keep each damaged file a repair replaces, as NAME.1 (NAME.2 ...).
     void setKeepDamaged(bool keep) { repairRecord_.keepDamaged = keep; }
     // What the repairs since the last Load refused or kept, file by file.
@@ -141,35 +116,26 @@ public:
     // Some data or PAR file has not been checked (its status is Unknown).
     bool hasUncheckedFiles() const;
     void scanMissingFiles();
-    bool checkDataFile(std::size_t index, std::uint32_t total, std::uint32_t done);
-    bool checkParityFile(std::size_t index, std::uint32_t total, std::uint32_t done);
     bool hasInvalidRecoverable() const;
-    bool rescanParityFiles();
     // Rebuilds data file `index`, or every damaged recoverable file for -1.
     bool recoverDataFiles(int index);
     bool saveArchiveState();
     bool restoreArchiveState();
 
 private:
+    // SetHost: what the set's operations use of the view.
+    UserInterface& ui() override { return view_; }
+    void refreshMaps() override { view_.refreshMaps(); }
+    void setStopPauseEnabled(bool enabled) override;
+    bool confirmRenames(const std::vector<std::string>& currentNames,
+                        const std::vector<std::string>& newNames) override;
+
     bool checkPass(bool unknownOnly);
-    // The PAR 2.0 side of the commands. Each check reads the set again from
-    // its PAR files (new recovery files join it) and reads every member not
-    // known to be intact: a Valid status stays only on the very file that
-    // was read.
-    bool par2CheckPass();
-    // False after telling the person when no PAR file of the set loads.
-    bool reloadPar2Set();
-    bool readPar2Members();
-    void par2ScanMissingFiles();
-    bool par2RecoverMembers(int index);
-    void par2FixNamesSteps();
-    bool par2MonitorTick(bool& repairRequested, std::chrono::milliseconds interval);
     std::size_t memberCount() const;
     void endMonitor();
     bool runMonitorTick(bool& repairRequested);
     void fixNamesSteps();
-    void createSteps(const CreateRequest& request);
-    void createPar2Steps(const CreateRequest& request);
+    void createSteps(const CreateRequest& request, bool rememberAlways);
     void checkSingleFile(FileMap map, std::size_t index);
     void repairSingleFile(std::size_t index);
     void deleteSingleFile(FileMap map, std::size_t index);
@@ -180,11 +146,10 @@ private:
 
     ControllerView& view_;
     ProgressReporter reporter_;
-    SetFormat format_ = SetFormat::Par1;
-    ParitySet paritySet_;
-    Par2Set par2Set_;
-    Par2Check par2Check_;
-    std::string par2LoadedFrom_;
+    std::unique_ptr<RecoverySet> set_;
+    std::vector<std::string> extraSources_;
+    bool scanDirectory_ = false;
+    CreatedSet lastCreated_;
     std::string commandLineFile_;
     bool setLoaded_ = false;
     bool busy_ = false;

@@ -15,8 +15,14 @@
 
 #include "app/file_system.h"
 #include "io/file_descriptor.h"
+#include "ops/create_parity_rules.h"
+#include "par1/par1_create.h"
+#include "par1/par1_set.h"
 #include "par1/parity_file.h"
+#include "par2/member_path.h"
 #include "par2/packet.h"
+#include "par2/par2_create.h"
+#include "par2/par2_recovery_set.h"
 #include "par2/par2_set.h"
 
 namespace vorlan {
@@ -127,5 +133,46 @@ std::vector<std::string> findParSets(const std::string& directory, bool recursiv
     std::sort(paths.begin(), paths.end());
     return paths;
 }
+
+std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error) {
+    if (setFormatOf(path) == SetFormat::Par2) {
+        auto set = std::make_unique<Par2RecoverySet>();
+        if (set->load(path, error)) return set;
+        return nullptr;
+    }
+    auto set = std::make_unique<Par1Set>();
+    if (set->load(path, error)) return set;
+    return nullptr;
+}
+
+bool createRecoverySet(const CreateRequest& request, SetHost& host, bool remember,
+                       CreatedSet& created) {
+    if (request.format == SetFormat::Par2) return createPar2FromRequest(request, host, created);
+    if (!createPar1Set(request, host, remember, created)) return false;
+    // A PAR 1 set finds its data files only beside its PAR files.
+    std::vector<std::string> directories;
+    for (const auto* list : {&request.nonRecoverableFiles, &request.recoverableFiles}) {
+        for (const std::string& path : *list) {
+            const std::size_t slash = path.rfind('/');
+            directories.push_back(slash == std::string::npos ? std::string() : path.substr(0, slash));
+        }
+    }
+    created.dataFilesElsewhere =
+        !create_parity::dataFilesBesideSet(directories, request.outputDirectory);
+    return true;
+}
+
+std::optional<BlockShape> previewBlockShape(const std::vector<std::uint64_t>& lengths,
+                                            const std::vector<bool>& recoverable,
+                                            const Par2CreateChoices& choices, std::string& error) {
+    const std::optional<Par2Shape> shape =
+        shapePar2Set(lengths, recoverable, shapeRequestOf(choices), error);
+    if (!shape) return std::nullopt;
+    return BlockShape{shape->recoveryCount, shape->sliceSize};
+}
+
+bool findsBlocksAnywhere(const std::string& path) { return setFormatOf(path) == SetFormat::Par2; }
+
+bool isStorableMemberName(const std::string& name) { return isSafeMemberPath(name); }
 
 } // namespace vorlan

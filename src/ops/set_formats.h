@@ -1,12 +1,48 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "set/create_request.h"
+#include "set/recovery_set.h"
+
 namespace vorlan {
 
-enum class SetFormat { Par1, Par2 };
+// The format registry: the one place above the formats that names them. It
+// tells a file's format by its first bytes, never by its name, and opens or
+// creates a set of that format behind the set interface.
+
+// Opens the set of the PAR file at `path`, in the format its first bytes
+// tell. Null with `error` holding the text to show.
+std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error);
+
+// Writes the set `request` asks for. False after telling the person why;
+// throws std::runtime_error with the text to show for a request refused
+// before anything is written. With `remember`, a format that can puts the
+// new set's statuses into the archive state memory.
+bool createRecoverySet(const CreateRequest& request, SetHost& host, bool remember,
+                       CreatedSet& created);
+
+// The recovery blocks and block size a PAR 2.0 set of files of `lengths`
+// would have under `choices`, for the Create dialog as the choices change.
+struct BlockShape {
+    std::uint32_t recoveryBlocks = 0;
+    std::uint64_t blockSize = 0;
+};
+std::optional<BlockShape> previewBlockShape(const std::vector<std::uint64_t>& lengths,
+                                            const std::vector<bool>& recoverable,
+                                            const Par2CreateChoices& choices, std::string& error);
+
+// Whether the set of the PAR file at `path` finds its blocks in any file
+// (so that other files may be searched for them), by its first bytes.
+bool findsBlocksAnywhere(const std::string& path);
+
+// A name a PAR 2.0 set can store for a file below its base directory.
+bool isStorableMemberName(const std::string& name);
 
 // Which format the file at `path` is in, by its first bytes whatever its
 // name (opened without blocking). Anything that is not PAR 2.0 is taken for

@@ -39,14 +39,6 @@ constexpr const char* kNotReplacedHeading = "Not every damaged file was rebuilt:
 
 } // namespace
 
-std::string notRebuiltText(const std::vector<FileRefusal>& refused) {
-    std::string text = kNotReplacedHeading;
-    for (const FileRefusal& refusal : refused) {
-        text += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
-    }
-    return text;
-}
-
 namespace {
 
 // A source opened for the rebuild must be the very file whose Valid status

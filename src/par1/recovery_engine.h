@@ -11,28 +11,9 @@
 #include "par1/data_file.h"
 #include "par1/parity_file.h"
 #include "par1/parity_set.h"
+#include "set/repair_record.h"
 
 namespace vorlan {
-
-// A damaged file the repair left as it was, and why.
-struct FileRefusal {
-    std::string name;
-    std::string reason;
-};
-
-// "Not every damaged file was rebuilt:", then each refused file's name
-// (escaped) and reason.
-std::string notRebuiltText(const std::vector<FileRefusal>& refused);
-
-// What a repair is asked beyond the rebuild, and what it did file by file,
-// for a caller that reports each file.
-struct RepairRecord {
-    // Keep each damaged file that a rebuilt one replaces, under NAME.1
-    // (NAME.2 ... when taken), as a hard link to its content.
-    bool keepDamaged = false;
-    std::vector<FileRefusal> refused;
-    std::vector<std::pair<std::string, std::string>> kept;  // name, kept as
-};
 
 // Rebuilds the damaged recoverable data files of a checked set from its
 // valid recoverable data files and as many valid recovery volumes as there

@@ -2,7 +2,6 @@
 #include "par2/par2_renames.h"
 
 #include "app/file_system.h"
-#include "par1/data_file.h"
 #include "par2/member_path.h"
 
 namespace vorlan {
@@ -32,10 +31,10 @@ std::vector<std::pair<std::string, std::string>> applyPar2Renames(const Par2Set&
                                                                   UserInterface& ui) {
     for (auto& [directory, plan] : renames.plans) {
         const std::string where = directory.empty() ? set.directory : joinPath(set.directory, directory);
-        // The plan is told no data file records: the set is checked again after.
-        std::vector<DataFile> untouched;
+        // No record is marked: the set is checked again after.
         try {
-            const std::string left = applyRenamePlan(where, plan, untouched, [](bool) {}, nullptr, nullptr);
+            const std::string left = applyRenamePlan(where, plan, RenamedFileHandler{}, [](bool) {},
+                                                     nullptr, nullptr);
             if (!left.empty()) ui.showMessage("Not every file was renamed:\n\n" + left, MessageIcon::Warning);
         } catch (const RenameError& failure) {
             ui.showMessage(failure.what(), MessageIcon::Error);

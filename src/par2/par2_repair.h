@@ -11,7 +11,7 @@
 #include "app/progress.h"
 #include "par2/par2_check.h"
 #include "par2/par2_set.h"
-#include "par1/recovery_engine.h"
+#include "set/repair_record.h"
 
 namespace vorlan {
 

@@ -9,20 +9,13 @@
 namespace vorlan {
 namespace {
 
-// The members as the memory's records describe data files.
-std::vector<DataFile> memberRecords(const Par2Set& set) {
-    std::vector<DataFile> files;
+// The members as the memory describes a set's data files.
+std::vector<RememberedFile> memberRecords(const Par2Set& set) {
+    std::vector<RememberedFile> files;
     files.reserve(set.members.size());
     for (const Par2Member& member : set.members) {
-        DataFile file;
-        file.name = member.name;
-        file.directory = set.directory;
-        file.recoverable = member.recoverable;
-        file.status = member.status;
-        file.statusText = member.statusText;
-        file.checkedAs = member.checkedAs;
-        file.checkedAt = member.checkedAt;
-        files.push_back(std::move(file));
+        files.push_back({member.name, set.memberPath(member), member.status, member.statusText,
+                         member.checkedAs, member.checkedAt});
     }
     return files;
 }
@@ -30,12 +23,12 @@ std::vector<DataFile> memberRecords(const Par2Set& set) {
 } // namespace
 
 bool savePar2State(SettingsStore& store, const Par2Set& set) {
-    return saveArchiveState(store, set.setId, {}, memberRecords(set));
+    return saveArchiveState(store, set.setId, std::vector<RememberedFile>{}, memberRecords(set));
 }
 
 bool restorePar2State(SettingsStore& store, Par2Set& set) {
-    std::vector<DataFile> files = memberRecords(set);
-    std::vector<ParityFile> none;
+    std::vector<RememberedFile> files = memberRecords(set);
+    std::vector<RememberedFile> none;
     if (!restoreArchiveState(store, set.setId, none, files)) return false;
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         Par2Member& member = set.members[m];

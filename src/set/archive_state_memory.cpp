@@ -179,8 +179,8 @@ std::vector<std::uint8_t> statusBytes(const std::vector<FileRecord>& files) {
 }
 
 void saveInto(SettingsDocument& document, const Md5Digest& setHash,
-              const std::vector<ParityFile>& parityFiles, const std::vector<DataFile>& dataFiles,
-              std::uint32_t now) {
+              const std::vector<RememberedFile>& parityFiles,
+              const std::vector<RememberedFile>& dataFiles, std::uint32_t now) {
     ArchiveStates states = statesIn(document);
     ArchiveStateRecord* record = findSet(states.records, setHash);
     if (record == nullptr) {
@@ -208,7 +208,7 @@ void saveInto(SettingsDocument& document, const Md5Digest& setHash,
 // Applies the remembered statuses and refreshes the record's last use in
 // `document`; false when the set is not remembered.
 bool restoreFrom(SettingsDocument& document, const Md5Digest& setHash,
-                 std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
+                 std::vector<RememberedFile>& parityFiles, std::vector<RememberedFile>& dataFiles,
                  std::uint32_t now) {
     ArchiveStates states = statesIn(document);
     ArchiveStateRecord* record = findSet(states.records, setHash);
@@ -284,8 +284,8 @@ void writeArchiveStates(SettingsStore& store, const ArchiveStates& states) {
 }
 
 bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
-                      const std::vector<ParityFile>& parityFiles,
-                      const std::vector<DataFile>& dataFiles, std::uint32_t now) {
+                      const std::vector<RememberedFile>& parityFiles,
+                      const std::vector<RememberedFile>& dataFiles, std::uint32_t now) {
     bool opened = false;
     bool remembering = false;
     store.updateAll([&](SettingsDocument& document) {
@@ -299,8 +299,8 @@ bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
 }
 
 bool restoreArchiveState(SettingsStore& store, const Md5Digest& setHash,
-                         std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
-                         std::uint32_t now) {
+                         std::vector<RememberedFile>& parityFiles,
+                         std::vector<RememberedFile>& dataFiles, std::uint32_t now) {
     bool opened = false;
     bool restored = false;
     store.updateAll([&](SettingsDocument& document) {

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
+#include "app/file_system.h"
 #include "app/settings_store.h"
-#include "par1/data_file.h"
 #include "hash/md5_hasher.h"
-#include "par1/parity_file.h"
+#include "set/file_status.h"
 
 namespace vorlan {
 
@@ -48,12 +50,26 @@ ArchiveStates readArchiveStates(const SettingsStore& store);
 // Stores maxAllowed, totalUsed and data; store errors are ignored.
 void writeArchiveStates(SettingsStore& store, const ArchiveStates& states);
 
+// A file of a set as the memory sees it: its name (which the identity
+// digest covers), where it is now, and its status with the identity of the
+// file it was read from.
+struct RememberedFile {
+    std::string name;
+    std::string path;
+    FileStatus status = FileStatus::Unknown;
+    std::string statusText = "Unknown";
+    std::optional<FileIdentity> checkedAs;
+    std::int64_t checkedAt = 0;
+
+    const std::string& fullPath() const { return path; }
+};
+
 // Remembers the statuses of the set `setHash`, evicting the least recently
 // used record when the memory is full. False (nothing written) when the
 // store's rememberStates option is 0. `now` is the last-use time written.
 bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
-                      const std::vector<ParityFile>& parityFiles,
-                      const std::vector<DataFile>& dataFiles,
+                      const std::vector<RememberedFile>& parityFiles,
+                      const std::vector<RememberedFile>& dataFiles,
                       std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr)));
 
 // Puts remembered statuses back on files whose status is Unknown, each only
@@ -62,8 +78,52 @@ bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
 // rememberStates is 0 or the set is not remembered (nothing written then);
 // otherwise the record's last use becomes `now`.
 bool restoreArchiveState(SettingsStore& store, const Md5Digest& setHash,
-                         std::vector<ParityFile>& parityFiles, std::vector<DataFile>& dataFiles,
+                         std::vector<RememberedFile>& parityFiles,
+                         std::vector<RememberedFile>& dataFiles,
                          std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr)));
+
+// The same over a format's own records (anything with `name`, `fullPath()`,
+// `status`, `statusText`, `checkedAs` and `checkedAt`).
+template <typename Record>
+std::vector<RememberedFile> rememberedFilesOf(const std::vector<Record>& records) {
+    std::vector<RememberedFile> files;
+    files.reserve(records.size());
+    for (const Record& record : records) {
+        files.push_back({record.name, record.fullPath(), record.status, record.statusText,
+                         record.checkedAs, record.checkedAt});
+    }
+    return files;
+}
+
+template <typename ParityRecord, typename DataRecord>
+bool saveArchiveState(SettingsStore& store, const Md5Digest& setHash,
+                      const std::vector<ParityRecord>& parityFiles,
+                      const std::vector<DataRecord>& dataFiles,
+                      std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr))) {
+    return saveArchiveState(store, setHash, rememberedFilesOf(parityFiles),
+                            rememberedFilesOf(dataFiles), now);
+}
+
+template <typename ParityRecord, typename DataRecord>
+bool restoreArchiveState(SettingsStore& store, const Md5Digest& setHash,
+                         std::vector<ParityRecord>& parityFiles,
+                         std::vector<DataRecord>& dataFiles,
+                         std::uint32_t now = static_cast<std::uint32_t>(std::time(nullptr))) {
+    std::vector<RememberedFile> parity = rememberedFilesOf(parityFiles);
+    std::vector<RememberedFile> data = rememberedFilesOf(dataFiles);
+    if (!restoreArchiveState(store, setHash, parity, data, now)) return false;
+    const auto copyBack = [](const std::vector<RememberedFile>& from, auto& to) {
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to[i].status = from[i].status;
+            to[i].statusText = from[i].statusText;
+            to[i].checkedAs = from[i].checkedAs;
+            to[i].checkedAt = from[i].checkedAt;
+        }
+    };
+    copyBack(parity, parityFiles);
+    copyBack(data, dataFiles);
+    return true;
+}
 
 // Empties the memory and returns its capacity to the default.
 void flushArchiveStates(SettingsStore& store);

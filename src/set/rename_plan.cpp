@@ -199,7 +199,7 @@ std::string makeTemporaryName(const std::string& directory, const std::string& n
 }
 
 std::string applyRenamePlan(const std::string& directory, RenamePlan& plan,
-                            std::vector<DataFile>& dataFiles,
+                            const RenamedFileHandler& renamed,
                             const StopPauseEnabler& enableStopPause, ProgressCallback progress,
                             void* progressContext) {
     validatePlan(plan);
@@ -232,14 +232,7 @@ std::string applyRenamePlan(const std::string& directory, RenamePlan& plan,
         const int error =
             renameWithoutReplacing(source, joinPath(directory, plan.properNames[j]));
         if (error != 0) throw RenameError(renameFailure(error, source));
-        // The file's whole-file fingerprint matched before it was proposed.
-        for (DataFile& file : dataFiles) {
-            if (file.name == plan.properNames[j]) {
-                file.status = FileStatus::Valid;
-                file.statusText = statusLabel(FileStatus::Valid);
-                file.checkedAs.reset();
-            }
-        }
+        if (renamed) renamed(plan.properNames[j]);
     }
     return leftOut;
 }

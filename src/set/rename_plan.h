@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/progress.h"
-#include "par1/data_file.h"
+#include "set/file_status.h"
 
 namespace vorlan {
 
@@ -32,10 +32,13 @@ public:
 // Switches the Stop and Pause controls on (true) or off (false).
 using StopPauseEnabler = std::function<void(bool enabled)>;
 
+// Told the proper name a file has just taken.
+using RenamedFileHandler = std::function<void(const std::string& properName)>;
+
 // Carries out `plan` in `directory` without ever overwriting a file: every
 // file occupying a proper name is first moved aside to a temporary name,
-// then every file is renamed to its proper name. Data files whose `name`
-// equals a proper name just given are marked Valid. Stop and Pause are
+// then every file is renamed to its proper name; `renamed` hears each
+// proper name as soon as a file took it. Stop and Pause are
 // disabled for the duration (and re-enabled on every path out). Throws
 // RenameError; renames done before the failure stay done. A plan holding a
 // name that is not a bare file name is refused before anything is touched.
@@ -45,9 +48,29 @@ using StopPauseEnabler = std::function<void(bool enabled)>;
 // touched; the names left out are returned, each with its reason (empty
 // when none was).
 std::string applyRenamePlan(const std::string& directory, RenamePlan& plan,
-                            std::vector<DataFile>& dataFiles,
+                            const RenamedFileHandler& renamed,
                             const StopPauseEnabler& enableStopPause, ProgressCallback progress,
                             void* progressContext);
+
+// applyRenamePlan over a set's records (anything with `name`, `status`,
+// `statusText` and `checkedAs`): a record whose name a file has just taken is
+// Valid, since that file's whole-file fingerprint matched before it was
+// proposed; its identity is read again by the next check.
+template <typename Record>
+std::string applyRenamePlan(const std::string& directory, RenamePlan& plan,
+                            std::vector<Record>& records,
+                            const StopPauseEnabler& enableStopPause, ProgressCallback progress,
+                            void* progressContext) {
+    const RenamedFileHandler renamed = [&records](const std::string& properName) {
+        for (Record& record : records) {
+            if (record.name != properName) continue;
+            record.status = FileStatus::Valid;
+            record.statusText = statusLabel(FileStatus::Valid);
+            record.checkedAs.reset();
+        }
+    };
+    return applyRenamePlan(directory, plan, renamed, enableStopPause, progress, progressContext);
+}
 
 // A name of the form "xxxxxxxx_NAME" (eight lowercase hex digits) that no
 // entry of `directory` bears; empty when 100 attempts found none. NAME is cut

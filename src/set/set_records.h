@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "par1/data_file.h"
 #include "set/file_status.h"
-#include "par1/parity_file.h"
-#include "par2/par2_set.h"
 
 namespace vorlan {
+
+// The two lists of a set's files, as the window's two maps show them.
+enum class FileMap { Data, Parity };
 
 // The blocks of a data file, for formats that check block by block.
 struct BlockCount {
@@ -26,11 +26,11 @@ struct MemberRecord {
     bool recoverable = true;
     FileStatus status = FileStatus::Unknown;
     std::string statusText = "Unknown";
-    std::optional<BlockCount> blocks;  // PAR 2.0
+    std::optional<BlockCount> blocks;  // formats that count blocks
 };
 
-// A PAR file of a set, with what it carries: a volume number (PAR 1) or a
-// number of recovery blocks (PAR 2.0).
+// A PAR file of a set, with what it carries: a volume number, or a number
+// of recovery blocks.
 struct RecoveryFileRecord {
     std::string name;
     FileStatus status = FileStatus::Unknown;
@@ -39,12 +39,8 @@ struct RecoveryFileRecord {
     std::optional<std::uint32_t> recoveryBlocks;
 };
 
-MemberRecord recordOf(const DataFile& file);
-RecoveryFileRecord recordOf(const ParityFile& file);
-// A PAR 2.0 member; its intact blocks count only once it was checked.
-MemberRecord recordOf(const Par2Member& member);
-RecoveryFileRecord recordOf(const Par2RecoveryFile& file);
-
+// The records of a format's own file list; each format gives its records a
+// `recordOf`, found by argument-dependent lookup.
 template <typename Source>
 auto recordsOf(const std::vector<Source>& files) {
     std::vector<decltype(recordOf(files.front()))> records;

@@ -25,7 +25,7 @@
 #include "app/file_system.h"
 #include "app/options.h"
 #include "ops/create_parity_rules.h"
-#include "par2/create_plan.h"
+#include "ops/set_formats.h"
 #include "ui/help_dialog.h"
 #include "ui/message_boxes.h"
 
@@ -493,16 +493,10 @@ void CreateParityDialog::updateRatioTexts() {
         ratioText_->setText(toQString(rules::par2RatioText(ratio, 0, 0)));
         return;
     }
-    const Par2CreateChoices choices = par2Choices();
-    Par2ShapeRequest asked;
-    if (choices.blockSize != 0) asked.sliceSize = choices.blockSize;
-    asked.percent = choices.recoveryPercent;
-    asked.scheme = choices.uniformSizes ? RecoveryFileScheme::Uniform : RecoveryFileScheme::Doubling;
-    asked.fileCount = choices.recoveryFileCount;
     std::string error;
-    const std::optional<Par2Shape> shape = shapePar2Set(lengths, protect, asked, error);
-    ratioText_->setText(shape ? toQString(rules::par2RatioText(ratio, shape->recoveryCount,
-                                                               shape->sliceSize))
+    const std::optional<BlockShape> shape = previewBlockShape(lengths, protect, par2Choices(), error);
+    ratioText_->setText(shape ? toQString(rules::par2RatioText(ratio, shape->recoveryBlocks,
+                                                               shape->blockSize))
                               : toQString(error));
 }
 

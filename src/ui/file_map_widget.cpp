@@ -44,16 +44,6 @@ void FileMapWidget::setSource(MapletSource source) {
     update();
 }
 
-void FileMapWidget::setParitySet(const ParitySet* set) {
-    if (set == nullptr) {
-        setSource(nullptr);
-    } else if (map_ == FileMap::Data) {
-        setSource([set] { return mapletsOf(recordsOf(set->dataFiles)); });
-    } else {
-        setSource([set] { return mapletsOf(recordsOf(set->parityFiles)); });
-    }
-}
-
 std::vector<Maplet> FileMapWidget::maplets() const {
     return source_ ? source_() : std::vector<Maplet>{};
 }

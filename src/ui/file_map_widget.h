@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ops/file_menu.h"
-#include "par1/parity_set.h"
 #include "set/set_records.h"
 
 namespace vorlan {
@@ -37,9 +36,6 @@ public:
     // Where the maplets come from, asked at every paint; none: an empty map.
     using MapletSource = std::function<std::vector<Maplet>()>;
     void setSource(MapletSource source);
-    // A PAR 1 set owned by the caller and outliving this widget; null shows
-    // an empty map.
-    void setParitySet(const ParitySet* set);
 
     FileMap map() const { return map_; }
     std::size_t fileCount() const;

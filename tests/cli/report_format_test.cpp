@@ -8,6 +8,7 @@
 #include "cli/set_report.h"
 #include "cli/summary_line.h"
 #include "cli/verdict.h"
+#include "par1/par1_records.h"
 
 namespace vorlan::cli {
 namespace {
@@ -68,7 +69,8 @@ TEST(ReportFormatTest, ExitCodeFollowsTheDataFiles) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(classifySet(c.data, c.parity, countStatuses(c.data, c.parity)), c.expected) << "case " << i;
+        EXPECT_EQ(classifySet(recordsOf(c.data), par1Repairable(c.data, c.parity)), c.expected)
+            << "case " << i;
     }
     EXPECT_STREQ(resultName(ExitCode::Ok), "ok");
     EXPECT_STREQ(resultName(ExitCode::Repairable), "repairable");

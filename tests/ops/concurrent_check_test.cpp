@@ -69,10 +69,10 @@ protected:
 
     std::vector<std::pair<FileStatus, std::string>> controllerStatuses() const {
         std::vector<std::pair<FileStatus, std::string>> out;
-        for (const DataFile& file : controller_.paritySet().dataFiles) {
+        for (const DataFile& file : paritySetOf(controller_).dataFiles) {
             out.emplace_back(file.status, file.statusText);
         }
-        for (const ParityFile& file : controller_.paritySet().parityFiles) {
+        for (const ParityFile& file : paritySetOf(controller_).parityFiles) {
             out.emplace_back(file.status, file.statusText);
         }
         return out;
@@ -118,8 +118,8 @@ TEST_F(ConcurrentCheckTest, DamagedSetEndsAsOneFileAtATimeWouldLeaveIt) {
     // forward through the list (the loaded index file was found Valid by the
     // load and is not read again), and counts no more files than remain.
     std::vector<std::string> inOrder;
-    for (const DataFile& file : controller_.paritySet().dataFiles) inOrder.push_back(file.name);
-    for (const ParityFile& file : controller_.paritySet().parityFiles) {
+    for (const DataFile& file : paritySetOf(controller_).dataFiles) inOrder.push_back(file.name);
+    for (const ParityFile& file : paritySetOf(controller_).parityFiles) {
         if (file.name != "set.par") inOrder.push_back(file.name);
     }
     std::ptrdiff_t lastPlace = -1;
@@ -155,7 +155,7 @@ TEST_F(ConcurrentCheckTest, ResultsShowAsFilesEndAndStopKeepsThem) {
     std::vector<std::string> validAtStop;
     view_.onProgressText = [&](const std::string& text) {
         if (shownAtStop || dataStatus(0) == FileStatus::Valid) return;
-        for (const DataFile& file : controller_.paritySet().dataFiles) {
+        for (const DataFile& file : paritySetOf(controller_).dataFiles) {
             if (file.status == FileStatus::Valid) validAtStop.push_back(file.name);
         }
         if (validAtStop.empty()) return;
@@ -174,7 +174,7 @@ TEST_F(ConcurrentCheckTest, ResultsShowAsFilesEndAndStopKeepsThem) {
         EXPECT_EQ(dataFile(name).status, FileStatus::Valid) << name;
     }
     // Whatever else the Stop met is either done or cut off, never half-told.
-    for (const DataFile& file : controller_.paritySet().dataFiles) {
+    for (const DataFile& file : paritySetOf(controller_).dataFiles) {
         if (file.status == FileStatus::Valid) continue;
         EXPECT_TRUE(file.statusText == "Unknown" ||
                     file.statusText == "Unknown - user cancelled during validation")

@@ -18,6 +18,8 @@
 
 #include "app/options.h"
 #include "app/settings_document.h"
+#include "par1/data_file.h"
+#include "par1/parity_file.h"
 #include "set/archive_state_memory.h"
 #include "support/scoped_environment.h"
 #include "support/temp_directory.h"

@@ -18,6 +18,7 @@
 #include "app/options.h"
 #include "ops/set_controller.h"
 #include "par1/creation_engine.h"
+#include "support/loaded_par1_set.h"
 #include "support/par_fixture.h"
 #include "support/scoped_environment.h"
 #include "support/scripted_view.h"
@@ -109,22 +110,22 @@ protected:
     }
 
     FileStatus dataStatus(std::size_t index) const {
-        return controller_.paritySet().dataFiles.at(index).status;
+        return paritySetOf(controller_).dataFiles.at(index).status;
     }
     const DataFile& dataFile(const std::string& name) const {
-        for (const DataFile& file : controller_.paritySet().dataFiles) {
+        for (const DataFile& file : paritySetOf(controller_).dataFiles) {
             if (file.name == name) return file;
         }
         throw std::runtime_error("no data file " + name);
     }
     const ParityFile& parityFile(const std::string& name) const {
-        for (const ParityFile& file : controller_.paritySet().parityFiles) {
+        for (const ParityFile& file : paritySetOf(controller_).parityFiles) {
             if (file.name == name) return file;
         }
         throw std::runtime_error("no parity file " + name);
     }
     bool allDataValid() const {
-        const auto& files = controller_.paritySet().dataFiles;
+        const auto& files = paritySetOf(controller_).dataFiles;
         return !files.empty() && std::all_of(files.begin(), files.end(), [](const DataFile& f) {
             return f.status == FileStatus::Valid;
         });

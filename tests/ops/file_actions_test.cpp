@@ -164,7 +164,7 @@ TEST_F(FileActionsTest, DeleteAsksAndMarksTheFileDeleted) {
     EXPECT_FALSE(std::filesystem::exists(setDir_ / "set.par"));
     EXPECT_EQ(parityFile("set.par").status, FileStatus::Missing);
     EXPECT_EQ(parityFile("set.par").statusText, "Deleted");
-    EXPECT_EQ(controller_.paritySet().dataFiles.size(), 3u) << "the set stays loaded";
+    EXPECT_EQ(paritySetOf(controller_).dataFiles.size(), 3u) << "the set stays loaded";
 }
 
 TEST_F(FileActionsTest, FailedDeleteKeepsTheStatus) {

@@ -47,7 +47,7 @@ TEST_F(LoadCheckTest, FailedLoadShowsBothMessagesAndKeepsTheField) {
               0u);
     EXPECT_EQ(view_.messages[1].text, "Unable to load file");
     EXPECT_EQ(view_.parFileText, "No file loaded");
-    EXPECT_TRUE(controller_.paritySet().dataFiles.empty());
+    EXPECT_TRUE(paritySetOf(controller_).dataFiles.empty());
     EXPECT_FALSE(controller_.busy());
     // The directory is remembered even when the load fails.
     EXPECT_EQ(readLastDirectory(), dir());
@@ -127,7 +127,7 @@ TEST_F(LoadCheckTest, FifosInTheSetDirectoryNeverHang) {
     load();
     EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Error);
     EXPECT_EQ(dataFile("beta.bin").statusText, "Not a regular file");
-    EXPECT_EQ(controller_.paritySet().parityFiles.size(), 3u);
+    EXPECT_EQ(paritySetOf(controller_).parityFiles.size(), 3u);
     view_.clearRecords();
     controller_.fixNamesCommand();
     EXPECT_TRUE(view_.renameConfirmations.empty());
@@ -239,7 +239,7 @@ TEST_F(LoadCheckTest, StopDuringTheCheckPass) {
     EXPECT_EQ(view_.questions, std::vector<std::string>{"Are you sure you wish to cancel?"});
     EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{kCancelled});
     EXPECT_TRUE(view_.sounds.empty());
-    for (const DataFile& file : controller_.paritySet().dataFiles) {
+    for (const DataFile& file : paritySetOf(controller_).dataFiles) {
         EXPECT_TRUE(file.status == FileStatus::Valid || file.statusText == "Unknown" ||
                     file.statusText == "Unknown - user cancelled during validation")
             << file.name << ": " << file.statusText;
@@ -365,7 +365,7 @@ TEST_F(LoadCheckTest, SetNamingAPathOutsideItsDirectoryIsRefused) {
     controller_.loadCommand();
     ASSERT_EQ(view_.messages.size(), 2u);
     EXPECT_EQ(view_.messages[1].text, "Unable to load file");
-    EXPECT_TRUE(controller_.paritySet().dataFiles.empty());
+    EXPECT_TRUE(paritySetOf(controller_).dataFiles.empty());
     EXPECT_FALSE(view_.buttons.repair);
     EXPECT_EQ(readBytes(setDir_ / "outside.bin"), victim);
 }
@@ -380,7 +380,7 @@ TEST_F(LoadCheckTest, RelativeCommandLinePathLeavesLastDirectoryEmpty) {
     std::filesystem::current_path(previous);
     EXPECT_EQ(readLastDirectory(), "");
     EXPECT_TRUE(controller.commandLineFile().empty());
-    EXPECT_EQ(controller.paritySet().directory, std::filesystem::canonical(setDir_.path()).string());
+    EXPECT_EQ(paritySetOf(controller).directory, std::filesystem::canonical(setDir_.path()).string());
     EXPECT_EQ(view.sounds, std::vector<CompletionSound>{CompletionSound::Information});
 }
 

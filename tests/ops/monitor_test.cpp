@@ -234,8 +234,8 @@ TEST_F(MonitorTest, StatesAreSavedAfterEachNormalTick) {
     ScriptedView view;
     SetController controller(view, pathOf("set.par"));
     controller.loadCommand();
-    EXPECT_EQ(controller.paritySet().dataFiles.at(0).status, FileStatus::Valid);
-    EXPECT_EQ(controller.paritySet().dataFiles.at(1).status, FileStatus::Error);
+    EXPECT_EQ(paritySetOf(controller).dataFiles.at(0).status, FileStatus::Valid);
+    EXPECT_EQ(paritySetOf(controller).dataFiles.at(1).status, FileStatus::Error);
 }
 
 TEST_F(MonitorTest, CloseIsRefusedWhileMonitoring) {

@@ -69,7 +69,7 @@ TEST_F(Par2CommandsTest, LoadChecksAndShowsBlocks) {
     std::filesystem::remove(setDir_ / "three.rar");
     load("movie.vol00+5.par2");
 
-    EXPECT_EQ(controller_.format(), SetFormat::Par2);
+    EXPECT_TRUE(controller_.needCountsBlocks());
     EXPECT_EQ(view_.parFileText, "movie.vol00+5.par2 (created by Vorlan test)");
     EXPECT_EQ(controller_.memberRecords().size(), 4u);
     const std::vector<RecoveryFileRecord> recovery = controller_.recoveryFileRecords();
@@ -261,12 +261,15 @@ TEST_F(Par2CommandsTest, CreateWritesAndLoadsAPar2Set) {
     request.outputDirectory = dir();
     request.recoverableFiles = {pathOf("one.rar"), pathOf("two.rar"), pathOf("sub/deep.rar")};
     request.nonRecoverableFiles = {pathOf("three.rar")};
-    request.par2 = Par2CreateChoices{50, 4096, 2, true};
+    request.par2.recoveryPercent = 50;
+    request.par2.blockSize = 4096;
+    request.par2.recoveryFileCount = 2;
+    request.par2.uniformSizes = true;
     view_.createRequests.push_back(request);
     controller_.createCommand();
     ASSERT_TRUE(view_.messages.empty()) << view_.messageTexts().front();
     EXPECT_TRUE(std::filesystem::exists(setDir_ / "made.par2"));
-    EXPECT_EQ(controller_.format(), SetFormat::Par2);
+    EXPECT_TRUE(controller_.needCountsBlocks());
     EXPECT_FALSE(member("three.rar").recoverable);
     EXPECT_TRUE(member("sub/deep.rar").recoverable);
     EXPECT_EQ(controller_.countStatuses().valid, 4u);

@@ -192,7 +192,7 @@ TEST_F(CreateTest, LoadsTheNewSetWithEveryFileValid) {
         EXPECT_TRUE(std::filesystem::exists(setDir_ / name)) << name;
     }
     EXPECT_EQ(view_.parFileText.rfind("made.par (created by ", 0), 0u);
-    const auto& loaded = controller_.paritySet().dataFiles;
+    const auto& loaded = paritySetOf(controller_).dataFiles;
     ASSERT_EQ(loaded.size(), 4u);
     // Non-recoverable files come first, whatever the dialog's order.
     EXPECT_EQ(loaded[0].name, "readme.txt");
@@ -265,7 +265,7 @@ TEST_F(CreateTest, WithoutLoadAfterCreateTheOldSetStays) {
     EXPECT_TRUE(std::filesystem::exists(setDir_ / "made.par"));
     EXPECT_FALSE(std::filesystem::exists(setDir_ / "made.p01"));
     EXPECT_EQ(view_.parFileText, shown);
-    EXPECT_EQ(controller_.paritySet().baseName, "set");
+    EXPECT_EQ(paritySetOf(controller_).baseName, "set");
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_TRUE(view_.messages.empty());
 }
@@ -274,7 +274,7 @@ TEST_F(CreateTest, DataFileElsewhereWarnsOnceAndStillLoads) {
     view_.createRequests.push_back(requestFor(threeFiles(), 1, "beta.bin"));
     controller_.createCommand();
     EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{kElsewhereWarning});
-    EXPECT_EQ(controller_.paritySet().baseName, "made");
+    EXPECT_EQ(paritySetOf(controller_).baseName, "made");
     // Loaded from the output directory, the data file elsewhere is Missing.
     EXPECT_EQ(dataFile("beta.bin").status, FileStatus::Missing);
     EXPECT_EQ(dataFile("alpha.bin").status, FileStatus::Valid);

@@ -193,7 +193,7 @@ TEST_F(WindowRulesTest, StartupActions) {
             EXPECT_EQ(view.questions.front(), kAssociationOffer);
         }
         EXPECT_EQ(view.associations, c.associations);
-        EXPECT_EQ(!controller.paritySet().dataFiles.empty(), c.loaded);
+        EXPECT_EQ(!paritySetOf(controller).dataFiles.empty(), c.loaded);
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(WindowRulesTest, StartupWithoutCommandLineFileLoadsNothing) {
     controller_.runStartupActions();
     EXPECT_TRUE(view_.messages.empty());
     EXPECT_TRUE(view_.initialDirectories.empty());
-    EXPECT_TRUE(controller_.paritySet().dataFiles.empty());
+    EXPECT_TRUE(paritySetOf(controller_).dataFiles.empty());
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <numeric>
 #include <random>
 
+#include "par1/data_file.h"
+#include "par1/parity_file.h"
 #include "app/options.h"
 #include "support/scoped_environment.h"
 #include "support/temp_directory.h"

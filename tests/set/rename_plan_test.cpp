@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 
+#include "par1/data_file.h"
 #include "support/temp_directory.h"
 
 namespace vorlan {

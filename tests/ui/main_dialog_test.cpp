@@ -29,6 +29,7 @@
 #include <optional>
 
 #include "app/options.h"
+#include "support/loaded_par1_set.h"
 #include "support/par_fixture.h"
 #include "ui/file_map_widget.h"
 #include "ui/create_parity_dialog.h"
@@ -190,7 +191,7 @@ std::filesystem::path MainDialogTest::writeBigSet() {
 bool MainDialogTest::loadQuietly(MainDialog& window, const std::filesystem::path& par) {
     writeOption(options::checkOnLoad, 0);
     window.controller().dropFiles({par.string()});
-    return window.controller().paritySet().dataFiles.size() > 0;
+    return paritySetOf(window.controller()).dataFiles.size() > 0;
 }
 
 void MainDialogTest::checkWhilePaused(MainDialog& window, MessageBoxAnswerer& answers,
@@ -351,7 +352,7 @@ void MainDialogTest::stopAnsweredNoThenYes() {
     // Files are validated on worker threads, so which file the Stop lands on
     // depends on how far they got; exactly one of them carries the cancel.
     int cancelled = 0;
-    for (const DataFile& file : window.controller().paritySet().dataFiles) {
+    for (const DataFile& file : paritySetOf(window.controller()).dataFiles) {
         if (file.statusText == "Unknown - user cancelled during validation") ++cancelled;
     }
     QCOMPARE(cancelled, 1);
@@ -528,7 +529,7 @@ void MainDialogTest::par2SetMadeInTheCreateDialogLoadsAndVerifies() {
     QCOMPARE(readOption(options::newSetFormat), 2u);
 
     QTRY_VERIFY(!window.controller().busy());
-    QCOMPARE(window.controller().format(), SetFormat::Par2);
+    QVERIFY(window.controller().needCountsBlocks());
     QStringList names;
     for (const MemberRecord& member : window.controller().memberRecords()) {
         names << QString::fromStdString(member.name);
@@ -661,7 +662,7 @@ void MainDialogTest::deleteFromTheMenuAsksAndMarksMissing() {
     QVERIFY(!std::filesystem::exists(par));
     const QString question = QStringLiteral("Are you sure you wish to delete this file?\n\nset.par");
     QCOMPARE(answers.texts(), (std::vector<QString>{question, question}));
-    const ParityFile& index = window.controller().paritySet().parityFiles.front();
+    const ParityFile& index = paritySetOf(window.controller()).parityFiles.front();
     QCOMPARE(index.status, FileStatus::Missing);
     QCOMPARE(QString::fromStdString(index.statusText), QStringLiteral("Deleted"));
     const QImage image = parityMap->grab().toImage();

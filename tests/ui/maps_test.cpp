@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "app/options.h"
+#include "par1/par1_records.h"
+#include "par1/parity_set.h"
 #include "ui/edge_snapping.h"
 #include "ui/file_map_widget.h"
 #include "ui/legend_swatch.h"
@@ -21,6 +23,15 @@ using namespace vorlan;
 using vorlan::testing::PrivateSettings;
 
 namespace {
+
+// The map shows the PAR 1 set `set` (which outlives it).
+void showSet(FileMapWidget& map, const ParitySet& set) {
+    if (map.map() == FileMap::Data) {
+        map.setSource([&set] { return mapletsOf(recordsOf(set.dataFiles)); });
+    } else {
+        map.setSource([&set] { return mapletsOf(recordsOf(set.parityFiles)); });
+    }
+}
 
 constexpr int kMapHeight = 24;
 
@@ -92,7 +103,7 @@ void MapsTest::mapletColoursFollowStatusAndScheme() {
         set.dataFiles.push_back(dataFileWith(static_cast<FileStatus>(value)));
     }
     FileMapWidget map(FileMap::Data);
-    map.setParitySet(&set);
+    showSet(map, set);
     map.resize(7 * 30, kMapHeight);
     // The scheme is read at paint time: paint once in the other scheme first.
     writeOption(options::highContrastColors, highContrast ? 0 : 1);
@@ -108,7 +119,7 @@ void MapsTest::indexFileHasHalfIntensityBorderOnceKnown() {
     ParitySet set;
     set.parityFiles = {parityFileWith(0, FileStatus::Corrupt), parityFileWith(1, FileStatus::Corrupt)};
     FileMapWidget map(FileMap::Parity);
-    map.setParitySet(&set);
+    showSet(map, set);
     map.resize(200, kMapHeight);
     QImage image = grabImage(map);
     // Inside the two edge pixels: four pixels of half intensity, then the colour.
@@ -132,7 +143,7 @@ void MapsTest::mapletsAreRaisedBlocksOnFloatSteps() {
     ParitySet set;
     for (int i = 0; i < 3; ++i) set.dataFiles.push_back(dataFileWith(FileStatus::Valid));
     FileMapWidget map(FileMap::Data);
-    map.setParitySet(&set);
+    showSet(map, set);
     map.resize(100, kMapHeight);
     const QImage image = grabImage(map);
     const QPalette& palette = map.palette();
@@ -195,7 +206,7 @@ void MapsTest::hitTestAtMapletEdges() {
     ParitySet set;
     for (int i = 0; i < 3; ++i) set.dataFiles.push_back(dataFileWith(FileStatus::Valid));
     FileMapWidget map(FileMap::Data);
-    map.setParitySet(&set);
+    showSet(map, set);
     map.resize(100, kMapHeight);
     const std::optional<std::size_t> hit = map.fileAt(point);
     QCOMPARE(hit ? static_cast<int>(*hit) : -1, expected);

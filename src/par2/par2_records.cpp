@@ -1,26 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "set/set_records.h"
+#include "par2/par2_records.h"
 
 namespace vorlan {
-
-MemberRecord recordOf(const DataFile& file) {
-    MemberRecord record;
-    record.name = file.name;
-    record.size = file.fileSize;
-    record.recoverable = file.recoverable;
-    record.status = file.status;
-    record.statusText = file.statusText;
-    return record;
-}
-
-RecoveryFileRecord recordOf(const ParityFile& file) {
-    RecoveryFileRecord record;
-    record.name = file.name;
-    record.status = file.status;
-    record.statusText = file.statusText;
-    record.volumeNumber = file.volumeNumber;
-    return record;
-}
 
 MemberRecord recordOf(const Par2Member& member) {
     MemberRecord record;

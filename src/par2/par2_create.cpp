@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+#include "par2/par2_create.h"
+
+#include <stdexcept>
+
+#include "app/display_text.h"
+#include "app/file_system.h"
+#include "app/product.h"
+#include "app/repair_memory.h"
+#include "par2/member_path.h"
+#include "par2/par2_creator.h"
+#include "set/rename_plan.h"
+
+namespace vorlan {
+namespace {
+
+constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
+
+std::runtime_error refusal(const std::string& text) { return std::runtime_error(kHeading + text); }
+
+} // namespace
+
+Par2ShapeRequest shapeRequestOf(const Par2CreateChoices& choices) {
+    Par2ShapeRequest asked;
+    if (choices.blockSize != 0) asked.sliceSize = choices.blockSize;
+    if (choices.blockCount) asked.sliceCount = *choices.blockCount;
+    asked.recoveryCount = choices.recoveryBlocks;
+    asked.percent = choices.recoveryPercent;
+    switch (choices.sizing()) {
+    case RecoveryFileSizing::Uniform: asked.scheme = RecoveryFileScheme::Uniform; break;
+    case RecoveryFileSizing::Limited: asked.scheme = RecoveryFileScheme::Limited; break;
+    case RecoveryFileSizing::Doubling: asked.scheme = RecoveryFileScheme::Doubling; break;
+    }
+    asked.fileCount = choices.recoveryFileCount;
+    return asked;
+}
+
+bool createPar2FromRequest(const CreateRequest& request, SetHost& host, CreatedSet& created) {
+    if (!isBareFileName(par2IndexName(request.baseFileName))) {
+        throw refusal("The base filename must not name a directory");
+    }
+    // Each file is stored under its path below the base directory; one
+    // outside it has no name the set could give it.
+    const std::string base = request.par2.baseDirectory.empty() ? request.outputDirectory
+                                                                 : request.par2.baseDirectory;
+    const std::string prefix = base == "/" ? "/" : base + "/";
+    Par2CreateJob job;
+    std::vector<std::uint64_t> lengths;
+    std::vector<bool> recoverable;
+    const auto add = [&](const std::string& path, bool protect) {
+        const std::string name =
+            path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : std::string();
+        if (!isSafeMemberPath(name)) {
+            throw refusal(displayName(path) +
+                          "\n\nA PAR 2.0 set stores only files inside its output directory.");
+        }
+        const std::uint64_t length = fileLength64(path);
+        if (length == 0) {
+            created.skipped.push_back(name);
+            return;
+        }
+        job.files.push_back({path, name, protect});
+        lengths.push_back(length);
+        recoverable.push_back(protect);
+    };
+    for (const std::string& path : request.nonRecoverableFiles) add(path, false);
+    for (const std::string& path : request.recoverableFiles) add(path, true);
+    if (job.files.empty()) throw refusal("There is no file with data to protect");
+
+    std::string error;
+    const std::optional<Par2Shape> shape =
+        shapePar2Set(lengths, recoverable, shapeRequestOf(request.par2), error);
+    if (!shape) throw refusal(error);
+    job.sliceSize = shape->sliceSize;
+    job.recoveryFileSizes = shape->recoveryFileSizes;
+    job.firstExponent = request.par2.firstExponent;
+    job.outputDirectory = request.outputDirectory;
+    job.baseName = request.baseFileName;
+    job.creator = std::string("Created by Vorlan version ") + kVersionText + ".";
+    job.memoryBudget = repairMemoryBudget();
+    job.progress = &ProgressReporter::callback;
+    job.progressContext = &host.progress();
+
+    Par2CreateResult result;
+    if (!createPar2Set(job, result, error)) {
+        if (result.cancelled) {
+            host.ui().showMessage("Operation cancelled", MessageIcon::Information);
+        } else {
+            host.ui().showMessage(kHeading + error, MessageIcon::Error);
+        }
+        return false;
+    }
+    created.written = result.written;
+    return true;
+}
+
+} // namespace vorlan

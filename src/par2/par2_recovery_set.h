@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "par2/par2_check.h"
+#include "par2/par2_set.h"
+#include "set/recovery_set.h"
+
+namespace vorlan {
+
+// A PAR 2.0 set behind the set interface: members and .par2 files, need
+// counted in blocks. A member's blocks may lie in any file, so every check
+// reads the set again from its PAR files (new ones join it) and reads each
+// member not known to be intact: a Valid status stays only on the very file
+// that was read.
+class Par2RecoverySet : public RecoverySet {
+public:
+    bool load(const std::string& path, std::string& error);
+    const Par2Set& par2() const { return set_; }
+
+    SetSummary summary() const override;
+    std::vector<MemberRecord> members() const override;
+    std::vector<RecoveryFileRecord> recoveryFiles() const override;
+    StatusCounts counts() const override;
+    std::vector<std::string> ownFileNames() const override;
+
+    std::string memberPath(std::size_t index) const override;
+    std::string recoveryFilePath(std::size_t index) const override;
+    bool mayDelete(FileMap map, std::size_t index) const override;
+    void markDeleted(FileMap map, std::size_t index) override;
+
+    void setExtraSources(const std::vector<std::string>& paths, bool scanDirectory) override;
+
+    void forgetStatuses() override;
+    bool hasUncheckedFiles() const override;
+    bool hasInvalidRecoverable() const override;
+    void scanMissingFiles(SetHost& host) override;
+    bool check(SetHost& host, bool unknownOnly) override;
+    void checkOne(SetHost& host, FileMap map, std::size_t index) override;
+    bool checkCancelled() const override { return check_.cancelled; }
+    bool repairable() const override;
+
+    bool repair(SetHost& host, std::optional<std::size_t> index, RepairRecord& record) override;
+    bool checkAfterRepair() const override { return false; }
+    RenameOutcome fixNames(SetHost& host) override;
+    MonitorStep monitorTick(SetHost& host) override;
+
+    bool saveState(SettingsStore& store) const override;
+    bool restoreState(SettingsStore& store) override;
+
+private:
+    // False after telling the person when no PAR file of the set loads.
+    bool reload(SetHost& host);
+    bool readMembers(SetHost& host);
+
+    Par2Set set_;
+    Par2Check check_;
+    std::string loadedFrom_;
+    std::vector<std::string> extraFiles_;
+    bool scanDirectory_ = false;
+};
+
+} // namespace vorlan

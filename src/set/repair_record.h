@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorlan {
+
+// A damaged file the repair left as it was, and why.
+struct FileRefusal {
+    std::string name;
+    std::string reason;
+};
+
+// "Not every damaged file was rebuilt:", then each refused file's name
+// (escaped) and reason.
+std::string notRebuiltText(const std::vector<FileRefusal>& refused);
+
+// What a repair is asked beyond the rebuild, and what it did file by file,
+// for a caller that reports each file.
+struct RepairRecord {
+    // Keep each damaged file that a rebuilt one replaces, under NAME.1
+    // (NAME.2 ... when taken), as a hard link to its content.
+    bool keepDamaged = false;
+    std::vector<FileRefusal> refused;
+    std::vector<std::pair<std::string, std::string>> kept;  // name, kept as
+};
+
+} // namespace vorlan
