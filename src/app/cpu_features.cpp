@@ -28,6 +28,8 @@ CpuFeatures detect() {
         return features;
     }
     features.ssse3 = (ecx & bit_SSSE3) != 0;
+    // SSE state is always saved on x86-64, so these need no XGETBV.
+    features.pclmul = (ecx & bit_PCLMUL) != 0 && (ecx & bit_SSE4_1) != 0;
     const bool osSavesState = (ecx & bit_OSXSAVE) != 0;
     const bool avx = (ecx & bit_AVX) != 0;
     if (!osSavesState || !avx) {
@@ -48,6 +50,7 @@ CpuFeatures detect() {
     const bool avx512vl = (ebx & bit_AVX512VL) != 0;
     features.avx512bw = zmmSaved && avx512f && avx512bw && avx512vl;
     features.gfni = features.avx512bw && (ecx & bit_GFNI) != 0;
+    features.vpclmul = features.avx512bw && features.pclmul && (ecx & bit_VPCLMULQDQ) != 0;
     return features;
 }
 

@@ -8,9 +8,11 @@ namespace vorlan {
 // them across context switches). All false on other architectures.
 struct CpuFeatures {
     bool ssse3 = false;
+    bool pclmul = false;    // PCLMULQDQ with SSE4.1
     bool avx2 = false;
     bool avx512bw = false;  // with AVX-512F and VL
     bool gfni = false;      // GF2P8AFFINEQB on 512-bit registers (also needs avx512bw)
+    bool vpclmul = false;   // VPCLMULQDQ on 512-bit registers (also needs avx512bw and pclmul)
 };
 
 // Detected once, on first use; thread-safe.

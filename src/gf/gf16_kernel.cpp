@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gf/gf16_kernel.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/cpu_features.h"
@@ -75,22 +74,6 @@ void portableMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount,
 
 const Gf16Kernel kPortable{"portable", portableMulAdd, portableMulAddMulti, portableMulAddTile};
 
-// Fastest first.
-std::vector<const Gf16Kernel*> supportedKernels() {
-    const CpuFeatures& cpu = cpuFeatures();
-    std::vector<const Gf16Kernel*> kernels;
-    auto offer = [&](const Gf16Kernel* kernel, bool runs) {
-        if (kernel != nullptr && runs) {
-            kernels.push_back(kernel);
-        }
-    };
-    offer(gfniGf16Kernel(), cpu.gfni);
-    offer(avx512Gf16Kernel(), cpu.avx512bw);
-    offer(avx2Gf16Kernel(), cpu.avx2);
-    kernels.push_back(&kPortable);
-    return kernels;
-}
-
 } // namespace
 
 const Gf16Kernel& portableGf16Kernel() { return kPortable; }
@@ -163,24 +146,25 @@ bool passesGf16KernelSelfCheck(const Gf16Kernel& kernel) {
     return allMatch();
 }
 
-std::vector<const Gf16Kernel*> availableGf16Kernels() {
-    std::vector<const Gf16Kernel*> fastestFirst = supportedKernels();
-    return std::vector<const Gf16Kernel*>(fastestFirst.rbegin(), fastestFirst.rend());
+const KernelMenu<Gf16Kernel>& gf16KernelMenu() {
+    static const KernelMenu<Gf16Kernel> menu = [] {
+        const CpuFeatures& cpu = cpuFeatures();
+        return KernelMenu<Gf16Kernel>("VORLAN_GF16_KERNEL", kPortable, passesGf16KernelSelfCheck,
+                                      {{avx2Gf16Kernel(), cpu.avx2},
+                                       {avx512Gf16Kernel(), cpu.avx512bw},
+                                       {gfniGf16Kernel(), cpu.gfni}});
+    }();
+    return menu;
 }
 
+std::vector<const Gf16Kernel*> availableGf16Kernels() { return gf16KernelMenu().available(); }
+
 const Gf16Kernel& chooseGf16Kernel(const char* requestedName) {
-    const bool requested = requestedName != nullptr && *requestedName != '\0';
-    for (const Gf16Kernel* kernel : supportedKernels()) {
-        const bool wanted = !requested || std::strcmp(kernel->name, requestedName) == 0;
-        if (wanted && passesGf16KernelSelfCheck(*kernel)) {
-            return *kernel;
-        }
-    }
-    return kPortable;
+    return gf16KernelMenu().choose(requestedName);
 }
 
 const Gf16Kernel& activeGf16Kernel() {
-    static const Gf16Kernel& chosen = chooseGf16Kernel(std::getenv("VORLAN_GF16_KERNEL"));
+    static const Gf16Kernel& chosen = gf16KernelMenu().chooseFromEnvironment();
     return chosen;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/kernel_menu.h"
+
 namespace vorlan {
 
 // Block kernels of GF(2^16) (polynomial 0x1100B, see gf16_field.h): multiply
@@ -31,6 +33,10 @@ struct Gf16Kernel {
                        const std::uint8_t* const* inputs, std::size_t inputCount,
                        const std::uint16_t* coefficients, std::size_t length);
 };
+
+// The kernels of this CPU as a menu (see app/kernel_menu.h), its override
+// the environment variable VORLAN_GF16_KERNEL.
+const KernelMenu<Gf16Kernel>& gf16KernelMenu();
 
 // The fastest kernel this CPU runs, chosen once and self-checked. The
 // environment variable VORLAN_GF16_KERNEL forces one by name; an unknown or

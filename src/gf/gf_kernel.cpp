@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "gf/gf_kernel.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/cpu_features.h"
@@ -32,23 +31,6 @@ void portableMulAddMulti(std::uint8_t* const* outputs, const std::uint8_t* coeff
 }
 
 const GfKernel kPortable{"portable", portableMulAdd, portableMulAddMulti};
-
-// Fastest first.
-std::vector<const GfKernel*> supportedKernels() {
-    const CpuFeatures& cpu = cpuFeatures();
-    std::vector<const GfKernel*> kernels;
-    auto offer = [&](const GfKernel* kernel, bool runs) {
-        if (kernel != nullptr && runs) {
-            kernels.push_back(kernel);
-        }
-    };
-    offer(gfniGfKernel(), cpu.gfni);
-    offer(avx512GfKernel(), cpu.avx512bw);
-    offer(avx2GfKernel(), cpu.avx2);
-    offer(ssse3GfKernel(), cpu.ssse3);
-    kernels.push_back(&kPortable);
-    return kernels;
-}
 
 } // namespace
 
@@ -109,31 +91,26 @@ bool passesGfKernelSelfCheck(const GfKernel& kernel) {
     return true;
 }
 
-std::vector<const GfKernel*> availableGfKernels() {
-    std::vector<const GfKernel*> fastestFirst = supportedKernels();
-    return std::vector<const GfKernel*>(fastestFirst.rbegin(), fastestFirst.rend());
+const KernelMenu<GfKernel>& gfKernelMenu() {
+    static const KernelMenu<GfKernel> menu = [] {
+        const CpuFeatures& cpu = cpuFeatures();
+        return KernelMenu<GfKernel>("VORLAN_GF_KERNEL", kPortable, passesGfKernelSelfCheck,
+                                    {{ssse3GfKernel(), cpu.ssse3},
+                                     {avx2GfKernel(), cpu.avx2},
+                                     {avx512GfKernel(), cpu.avx512bw},
+                                     {gfniGfKernel(), cpu.gfni}});
+    }();
+    return menu;
 }
 
+std::vector<const GfKernel*> availableGfKernels() { return gfKernelMenu().available(); }
+
 const GfKernel& chooseGfKernel(const char* requestedName) {
-    const std::vector<const GfKernel*> kernels = supportedKernels();
-    if (requestedName != nullptr && *requestedName != '\0') {
-        for (const GfKernel* kernel : kernels) {
-            if (std::strcmp(kernel->name, requestedName) == 0 && passesGfKernelSelfCheck(*kernel)) {
-                return *kernel;
-            }
-        }
-        return kPortable;
-    }
-    for (const GfKernel* kernel : kernels) {
-        if (passesGfKernelSelfCheck(*kernel)) {
-            return *kernel;
-        }
-    }
-    return kPortable;
+    return gfKernelMenu().choose(requestedName);
 }
 
 const GfKernel& activeGfKernel() {
-    static const GfKernel& chosen = chooseGfKernel(std::getenv("VORLAN_GF_KERNEL"));
+    static const GfKernel& chosen = gfKernelMenu().chooseFromEnvironment();
     return chosen;
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/kernel_menu.h"
+
 namespace vorlan {
 
 // Block kernels of GF(2^8) with the polynomial 0x11D: multiply a block of
@@ -23,6 +25,10 @@ struct GfKernel {
     void (*mulAddMulti)(std::uint8_t* const* outputs, const std::uint8_t* coefficients,
                         std::size_t outputCount, const std::uint8_t* in, std::size_t length);
 };
+
+// The kernels of this CPU as a menu (see app/kernel_menu.h), its override
+// the environment variable VORLAN_GF_KERNEL.
+const KernelMenu<GfKernel>& gfKernelMenu();
 
 // The fastest kernel this CPU runs, chosen once and self-checked. The
 // environment variable VORLAN_GF_KERNEL forces one by name ("portable" for the

@@ -2,9 +2,8 @@
 #include "hash/crc32.h"
 
 #include <array>
-#include <cstdlib>
-#include <cstring>
 
+#include "app/cpu_features.h"
 #include "hash/crc32_variants.h"
 
 namespace vorlan {
@@ -65,9 +64,12 @@ namespace {
 
 const Crc32Kernel kPortable{"portable", portableCrc32Update};
 
+} // namespace
+
 // Every length from 0 to 300 (all tails and several folding blocks) at an
-// odd address, continuing a non-zero CRC.
-bool passesSelfCheck(const Crc32Kernel& kernel) {
+// odd address, continuing a non-zero CRC. The kernels only read, so there is
+// nothing to guard.
+bool passesCrc32KernelSelfCheck(const Crc32Kernel& kernel) {
     std::uint8_t bytes[301];
     for (std::size_t i = 0; i < sizeof bytes; ++i) {
         bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
@@ -81,39 +83,22 @@ bool passesSelfCheck(const Crc32Kernel& kernel) {
     return true;
 }
 
-const Crc32Kernel& chooseKernel(const char* requestedName) {
-    const std::vector<const Crc32Kernel*> kernels = availableCrc32Kernels();
-    for (auto kernel = kernels.rbegin(); kernel != kernels.rend(); ++kernel) {
-        const bool wanted = requestedName == nullptr || *requestedName == '\0' ||
-                            std::strcmp((*kernel)->name, requestedName) == 0;
-        if (wanted && passesSelfCheck(**kernel)) {
-            return **kernel;
-        }
-    }
-    return kPortable;
+const KernelMenu<Crc32Kernel>& crc32KernelMenu() {
+    static const KernelMenu<Crc32Kernel> menu = [] {
+        const CpuFeatures& cpu = cpuFeatures();
+        // The wide kernel hands short inputs to the narrow one.
+        const bool narrowBuilt = pclmulCrc32Kernel() != nullptr;
+        return KernelMenu<Crc32Kernel>("VORLAN_CRC32_KERNEL", kPortable, passesCrc32KernelSelfCheck,
+                                       {{pclmulCrc32Kernel(), cpu.pclmul},
+                                        {vpclmulCrc32Kernel(), cpu.vpclmul && narrowBuilt}});
+    }();
+    return menu;
 }
 
-} // namespace
-
-std::vector<const Crc32Kernel*> availableCrc32Kernels() {
-    std::vector<const Crc32Kernel*> kernels{&kPortable};
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    const bool pclmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    if (pclmul && pclmulCrc32Kernel() != nullptr) {
-        kernels.push_back(pclmulCrc32Kernel());
-    }
-    if (pclmul && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f") &&
-        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        pclmulCrc32Kernel() != nullptr && vpclmulCrc32Kernel() != nullptr) {
-        kernels.push_back(vpclmulCrc32Kernel());
-    }
-#endif
-    return kernels;
-}
+std::vector<const Crc32Kernel*> availableCrc32Kernels() { return crc32KernelMenu().available(); }
 
 const Crc32Kernel& activeCrc32Kernel() {
-    static const Crc32Kernel& chosen = chooseKernel(std::getenv("VORLAN_CRC32_KERNEL"));
+    static const Crc32Kernel& chosen = crc32KernelMenu().chooseFromEnvironment();
     return chosen;
 }
 

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "hash/md5_lanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
+#include "app/cpu_features.h"
 #include "hash/md5_compress.h"
 
 namespace vorlan {
@@ -24,27 +27,85 @@ void compressScalar(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5
     }
 }
 
+const Md5LaneKernel kScalar{"scalar", &compressScalar};
+#if defined(__x86_64__)
+const Md5LaneKernel kAvx2{"avx2", &md5_lanes_detail::compressAvx2};
+const Md5LaneKernel kAvx512{"avx512", &md5_lanes_detail::compressAvx512};
+#endif
+
 } // namespace
 
-std::vector<const Md5LaneKernel*> availableMd5LaneKernels() {
-    static const Md5LaneKernel scalar{"scalar", &compressScalar};
-    std::vector<const Md5LaneKernel*> kernels{&scalar};
-#if defined(__x86_64__)
-    static const Md5LaneKernel avx2{"avx2", &md5_lanes_detail::compressAvx2};
-    static const Md5LaneKernel avx512{"avx512", &md5_lanes_detail::compressAvx512};
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) kernels.push_back(&avx2);
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl")) {
-        kernels.push_back(&avx512);
+// Every lane busy, then every other lane, then the lower eight only (the
+// AVX2 kernel runs the lanes as two halves), over one and two groups read at
+// an odd address, from a different state in every lane: a busy lane must end
+// in md5Compress's state, an idle lane keep its own, and the guard words on
+// either side of the states stay as they were.
+bool passesMd5LaneKernelSelfCheck(const Md5LaneKernel& kernel) {
+    constexpr std::size_t kMaxGroups = 2;
+    constexpr std::uint32_t kGuard = 0xA5A5A5A5u;
+    struct Guarded {
+        alignas(64) std::uint32_t before[kMd5Lanes];
+        Md5LaneStates states;
+        alignas(64) std::uint32_t after[kMd5Lanes];
+    };
+    std::uint8_t bytes[kMd5Lanes * kMaxGroups * 64 + 1];
+    for (std::size_t i = 0; i < sizeof bytes; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
     }
+    for (int pattern = 0; pattern < 3; ++pattern) {
+        for (std::size_t groups = 1; groups <= kMaxGroups; ++groups) {
+            Guarded guarded;
+            std::fill(std::begin(guarded.before), std::end(guarded.before), kGuard);
+            std::fill(std::begin(guarded.after), std::end(guarded.after), kGuard);
+            std::array<std::uint32_t, 4> expected[kMd5Lanes];
+            const std::uint8_t* blocks[kMd5Lanes];
+            for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+                const auto seed = static_cast<std::uint32_t>(l * 0x9E3779B9u);
+                expected[l] = {kInitialState[0] ^ seed, kInitialState[1] + seed,
+                               kInitialState[2] ^ (seed >> 7), kInitialState[3] - seed};
+                guarded.states.a[l] = expected[l][0];
+                guarded.states.b[l] = expected[l][1];
+                guarded.states.c[l] = expected[l][2];
+                guarded.states.d[l] = expected[l][3];
+                const bool busy = pattern == 0 || (pattern == 1 && l % 2 == 0) || (pattern == 2 && l < 8);
+                blocks[l] = busy ? bytes + 1 + l * kMaxGroups * 64 : nullptr;
+                if (busy) md5Compress(expected[l], blocks[l], groups);
+            }
+            kernel.compress(guarded.states, blocks, groups);
+            for (std::size_t l = 0; l < kMd5Lanes; ++l) {
+                const std::array<std::uint32_t, 4> actual{guarded.states.a[l], guarded.states.b[l],
+                                                          guarded.states.c[l], guarded.states.d[l]};
+                if (actual != expected[l] || guarded.before[l] != kGuard || guarded.after[l] != kGuard) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+const KernelMenu<Md5LaneKernel>& md5LaneKernelMenu() {
+    static const KernelMenu<Md5LaneKernel> menu = [] {
+        const CpuFeatures& cpu = cpuFeatures();
+        return KernelMenu<Md5LaneKernel>("VORLAN_MD5_KERNEL", kScalar, passesMd5LaneKernelSelfCheck, {
+#if defined(__x86_64__)
+            {&kAvx2, cpu.avx2}, {&kAvx512, cpu.avx512bw}
 #endif
-    return kernels;
+        });
+    }();
+    return menu;
+}
+
+std::vector<const Md5LaneKernel*> availableMd5LaneKernels() { return md5LaneKernelMenu().available(); }
+
+const Md5LaneKernel& activeMd5LaneKernel() {
+    static const Md5LaneKernel& chosen = md5LaneKernelMenu().chooseFromEnvironment();
+    return chosen;
 }
 
 void md5CompressLanes(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                       std::size_t blockCount) {
-    static const Md5LaneKernel& kernel = *availableMd5LaneKernels().back();
+    static const Md5LaneKernel& kernel = activeMd5LaneKernel();
     // The wide kernels cost the same however many lanes are busy; the scalar
     // function is faster for one or two.
     std::size_t busy = 0;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/kernel_menu.h"
 #include "hash/md5_hasher.h"
 
 namespace vorlan {
@@ -52,9 +53,21 @@ struct Md5LaneKernel {
     void (*compress)(Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
                      std::size_t blockCount);
 };
-// Every kernel this CPU runs, the scalar one first, slowest to fastest;
-// md5CompressLanes uses the last.
+// The kernels of this CPU as a menu (see app/kernel_menu.h), "scalar" the
+// portable one, its override the environment variable VORLAN_MD5_KERNEL.
+const KernelMenu<Md5LaneKernel>& md5LaneKernelMenu();
+// Every kernel this CPU runs, the scalar one first, slowest to fastest.
 std::vector<const Md5LaneKernel*> availableMd5LaneKernels();
+// The one md5CompressLanes uses when three or more lanes are busy: the
+// fastest that passes a self-check against md5Compress, chosen once;
+// VORLAN_MD5_KERNEL forces one by name, and an unknown or unsupported name
+// falls back to "scalar".
+const Md5LaneKernel& activeMd5LaneKernel();
+
+// Runs `kernel` on one and two groups with all, half and the lower eight
+// lanes busy, guard words on either side of the states, against md5Compress
+// per lane: false when a state differs or a guard changed.
+bool passesMd5LaneKernelSelfCheck(const Md5LaneKernel& kernel);
 
 namespace md5_lanes_detail {
 // The 64 additive constants, shared by the kernels.

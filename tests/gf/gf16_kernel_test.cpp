@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gf/gf16_field.h"
+#include "support/scoped_environment.h"
 
 namespace vorlan {
 namespace {
@@ -187,6 +189,8 @@ TEST_P(EveryGf16KernelTest, PassesTheSelfCheckAndCanBeForcedByName) {
     const Gf16Kernel& kernel = *GetParam();
     EXPECT_TRUE(passesGf16KernelSelfCheck(kernel));
     EXPECT_EQ(&chooseGf16Kernel(kernel.name), &kernel);
+    const testing::ScopedEnvironment forced("VORLAN_GF16_KERNEL", std::string(kernel.name));
+    EXPECT_EQ(&gf16KernelMenu().chooseFromEnvironment(), &kernel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Available, EveryGf16KernelTest,
@@ -240,12 +244,25 @@ TEST(Gf16KernelTest, SelfCheckRefusesWrongBytesAndWritesPastTheEnd) {
         Gf16Kernel{"tile-right", reference->mulAdd, reference->mulAddMulti, reference->mulAddTile}));
 }
 
-TEST(Gf16KernelTest, ChoosesTheFastestUnlessANameIsForced) {
+// What VORLAN_GF16_KERNEL holds and what is chosen: the fastest without a
+// name, else the named kernel, else the portable one.
+TEST(Gf16KernelTest, TheEnvironmentForcesAKernelAndAnUnknownNameFallsBack) {
     const std::vector<const Gf16Kernel*> kernels = availableGf16Kernels();
-    EXPECT_EQ(&chooseGf16Kernel(nullptr), kernels.back());
-    EXPECT_EQ(&chooseGf16Kernel(""), kernels.back());
-    EXPECT_STREQ(chooseGf16Kernel("portable").name, "portable");
-    EXPECT_STREQ(chooseGf16Kernel("no-such-kernel").name, "portable");
+    struct Case {
+        std::optional<std::string> value;
+        const Gf16Kernel* chosen;
+    };
+    const Case cases[] = {
+        {std::nullopt, kernels.back()},
+        {"", kernels.back()},
+        {"portable", &portable()},
+        {"no-such-kernel", &portable()},
+    };
+    for (const Case& c : cases) {
+        const testing::ScopedEnvironment environment("VORLAN_GF16_KERNEL", c.value);
+        EXPECT_EQ(&gf16KernelMenu().chooseFromEnvironment(), c.chosen) << c.value.value_or("(unset)");
+        EXPECT_EQ(&chooseGf16Kernel(c.value ? c.value->c_str() : nullptr), c.chosen);
+    }
     const Gf16Kernel& active = activeGf16Kernel();
     EXPECT_NE(std::find(kernels.begin(), kernels.end(), &active), kernels.end());
 }

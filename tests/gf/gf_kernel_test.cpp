@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "gf/galois_field.h"
+#include "support/scoped_environment.h"
 
 namespace vorlan {
 namespace {
@@ -138,6 +140,8 @@ TEST_P(EveryKernelTest, PassesTheSelfCheckAndCanBeForcedByName) {
     const GfKernel& kernel = *GetParam();
     EXPECT_TRUE(passesGfKernelSelfCheck(kernel));
     EXPECT_EQ(&chooseGfKernel(kernel.name), &kernel);
+    const testing::ScopedEnvironment forced("VORLAN_GF_KERNEL", std::string(kernel.name));
+    EXPECT_EQ(&gfKernelMenu().chooseFromEnvironment(), &kernel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Available, EveryKernelTest, ::testing::ValuesIn(availableGfKernels()),
@@ -175,12 +179,25 @@ TEST(GfKernelTest, SelfCheckRefusesWrongBytesAndWritesPastTheEnd) {
     EXPECT_FALSE(passesGfKernelSelfCheck(overrun));
 }
 
-TEST(GfKernelTest, ChoosesTheFastestUnlessANameIsForced) {
+// What VORLAN_GF_KERNEL holds and what is chosen: the fastest without a
+// name, else the named kernel, else the portable one.
+TEST(GfKernelTest, TheEnvironmentForcesAKernelAndAnUnknownNameFallsBack) {
     const std::vector<const GfKernel*> kernels = availableGfKernels();
-    EXPECT_EQ(&chooseGfKernel(nullptr), kernels.back());
-    EXPECT_EQ(&chooseGfKernel(""), kernels.back());
-    EXPECT_STREQ(chooseGfKernel("portable").name, "portable");
-    EXPECT_STREQ(chooseGfKernel("no-such-kernel").name, "portable");
+    struct Case {
+        std::optional<std::string> value;
+        const GfKernel* chosen;
+    };
+    const Case cases[] = {
+        {std::nullopt, kernels.back()},
+        {"", kernels.back()},
+        {"portable", &portable()},
+        {"no-such-kernel", &portable()},
+    };
+    for (const Case& c : cases) {
+        const testing::ScopedEnvironment environment("VORLAN_GF_KERNEL", c.value);
+        EXPECT_EQ(&gfKernelMenu().chooseFromEnvironment(), c.chosen) << c.value.value_or("(unset)");
+        EXPECT_EQ(&chooseGfKernel(c.value ? c.value->c_str() : nullptr), c.chosen);
+    }
     const GfKernel& active = activeGfKernel();
     EXPECT_NE(std::find(kernels.begin(), kernels.end(), &active), kernels.end());
 }

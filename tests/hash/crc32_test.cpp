@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "support/scoped_environment.h"
 
 namespace vorlan {
 namespace {
@@ -92,19 +96,50 @@ TEST_P(EveryCrc32KernelTest, ChainedUpdatesEqualOneUpdate) {
     }
 }
 
+TEST_P(EveryCrc32KernelTest, PassesTheSelfCheckAndCanBeForcedByName) {
+    const Crc32Kernel& kernel = *GetParam();
+    EXPECT_TRUE(passesCrc32KernelSelfCheck(kernel));
+    const testing::ScopedEnvironment forced("VORLAN_CRC32_KERNEL", std::string(kernel.name));
+    EXPECT_EQ(&crc32KernelMenu().chooseFromEnvironment(), &kernel);
+}
+
 INSTANTIATE_TEST_SUITE_P(Available, EveryCrc32KernelTest,
                          ::testing::ValuesIn(availableCrc32Kernels()),
                          [](const auto& parameter) { return std::string(parameter.param->name); });
 
-TEST(Crc32Test, TheActiveKernelIsOneThisCpuRuns) {
+// A kernel right on whole 16-byte blocks but wrong on the bytes after them,
+// as a vector loop with a forgotten tail would be.
+TEST(Crc32Test, SelfCheckRefusesAKernelWrongOnTails) {
+    const Crc32Kernel wrongTail{"wrong-tail", [](std::uint32_t crc, const std::uint8_t* data,
+                                                 std::size_t size) {
+        return crc32KernelMenu().portable().update(crc, data, size - size % 16);
+    }};
+    EXPECT_FALSE(passesCrc32KernelSelfCheck(wrongTail));
+}
+
+// What VORLAN_CRC32_KERNEL holds and what is chosen: the fastest without a
+// name, else the named kernel, else the portable one.
+TEST(Crc32Test, TheEnvironmentForcesAKernelAndAnUnknownNameFallsBack) {
     const std::vector<const Crc32Kernel*> kernels = availableCrc32Kernels();
     ASSERT_FALSE(kernels.empty());
-    EXPECT_STREQ(kernels.front()->name, "portable");
-    bool found = false;
-    for (const Crc32Kernel* kernel : kernels) {
-        found = found || kernel == &activeCrc32Kernel();
+    const Crc32Kernel* portable = kernels.front();
+    EXPECT_STREQ(portable->name, "portable");
+    struct Case {
+        std::optional<std::string> value;
+        const Crc32Kernel* chosen;
+    };
+    const Case cases[] = {
+        {std::nullopt, kernels.back()},
+        {"", kernels.back()},
+        {"portable", portable},
+        {"no-such-kernel", portable},
+    };
+    for (const Case& c : cases) {
+        const testing::ScopedEnvironment environment("VORLAN_CRC32_KERNEL", c.value);
+        EXPECT_EQ(&crc32KernelMenu().chooseFromEnvironment(), c.chosen) << c.value.value_or("(unset)");
     }
-    EXPECT_TRUE(found);
+    const Crc32Kernel& active = activeCrc32Kernel();
+    EXPECT_NE(std::find(kernels.begin(), kernels.end(), &active), kernels.end());
 }
 
 } // namespace

@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "hash/md5_compress.h"
 #include "hash/md5_hasher.h"
 #include "hash/md5_lane_streams.h"
 #include "hash/md5_lanes.h"
+#include "support/scoped_environment.h"
 
 namespace vorlan {
 namespace {
@@ -53,6 +57,53 @@ TEST(Md5Lanes, CompressionMatchesTheScalarFunctionPerLane) {
             }
         }
     }
+}
+
+// VORLAN_MD5_KERNEL forces each kernel this CPU runs (each passing the
+// self-check); no name gives the fastest, an unknown one the scalar kernel.
+TEST(Md5Lanes, TheEnvironmentForcesAKernelAndAnUnknownNameFallsBack) {
+    const std::vector<const Md5LaneKernel*> kernels = availableMd5LaneKernels();
+    ASSERT_STREQ(kernels.front()->name, "scalar");
+    struct Case {
+        std::optional<std::string> value;
+        const Md5LaneKernel* chosen;
+    };
+    std::vector<Case> cases = {
+        {std::nullopt, kernels.back()}, {"", kernels.back()}, {"no-such-kernel", kernels.front()}};
+    for (const Md5LaneKernel* kernel : kernels) {
+        EXPECT_TRUE(passesMd5LaneKernelSelfCheck(*kernel)) << kernel->name;
+        cases.push_back({kernel->name, kernel});
+    }
+    for (const Case& c : cases) {
+        const testing::ScopedEnvironment environment("VORLAN_MD5_KERNEL", c.value);
+        EXPECT_EQ(&md5LaneKernelMenu().chooseFromEnvironment(), c.chosen) << c.value.value_or("(unset)");
+    }
+    const Md5LaneKernel& active = activeMd5LaneKernel();
+    EXPECT_NE(std::find(kernels.begin(), kernels.end(), &active), kernels.end());
+}
+
+// The faults a wide kernel is likely to have: a half of the lanes never
+// run, or idle lanes not masked out.
+TEST(Md5Lanes, SelfCheckRefusesKernelsThatSkipOrOverwriteLanes) {
+    const Md5LaneKernel lowerHalfOnly{
+        "lower-half", [](Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
+                         std::size_t blockCount) {
+            const std::uint8_t* lower[kMd5Lanes] = {};
+            std::copy(blocks, blocks + kMd5Lanes / 2, lower);
+            md5LaneKernelMenu().portable().compress(states, lower, blockCount);
+        }};
+    EXPECT_FALSE(passesMd5LaneKernelSelfCheck(lowerHalfOnly));
+
+    const Md5LaneKernel unmasked{
+        "unmasked", [](Md5LaneStates& states, const std::uint8_t* const blocks[kMd5Lanes],
+                       std::size_t blockCount) {
+            const std::uint8_t* busy = *std::find_if(blocks, blocks + kMd5Lanes,
+                                                     [](const std::uint8_t* b) { return b != nullptr; });
+            const std::uint8_t* every[kMd5Lanes];
+            for (std::size_t l = 0; l < kMd5Lanes; ++l) every[l] = blocks[l] != nullptr ? blocks[l] : busy;
+            md5LaneKernelMenu().portable().compress(states, every, blockCount);
+        }};
+    EXPECT_FALSE(passesMd5LaneKernelSelfCheck(unmasked));
 }
 
 // Messages fed in pieces of every length (empty, under a group, a group and a
