@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "app/display_text.h"
 #include "app/file_faults.h"
 #include "app/file_system.h"
 #include "io/write_activity.h"
@@ -35,19 +34,6 @@ constexpr const char* kNothingToRecover = "There are no files to recover";
 constexpr const char* kTooFewVolumes = "You do not have enough parity files to recover the set";
 constexpr const char* kWriteText = "Unable to write recovered data";
 
-constexpr const char* kNotReplacedHeading = "Not every damaged file was rebuilt:\n\n";
-
-} // namespace
-
-std::string notRebuiltText(const std::vector<FileRefusal>& refused) {
-    std::string text = kNotReplacedHeading;
-    for (const FileRefusal& refusal : refused) {
-        text += displayName(refusal.name) + "\n" + refusal.reason + "\n\n";
-    }
-    return text;
-}
-
-namespace {
 
 // A source opened for the rebuild must be the very file whose Valid status
 // chose it: rebuilding from a file changed since would write wrong bytes.
@@ -249,7 +235,7 @@ private:
             }
         }
         writtenCount_ = next;
-        if (writtenCount_ == 0) fail(kNotReplacedHeading + notReplaced_);
+        if (writtenCount_ == 0) fail(kNotRebuiltHeading + notReplaced_);
     }
 
     // The columns of the recovery matrix, in order: the valid files, then
@@ -399,7 +385,7 @@ private:
         for (FileToRebuild& target : targets_) {
             if (target.written) outputs.push_back(&target.file);
         }
-        if (outputs.empty()) fail(kNotReplacedHeading + notReplaced_);
+        if (outputs.empty()) fail(kNotRebuiltHeading + notReplaced_);
         KeptFiles kept = keepDamagedFiles(outputs);
         std::string failedTarget;
         if (!commitTogether(outputs, &failedTarget)) {
@@ -437,7 +423,7 @@ private:
             file.statusText = statusLabel(FileStatus::Unknown);
         }
         if (!notReplaced_.empty()) {
-            ui_.showMessage(kNotReplacedHeading + notReplaced_, MessageIcon::Warning);
+            ui_.showMessage(kNotRebuiltHeading + notReplaced_, MessageIcon::Warning);
         }
     }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/progress.h"
+#include "io/publish.h"
 #include "par2/par2_check.h"
 #include "par2/par2_set.h"
-#include "par1/recovery_engine.h"
 
 namespace vorlan {
 
