@@ -87,6 +87,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     temporaryPath_ = std::move(other.temporaryPath_);
     other.temporaryPath_.clear();
     targetPath_ = std::move(other.targetPath_);
+    directory_ = std::move(other.directory_);
     size_ = other.size_;
     writebackStart_ = other.writebackStart_;
     return *this;
@@ -99,6 +100,7 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
     size_ = 0;
     writebackStart_ = 0;
     targetPath_ = joinPath(directory, name);
+    directory_ = directory;
     const std::string stem = temporaryStem(name);
     std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -57,6 +57,8 @@ public:
 
     const std::string& temporaryPath() const { return temporaryPath_; }
     const std::string& targetPath() const { return targetPath_; }
+    // The directory given to create, as given.
+    const std::string& directory() const { return directory_; }
     std::uint64_t size() const { return size_; }
 
 private:
@@ -69,6 +71,7 @@ private:
     bool swapped_ = false;  // committed by exchange: the old content is at temporaryPath_
     std::string temporaryPath_;
     std::string targetPath_;
+    std::string directory_;
     std::uint64_t size_ = 0;
     std::uint64_t writebackStart_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "hash/hash_file.h"
 #include "par1/par_format.h"
 #include "par1/par_messages.h"
+#include "set/check_texts.h"
 #include "app/stored_names.h"
 
 namespace vorlan {
@@ -143,7 +144,7 @@ bool DataFile::validateLength() {
 
 bool DataFile::validateDigest(const Md5Digest* computed, const std::string& failure) {
     if (computed == nullptr) {
-        setStatus(*this, FileStatus::Error, par_messages::unreadableText(failure));
+        setStatus(*this, FileStatus::Error, check_texts::unreadableText(failure));
         return false;
     }
     if (*computed == fileMd5) {

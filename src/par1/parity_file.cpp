@@ -17,6 +17,7 @@
 #include "hash/hash_file.h"
 #include "par1/par_format.h"
 #include "par1/par_messages.h"
+#include "set/check_texts.h"
 
 namespace vorlan {
 namespace {
@@ -246,7 +247,7 @@ bool ParityFile::validateLength() {
 bool ParityFile::validateDigest(const Md5Digest* computed, const std::string& failure) {
     if (computed == nullptr) {
         status = FileStatus::Error;
-        statusText = par_messages::unreadableText(failure);
+        statusText = check_texts::unreadableText(failure);
         return false;
     }
     if (*computed == controlHash) {

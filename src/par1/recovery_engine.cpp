@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 
-#include "app/display_text.h"
 #include "app/file_faults.h"
 #include "app/file_system.h"
 #include "io/write_activity.h"
@@ -35,11 +34,6 @@ constexpr const char* kNothingToRecover = "There are no files to recover";
 constexpr const char* kTooFewVolumes = "You do not have enough parity files to recover the set";
 constexpr const char* kWriteText = "Unable to write recovered data";
 
-constexpr const char* kNotReplacedHeading = "Not every damaged file was rebuilt:\n\n";
-
-} // namespace
-
-namespace {
 
 // A source opened for the rebuild must be the very file whose Valid status
 // chose it: rebuilding from a file changed since would write wrong bytes.
@@ -215,9 +209,13 @@ private:
     bool mayReplace(const DataFile& file) {
         const std::string refusal = replacementRefusal(file.fullPath());
         if (refusal.empty()) return true;
-        notReplaced_ += file.name + "\n" + refusal + "\n\n";
-        if (record_ != nullptr) record_->refused.push_back({file.name, refusal});
+        noteRefusal({file.name, refusal});
         return false;
+    }
+
+    void noteRefusal(const FileRefusal& refusal) {
+        notReplaced_ += refusal.name + "\n" + refusal.reason + "\n\n";
+        if (record_ != nullptr) record_->refused.push_back(refusal);
     }
 
     void prepareOutputs() {
@@ -241,7 +239,7 @@ private:
             }
         }
         writtenCount_ = next;
-        if (writtenCount_ == 0) fail(kNotReplacedHeading + notReplaced_);
+        if (writtenCount_ == 0) fail(kNotRebuiltHeading + notReplaced_);
     }
 
     // The columns of the recovery matrix, in order: the valid files, then
@@ -337,38 +335,9 @@ private:
         }
     }
 
-    // The damaged files about to be replaced, kept under numbered names when
-    // asked. Nothing is replaced when one cannot be kept; the kept names go
-    // again unless the replacement happens.
-    struct KeptFiles {
-        std::vector<std::pair<std::string, std::string>> paths;  // target, kept as
-        bool released = false;
-        ~KeptFiles() {
-            if (released) return;
-            for (const auto& entry : paths) ::unlink(entry.second.c_str());
-        }
-    };
-
-    KeptFiles keepDamagedFiles(const std::vector<StagedFile*>& outputs) {
-        KeptFiles kept;
-        if (record_ == nullptr || !record_->keepDamaged) {
-            kept.released = true;
-            return kept;
-        }
-        for (const StagedFile* output : outputs) {
-            const std::string& target = output->targetPath();
-            if (!isRegularFile(target)) continue;
-            const std::string keptAs = keepUnderNumberedName(target);
-            if (keptAs.empty()) {
-                failOnFile("Unable to keep the damaged file", target, std::strerror(errno));
-            }
-            kept.paths.emplace_back(target, keptAs);
-        }
-        return kept;
-    }
-
     // Only now, with every pass done, do the rebuilt files replace the
-    // damaged ones.
+    // damaged ones: every one or none, a failure putting the damaged files
+    // back as they were.
     void publish() {
         for (FileToRebuild& target : targets_) {
             if (!target.written) continue;
@@ -378,58 +347,40 @@ private:
                 failOnFile(kWriteText, target.file.targetPath(), std::strerror(error));
             }
         }
-        // Asked again at the last moment: the rebuild may have taken long.
+        std::vector<PublishTarget> outputs;
+        std::vector<FileToRebuild*> written;
         for (FileToRebuild& target : targets_) {
-            if (target.written && !mayReplace(dataFiles_[target.dataIndex])) {
-                target.written = false;
-                target.file.discard();
-            }
+            if (!target.written) continue;
+            outputs.push_back({&target.file, dataFiles_[target.dataIndex].name});
+            written.push_back(&target);
         }
-        // Every rebuilt file takes its place or none does: a failure puts the
-        // damaged files back as they were.
-        std::vector<StagedFile*> outputs;
-        for (FileToRebuild& target : targets_) {
-            if (target.written) outputs.push_back(&target.file);
-        }
-        if (outputs.empty()) fail(kNotReplacedHeading + notReplaced_);
-        KeptFiles kept = keepDamagedFiles(outputs);
-        std::string failedTarget;
-        if (!commitTogether(outputs, &failedTarget)) {
-            const int error = errno;
-            showWriteError(ui_, error);
-            failOnFile("Unable to write recovered data", failedTarget, std::strerror(error));
-        }
-        kept.released = true;
+        const PublishOutcome outcome =
+            publishTogether(outputs, record_ != nullptr && record_->keepDamaged);
+        for (const FileRefusal& refusal : outcome.refused) noteRefusal(refusal);
         if (record_ != nullptr) {
-            const auto nameOf = [](const std::string& path) {
-                return path.substr(path.rfind('/') + 1);
-            };
-            for (const auto& [target, keptAs] : kept.paths) {
-                record_->kept.emplace_back(nameOf(target), nameOf(keptAs));
-            }
+            record_->kept.insert(record_->kept.end(), outcome.kept.begin(), outcome.kept.end());
         }
-        std::vector<std::string> directories;
-        for (const FileToRebuild& target : targets_) {
-            if (!target.written) continue;
-            const std::string& directory = dataFiles_[target.dataIndex].directory;
-            if (std::find(directories.begin(), directories.end(), directory) == directories.end()) {
-                directories.push_back(directory);
-                if (!syncDirectory(directory)) {
-                    const int error = errno;
-                    for (StagedFile* output : outputs) output->revert();
-                    showWriteError(ui_, error);
-                    failOnFile(kWriteText, directory, std::strerror(error));
-                }
-            }
+        switch (outcome.failure) {
+        case PublishFailure::None:
+            break;
+        case PublishFailure::NothingLeft:
+            fail(kNotRebuiltHeading + notReplaced_);
+        case PublishFailure::Keep:
+            failOnFile("Unable to keep the damaged file", outcome.failedPath,
+                       std::strerror(outcome.error));
+        case PublishFailure::Commit:
+        case PublishFailure::SyncDirectory:
+            showWriteError(ui_, outcome.error);
+            failOnFile(kWriteText, outcome.failedPath, std::strerror(outcome.error));
         }
-        for (FileToRebuild& target : targets_) {
-            if (!target.written) continue;
-            DataFile& file = dataFiles_[target.dataIndex];
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            if (!outcome.published[i]) continue;
+            DataFile& file = dataFiles_[written[i]->dataIndex];
             file.status = FileStatus::Unknown;
             file.statusText = statusLabel(FileStatus::Unknown);
         }
         if (!notReplaced_.empty()) {
-            ui_.showMessage(kNotReplacedHeading + notReplaced_, MessageIcon::Warning);
+            ui_.showMessage(kNotRebuiltHeading + notReplaced_, MessageIcon::Warning);
         }
     }
 

@@ -8,6 +8,7 @@
 
 #include "app/progress.h"
 #include "app/user_interface.h"
+#include "io/publish.h"
 #include "par1/data_file.h"
 #include "par1/parity_file.h"
 #include "par1/parity_set.h"

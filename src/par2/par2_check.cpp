@@ -15,7 +15,7 @@
 #include "app/file_system.h"
 #include "io/block_file.h"
 #include "hash/file_hash_pool.h"
-#include "par1/par_messages.h"
+#include "set/check_texts.h"
 #include "par2/member_path.h"
 #include "par2/par2_format.h"
 #include "io/staged_file.h"
@@ -184,11 +184,11 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
                 digest = hashed.digest;
                 failure = hashed.failure;
                 if (!hashed.hashed) {
-                    setStatus(member, FileStatus::Error, par_messages::unreadableText(failure));
+                    setStatus(member, FileStatus::Error, check_texts::unreadableText(failure));
                     continue;
                 }
             } else if (!hashFileBytes(path, digest, ~std::uint64_t{0}, &failure)) {
-                setStatus(member, FileStatus::Error, par_messages::unreadableText(failure));
+                setStatus(member, FileStatus::Error, check_texts::unreadableText(failure));
                 continue;
             }
             if (digest == member.fileMd5) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "par2/par2_repair.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -19,6 +17,7 @@
 #include "par2/pass_stretch.h"
 #include "gf/gf16_kernel.h"
 #include "gf/gf16_matrix.h"
+#include "io/publish.h"
 #include "io/staged_file.h"
 #include "io/task_thread.h"
 
@@ -204,7 +203,6 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     std::vector<StagedFile> staged(targets.size());
     std::map<std::uint32_t, std::size_t> stagedOf;
     std::vector<std::uint8_t> piece(kCopyPiece);
-    std::set<std::string> directories;
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const Par2Member& member = set.members[targets[t]];
         std::string reason;
@@ -214,7 +212,6 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         }
         const std::string relative = memberDirectory(member.name);
         const std::string directory = relative.empty() ? set.directory : joinPath(set.directory, relative);
-        directories.insert(directory);
         if (!staged[t].create(directory, memberFileName(member.name))) {
             error = "Cannot create a temporary for " + displayName(member.name) + ": " + std::strerror(errno);
             return false;
@@ -348,46 +345,29 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             return false;
         }
     }
-    // Asked again at the last moment: the rebuild may have taken long.
-    for (std::size_t t = 0; t < targets.size(); ++t) {
-        const Par2Member& member = set.members[targets[t]];
-        const std::string refusal = replacementRefusal(set.memberPath(member));
-        if (refusal.empty()) continue;
-        error = "Not every damaged file was rebuilt:\n\n" + displayName(member.name) + "\n" + refusal;
+    // A target that may no longer be replaced is left out and named; the
+    // others are published all together or not at all.
+    std::vector<PublishTarget> outputs;
+    for (std::size_t t = 0; t < targets.size(); ++t) outputs.push_back({&staged[t], set.members[targets[t]].name});
+    const PublishOutcome outcome = publishTogether(outputs, options.keepDamaged);
+    done.refused.insert(done.refused.end(), outcome.refused.begin(), outcome.refused.end());
+    done.kept = outcome.kept;
+    switch (outcome.failure) {
+    case PublishFailure::None:
+        break;
+    case PublishFailure::NothingLeft:
+        error = notRebuiltText(done.refused);
+        return false;
+    case PublishFailure::Keep:
+        error = "Unable to keep the damaged file\n" + displayName(outcome.failedPath) + ": " +
+                std::strerror(outcome.error);
+        return false;
+    case PublishFailure::Commit:
+    case PublishFailure::SyncDirectory:
+        error = "Cannot put the rebuilt files in place\n" + displayName(outcome.failedPath) + ": " +
+                std::strerror(outcome.error);
         return false;
     }
-    // The damaged files about to be replaced, kept under numbered names when
-    // asked; the kept names go again unless the replacement happens.
-    std::vector<std::string> keptPaths;
-    const auto dropKept = [&keptPaths] {
-        for (const std::string& path : keptPaths) ::unlink(path.c_str());
-    };
-    if (options.keepDamaged) {
-        for (std::size_t t = 0; t < targets.size(); ++t) {
-            const std::string target = staged[t].targetPath();
-            if (!isRegularFile(target)) continue;
-            const std::string keptAs = keepUnderNumberedName(target);
-            if (keptAs.empty()) {
-                const int failure = errno;
-                dropKept();
-                error = "Unable to keep the damaged file\n" + displayName(target) + ": " + std::strerror(failure);
-                return false;
-            }
-            keptPaths.push_back(keptAs);
-            done.kept.emplace_back(set.members[targets[t]].name,
-                                   keptAs.substr(keptAs.rfind('/') + 1));
-        }
-    }
-    std::string failedTarget;
-    if (!commitTogether(staged, &failedTarget)) {
-        const int failure = errno;
-        dropKept();
-        done.kept.clear();
-        error = "Cannot put the rebuilt files in place\n" + displayName(failedTarget) + ": " +
-                std::strerror(failure);
-        return false;
-    }
-    for (const std::string& directory : directories) syncDirectory(directory);
     // Putting a file in place changes only its ctime; any other change since
     // it was hashed (or a failed look) leaves it to the check below.
     const auto sameFile = [](const FileIdentity& a, const FileIdentity& b) {
@@ -395,6 +375,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
     };
     for (std::size_t t = 0; t < targets.size(); ++t) {
+        if (!outcome.published[t]) continue;
         Par2Member& member = set.members[targets[t]];
         const std::optional<FileIdentity> inPlace = fileIdentity(staged[t].targetPath());
         if (!inPlace || !hashedAs[t] || !sameFile(*inPlace, *hashedAs[t])) continue;

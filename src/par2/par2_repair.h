@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/progress.h"
+#include "io/publish.h"
 #include "par2/par2_check.h"
 #include "par2/par2_set.h"
-#include "set/repair_record.h"
 
 namespace vorlan {
 
@@ -46,8 +46,12 @@ struct Par2RepairResult {
 // MD5 is checked, and all are published together or none is. Memory is
 // bounded by `memoryBudget` bytes of working buffers whatever the set's
 // slice size; slices are streamed from their files. A damaged file that
-// another process may be writing is never replaced: it is left out (its
-// blocks still count for the others) and named in `result`.
+// may not be replaced (another process may be writing it, something other
+// than a regular file is in its place), before the rebuild or at the moment
+// of publishing, is never replaced: it is left out (its blocks still count
+// for the others) and named in `result.refused`, and the repair goes on
+// with the others. True when every other target was put in place, even if
+// some were refused.
 //
 // Afterwards the set is checked again into `check`. False with `error`
 // holding the reason; the targets are then untouched.

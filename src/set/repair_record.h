@@ -5,17 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "io/publish.h"
+
 namespace vorlan {
-
-// A damaged file the repair left as it was, and why.
-struct FileRefusal {
-    std::string name;
-    std::string reason;
-};
-
-// "Not every damaged file was rebuilt:", then each refused file's name
-// (escaped) and reason.
-std::string notRebuiltText(const std::vector<FileRefusal>& refused);
 
 // What a repair is asked beyond the rebuild, and what it did file by file,
 // for a caller that reports each file.
