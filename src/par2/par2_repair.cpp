@@ -223,6 +223,13 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             return false;
         }
         for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
+            // Every slice asks whether to go on: a Stop (or a signal in the
+            // terminal) is heard within a slice, not a whole file.
+            if (!reportProgress(options, 50.0f * static_cast<float>(t) / static_cast<float>(targets.size()))) {
+                done.cancelled = true;
+                error = "Operation cancelled";
+                return false;
+            }
             const InputSlice input{targets[t], k};
             const SliceLocation& location = check.located[targets[t]][k];
             std::uint64_t left = dataLength(set, input);
@@ -275,8 +282,16 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             }
             const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
             std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
+            const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(set.sliceSize);
+            const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(set.sliceSize);
             for (std::uint32_t i = 0; i < set.inputSliceCount; ++i) {
                 if (missingSet.count(i) != 0) continue;
+                if (!reportProgress(options, passStart + passShare * static_cast<float>(i) /
+                                                             static_cast<float>(set.inputSliceCount))) {
+                    done.cancelled = true;
+                    error = "Operation cancelled";
+                    return false;
+                }
                 const InputSlice& input = inputs[i];
                 const std::uint64_t data = dataLength(set, input);
                 if (at >= data) continue;  // only padding here: adds nothing

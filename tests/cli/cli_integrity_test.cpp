@@ -289,6 +289,30 @@ TEST_F(CliIntegrityTest, StopSignalsCancelCreateAndRepairCleanly) {
     expectContents(big);
 }
 
+// The same for a PAR 2.0 repair, stopped at any point of its writing: the
+// rebuild answers the request between slices, so no temporary is left.
+TEST_F(CliIntegrityTest, StopSignalsCancelAPar2RepairCleanly) {
+    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "60", "-b", "set"};
+    std::vector<SampleFile> big;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        big.push_back({"big" + std::to_string(i) + ".bin", patternBytes(24u << 20, 40 + i)});
+        arguments.push_back(big.back().name);
+    }
+    writeSample(big);
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    std::filesystem::remove(pathOf("big1.bin"));
+    std::filesystem::remove(pathOf("big3.bin"));
+    const std::set<std::string> damaged = directoryNames();
+    const auto writing = [this] { return !leftoverNames().empty(); };
+    for (const StopSignalCase& c : kStopSignals) {
+        const CliResult stopped = stopWhileWriting(start({"repair", "set.par2"}), c.signal, writing);
+        EXPECT_EQ(stopped.exitCode, c.exitCode) << describe(stopped);
+        EXPECT_EQ(directoryNames(), damaged) << "signal " << c.signal;
+    }
+    EXPECT_EQ(run({"repair", "-q", "set.par2"}).exitCode, 0);
+    expectContents(big);
+}
+
 // A run blocked in a system call (here: waiting for the settings lock that
 // another process holds) still ends soon after the signal, with its status.
 TEST_F(CliIntegrityTest, AStopSignalEndsARunBlockedInASystemCall) {
