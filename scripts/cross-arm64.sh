@@ -43,7 +43,7 @@ fi
 cmake -S . -B build/arm64/vorlan -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLAN_WERROR=ON -DVORLAN_GUI=OFF -DVORLAN_BENCH=OFF \
   -DVORLAN_DATA=OFF -DGTest_DIR="$PWD/$gtest/install/lib/cmake/GTest" "${launcher[@]}" >/dev/null
-targets=(test_app test_io test_par test_rs test_ops)
+targets=(test_app test_io test_gf test_hash test_set test_par1 test_par2 test_ops)
 cmake --build build/arm64/vorlan -j "$jobs" --target "${targets[@]}"
-(cd build/arm64/vorlan && ctest --output-on-failure -j "$jobs" -R '^(app|io|par|rs|ops)$')
+(cd build/arm64/vorlan && ctest --output-on-failure -j "$jobs" -R '^(app|io|gf|hash|set|par1|par2|ops)$')
 echo "arm64: the core tests passed under qemu-aarch64."

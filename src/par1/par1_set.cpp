@@ -19,6 +19,7 @@
 #include "set/check_texts.h"
 #include "set/archive_state_memory.h"
 #include "set/checked_file.h"
+#include "set/missing_files.h"
 #include "set/monitor_texts.h"
 #include "set/rename_plan.h"
 
@@ -176,19 +177,8 @@ bool Par1Set::hasInvalidRecoverable() const {
 bool Par1Set::repairable() const { return par1Repairable(set_.dataFiles, set_.parityFiles); }
 
 void Par1Set::scanMissingFiles(SetHost& host) {
-    host.setStopPauseEnabled(false);
-    host.progress().report("Scanning for missing files...", 0.0f);
-    for (DataFile& file : set_.dataFiles) {
-        const bool exists = fileExists(file.fullPath());
-        if (exists && file.status == FileStatus::Missing) {
-            file.status = FileStatus::Unknown;
-            file.statusText = "Unknown";
-        } else if (!exists) {
-            markMissing(file);
-        }
-    }
-    host.setStopPauseEnabled(true);
-    host.refreshMaps();
+    vorlan::scanMissingFiles(host, set_.dataFiles,
+                             [](const DataFile& file) { return file.fullPath(); });
     saveToCurrentUser(*this);
 }
 

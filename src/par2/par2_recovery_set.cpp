@@ -17,6 +17,7 @@
 #include "par2/par2_repair.h"
 #include "par2/par2_state_memory.h"
 #include "set/check_texts.h"
+#include "set/missing_files.h"
 
 namespace vorlan {
 namespace {
@@ -143,18 +144,8 @@ bool Par2RecoverySet::repairable() const {
 }
 
 void Par2RecoverySet::scanMissingFiles(SetHost& host) {
-    host.setStopPauseEnabled(false);
-    host.progress().report("Scanning for missing files...", 0.0f);
-    for (Par2Member& member : set_.members) {
-        const bool exists = fileExists(set_.memberPath(member));
-        if (exists && member.status == FileStatus::Missing) {
-            markStatus(member, FileStatus::Unknown, "Unknown");
-        } else if (!exists) {
-            markStatus(member, FileStatus::Missing, "Missing");
-        }
-    }
-    host.setStopPauseEnabled(true);
-    host.refreshMaps();
+    vorlan::scanMissingFiles(host, set_.members,
+                             [this](const Par2Member& member) { return set_.memberPath(member); });
 }
 
 bool Par2RecoverySet::check(SetHost& host, bool) { return reload(host) && readMembers(host); }
