@@ -60,5 +60,9 @@ bool identitySettled(const FileIdentity& identity, std::int64_t takenAt);
 
 // `directory` + "/" + `name`.
 std::string joinPath(const std::string& directory, const std::string& name);
+// The part of `path` before its last '/' (empty when it has none), and the
+// part after it (the whole path when it has none).
+std::string directoryOf(const std::string& path);
+std::string fileNameOf(const std::string& path);
 
 } // namespace vorlan

@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* kJustCreated = "Just created";
 
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::vector<std::string> absolutePaths(const std::vector<std::string>& paths) {
     std::vector<std::string> absolute;
     for (const std::string& path : paths) absolute.push_back(absolutePath(path));

@@ -10,16 +10,6 @@
 namespace vorlan::cli {
 namespace {
 
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string withoutTrailingSeparators(std::string directory) {
     while (!directory.empty() && directory.back() == '/') directory.pop_back();
     return directory;

@@ -73,18 +73,9 @@ const char* resultName(ExitCode code) {
 }
 
 void countVolumes(SetReport& report) {
-    std::uint64_t valid = 0;
-    report.recoveryPresent = 0;
-    for (const RecoveryFileRecord& parity : report.parityFiles) {
-        if (parity.volumeNumber == 0) continue;
-        ++report.recoveryPresent;
-        if (parity.status == FileStatus::Valid) ++valid;
-    }
-    std::uint64_t damaged = 0;
-    for (const MemberRecord& file : report.dataFiles) {
-        if (file.recoverable && file.status != FileStatus::Valid) ++damaged;
-    }
-    report.recoverySpare = valid - std::min(valid, damaged);
+    const VolumeTally tally = volumeTally(report.dataFiles, report.parityFiles);
+    report.recoveryPresent = tally.present;
+    report.recoverySpare = tally.spare;
 }
 
 SetReport reportOfSet(const std::string& parFile, const SetController& controller) {

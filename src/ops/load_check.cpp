@@ -7,26 +7,13 @@
 #include <optional>
 
 #include "app/display_text.h"
+#include "app/file_system.h"
 #include "app/options.h"
 #include "ops/set_controller.h"
 #include "io/staged_file.h"
 #include "ops/set_formats.h"
 
 namespace vorlan {
-namespace {
-
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
-
 void SetController::loadCommand() {
     std::string path;
     if (commandLineFile_.empty()) {

@@ -101,17 +101,9 @@ SetSummary Par1Set::summary() const {
     summary.createdBy = set_.generatorText;
     summary.setId = digestToHex(set_.setHash);
     summary.needUnit = NeedUnit::Volumes;
-    std::uint64_t valid = 0;
-    for (const ParityFile& parity : set_.parityFiles) {
-        if (parity.volumeNumber == 0) continue;
-        ++summary.recoveryPresent;
-        if (parity.status == FileStatus::Valid) ++valid;
-    }
-    std::uint64_t damaged = 0;
-    for (const DataFile& file : set_.dataFiles) {
-        if (file.recoverable && file.status != FileStatus::Valid) ++damaged;
-    }
-    summary.recoverySpare = valid - std::min(valid, damaged);
+    const VolumeTally tally = volumeTally(members(), recoveryFiles());
+    summary.recoveryPresent = tally.present;
+    summary.recoverySpare = tally.spare;
     return summary;
 }
 

@@ -39,6 +39,16 @@ struct RecoveryFileRecord {
     std::optional<std::uint32_t> recoveryBlocks;
 };
 
+// What a set counted in volumes holds: its recovery volumes (every PAR file
+// but the index file, volume 0), and the valid ones beyond what its damaged
+// recoverable members take.
+struct VolumeTally {
+    std::uint64_t present = 0;
+    std::uint64_t spare = 0;
+};
+VolumeTally volumeTally(const std::vector<MemberRecord>& members,
+                        const std::vector<RecoveryFileRecord>& recoveryFiles);
+
 // The records of a format's own file list; each format gives its records a
 // `recordOf`, found by argument-dependent lookup.
 template <typename Source>
