@@ -11,13 +11,9 @@
 #include "cli/commands.h"
 #include "cli/create_request.h"
 #include "cli/interrupt.h"
-#include "cli/set_run.h"
-#include "ops/set_formats.h"
 
 namespace vorlan::cli {
 namespace {
-
-constexpr const char* kJustCreated = "Just created";
 
 std::vector<std::string> absolutePaths(const std::vector<std::string>& paths) {
     std::vector<std::string> absolute;
@@ -25,44 +21,26 @@ std::vector<std::string> absolutePaths(const std::vector<std::string>& paths) {
     return absolute;
 }
 
-// The new set as Create left it: every file Valid, "Just created". It is
-// read back from what was written, so the report shows what is on disk.
-SetReport reportOfCreatedSet(const CreatedSet& created, std::optional<std::string>& problem) {
+// The new set as Create left it: every file Valid, "Just created".
+SetReport reportOfCreatedSet(const CreatedSet& created) {
     SetReport report;
     report.parFile = created.written.front();
     report.operand = report.parFile;
     report.checked = true;
     report.created = created.written;
-    std::string error;
-    const std::unique_ptr<RecoverySet> set = openRecoverySet(report.parFile, error);
-    if (!set) {
-        problem = reasonOf(error);
-        return report;
-    }
-    const SetSummary summary = set->summary();
+    const SetSummary& summary = created.summary;
     report.directory = summary.directory;
     report.baseName = summary.baseName;
-    report.generator = summary.creator;
-    report.setHash = summary.setId;
     report.blockSize = summary.blockSize;
     report.recoveryUnit = summary.needUnit == NeedUnit::Blocks ? "block" : "volume";
-    report.dataFiles = set->members();
-    report.parityFiles = set->recoveryFiles();
-    for (MemberRecord& file : report.dataFiles) {
-        file.status = FileStatus::Valid;
-        file.statusText = kJustCreated;
-        if (file.blocks) file.blocks->intact = file.blocks->total;
-    }
-    for (RecoveryFileRecord& file : report.parityFiles) {
-        file.status = FileStatus::Valid;
-        file.statusText = kJustCreated;
-    }
+    report.dataFiles = created.members;
+    report.parityFiles = created.recoveryFiles;
     report.counts = countByStatus(report.dataFiles);
-    if (summary.needUnit == NeedUnit::Blocks) {
-        report.recoveryPresent = summary.recoveryPresent;
-        report.recoverySpare = summary.recoveryPresent;
-    } else {
-        countVolumes(report);
+    report.recoveryPresent = summary.recoveryPresent;
+    report.recoverySpare = summary.recoverySpare;
+    if (!created.problem) {
+        report.generator = summary.creator;
+        report.setHash = summary.setId;
     }
     return report;
 }
@@ -148,13 +126,12 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
         }
     }
     warnWhenDataFilesElsewhere(*request, created, view);
-    std::optional<std::string> problem;
-    SetReport report = reportOfCreatedSet(created, problem);
-    if (problem) {
-        printError(io, "cannot read back '" + displayName(report.parFile) + "': " + *problem);
+    SetReport report = reportOfCreatedSet(created);
+    if (created.problem) {
+        printError(io, "cannot read back '" + displayName(report.parFile) + "': " + *created.problem);
     }
     report.messages = view.messages();
-    report.exitCode = problem ? ExitCode::CreateFailed : ExitCode::Ok;
+    report.exitCode = created.problem ? ExitCode::CreateFailed : ExitCode::Ok;
     emitReport(options, io, report, false);
     return report.exitCode;
 }

@@ -25,7 +25,7 @@ std::vector<RecoveryFileRecord> SetController::recoveryFileRecords() const {
 
 SetSummary SetController::summary() const { return set_ ? set_->summary() : SetSummary{}; }
 
-std::size_t SetController::memberCount() const { return set_ ? set_->members().size() : 0; }
+std::size_t SetController::memberCount() const { return set_ ? set_->memberCount() : 0; }
 
 void SetController::setExtraSources(std::vector<std::string> paths, bool scanDirectory) {
     extraSources_ = std::move(paths);

@@ -7,6 +7,7 @@
 #include "app/file_system.h"
 #include "app/settings_store.h"
 #include "par1/creation_engine.h"
+#include "par1/par1_records.h"
 #include "par1/parity_set.h"
 #include "set/archive_state_memory.h"
 #include "set/checked_file.h"
@@ -32,6 +33,42 @@ DataFile dataFileRecord(const std::string& path, bool recoverable) {
     file.status = FileStatus::Valid;
     file.statusText = "Just created";
     return file;
+}
+
+// The new set as the report shows it: the data file list, generator and
+// set hash read back from the index file's header, so that the report
+// shows what was written.
+void describeCreatedSet(const CreateRequest& request, const std::vector<ParityFile>& parityFiles,
+                        CreatedSet& created) {
+    constexpr const char* kJustCreated = "Just created";
+    SetSummary& summary = created.summary;
+    summary.directory = request.outputDirectory;
+    summary.baseName = request.baseFileName;
+    summary.needUnit = NeedUnit::Volumes;
+    for (const ParityFile& parity : parityFiles) {
+        RecoveryFileRecord record = recordOf(parity);
+        record.status = FileStatus::Valid;
+        record.statusText = kJustCreated;
+        created.recoveryFiles.push_back(std::move(record));
+    }
+    ParityFile header;
+    std::vector<DataFile> dataFiles;
+    std::string generator;
+    if (!header.readHeader(request.outputDirectory, parityFiles.front().name, generator, dataFiles)) {
+        created.problem = header.statusText;
+        return;
+    }
+    summary.creator = summary.createdBy = generator;
+    summary.setId = digestToHex(header.setHash);
+    for (const DataFile& file : dataFiles) {
+        MemberRecord record = recordOf(file);
+        record.status = FileStatus::Valid;
+        record.statusText = kJustCreated;
+        created.members.push_back(std::move(record));
+    }
+    const VolumeTally tally = volumeTally(created.members, created.recoveryFiles);
+    summary.recoveryPresent = tally.present;
+    summary.recoverySpare = tally.spare;
 }
 
 } // namespace
@@ -68,6 +105,7 @@ bool createPar1Set(const CreateRequest& request, SetHost& host, bool remember,
         return false;
     }
     for (const ParityFile& file : parityFiles) created.written.push_back(file.fullPath());
+    describeCreatedSet(request, parityFiles, created);
     if (!remember) return true;
     for (DataFile& file : dataFiles) {
         if (!statusStillHolds(file)) file.checkedAs.reset();

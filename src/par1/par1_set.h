@@ -20,6 +20,7 @@ public:
 
     SetSummary summary() const override;
     std::vector<MemberRecord> members() const override;
+    std::size_t memberCount() const override { return set_.dataFiles.size(); }
     std::vector<RecoveryFileRecord> recoveryFiles() const override;
     StatusCounts counts() const override;
     std::vector<std::string> ownFileNames() const override;

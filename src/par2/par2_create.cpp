@@ -7,6 +7,7 @@
 #include "app/file_system.h"
 #include "app/product.h"
 #include "app/repair_memory.h"
+#include "hash/md5_hasher.h"
 #include "par2/member_path.h"
 #include "par2/par2_creator.h"
 #include "set/rename_plan.h"
@@ -17,6 +18,45 @@ namespace {
 constexpr const char* kHeading = "Unable to generate parity archive: \n\n";
 
 std::runtime_error refusal(const std::string& text) { return std::runtime_error(kHeading + text); }
+
+// The new set as the report shows it, from what was written: reading its
+// PAR files back would cost as long as loading it.
+void describeCreatedSet(const CreateRequest& request, const Par2CreateJob& job, const Par2Shape& shape,
+                        const Par2CreateResult& result, CreatedSet& created) {
+    constexpr const char* kJustCreated = "Just created";
+    SetSummary& summary = created.summary;
+    summary.directory = request.outputDirectory;
+    summary.baseName = request.baseFileName;
+    summary.creator = job.creator;
+    summary.setId = digestToHex(result.setId);
+    summary.blockSize = job.sliceSize;
+    summary.needUnit = NeedUnit::Blocks;
+    summary.recoveryPresent = result.recoverySlices;
+    summary.recoverySpare = result.recoverySlices;
+    for (const Par2CreateFile& file : job.files) {
+        MemberRecord record;
+        record.name = file.name;
+        record.size = fileLength64(file.path);
+        record.recoverable = file.recoverable;
+        record.status = FileStatus::Valid;
+        record.statusText = kJustCreated;
+        const auto blocks = static_cast<std::uint32_t>(slicesOf(record.size, job.sliceSize));
+        record.blocks = BlockCount{blocks, blocks};
+        created.members.push_back(std::move(record));
+    }
+    for (std::size_t i = 0; i < result.written.size(); ++i) {
+        RecoveryFileRecord record;
+        const std::size_t slash = result.written[i].rfind('/');
+        record.name = result.written[i].substr(slash + 1);
+        record.status = FileStatus::Valid;
+        record.statusText = kJustCreated;
+        // The index file first, then one file per entry of the layout.
+        record.recoveryBlocks = i == 0 || i > shape.recoveryFileSizes.size()
+                                    ? 0u
+                                    : shape.recoveryFileSizes[i - 1];
+        created.recoveryFiles.push_back(std::move(record));
+    }
+}
 
 } // namespace
 
@@ -91,6 +131,7 @@ bool createPar2FromRequest(const CreateRequest& request, SetHost& host, CreatedS
         return false;
     }
     created.written = result.written;
+    describeCreatedSet(request, job, *shape, result, created);
     return true;
 }
 

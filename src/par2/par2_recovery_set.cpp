@@ -49,6 +49,7 @@ void markStatus(Record& file, FileStatus status, const char* text) {
 bool Par2RecoverySet::load(const std::string& path, std::string& error) {
     if (!set_.load(path, error)) return false;
     loadedFrom_ = path;
+    justLoaded_ = true;
     return true;
 }
 
@@ -157,6 +158,10 @@ void Par2RecoverySet::checkOne(SetHost& host, FileMap, std::size_t) {
 }
 
 bool Par2RecoverySet::reload(SetHost& host) {
+    if (justLoaded_) {
+        justLoaded_ = false;
+        return true;
+    }
     host.setStopPauseEnabled(false);
     host.progress().report("Scanning the directory for parity files...", 0.0f);
     // The set is read again from its PAR files: recovery files that arrived
@@ -257,7 +262,7 @@ RenameOutcome Par2RecoverySet::fixNames(SetHost& host) {
         outcome.kind = RenameOutcome::Kind::Declined;
         return outcome;
     }
-    outcome.done = applyPar2Renames(set_, renames, host.ui());
+    applyPar2Renames(set_, renames, host.ui());
     outcome.kind = RenameOutcome::Kind::Renamed;
     return outcome;
 }

@@ -22,6 +22,7 @@ public:
 
     SetSummary summary() const override;
     std::vector<MemberRecord> members() const override;
+    std::size_t memberCount() const override { return set_.members.size(); }
     std::vector<RecoveryFileRecord> recoveryFiles() const override;
     StatusCounts counts() const override;
     std::vector<std::string> ownFileNames() const override;
@@ -58,6 +59,9 @@ private:
     Par2Set set_;
     Par2Check check_;
     std::string loadedFrom_;
+    // The PAR files were read moments ago by the load: the first check
+    // does not read them again.
+    bool justLoaded_ = false;
     std::vector<std::string> extraFiles_;
     bool scanDirectory_ = false;
 };

@@ -26,9 +26,7 @@ Par2Renames par2RenamesOf(const Par2Set& set) {
     return renames;
 }
 
-std::vector<std::pair<std::string, std::string>> applyPar2Renames(const Par2Set& set,
-                                                                  Par2Renames& renames,
-                                                                  UserInterface& ui) {
+void applyPar2Renames(const Par2Set& set, Par2Renames& renames, UserInterface& ui) {
     for (auto& [directory, plan] : renames.plans) {
         const std::string where = directory.empty() ? set.directory : joinPath(set.directory, directory);
         // No record is marked: the set is checked again after.
@@ -40,11 +38,6 @@ std::vector<std::pair<std::string, std::string>> applyPar2Renames(const Par2Set&
             ui.showMessage(failure.what(), MessageIcon::Error);
         }
     }
-    std::vector<std::pair<std::string, std::string>> done;
-    for (std::size_t i = 0; i < renames.from.size(); ++i) {
-        if (fileExists(joinPath(set.directory, renames.to[i]))) done.emplace_back(renames.from[i], renames.to[i]);
-    }
-    return done;
 }
 
 } // namespace vorlan

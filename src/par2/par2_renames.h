@@ -3,7 +3,6 @@
 
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/user_interface.h"
@@ -28,9 +27,7 @@ struct Par2Renames {
 Par2Renames par2RenamesOf(const Par2Set& set);
 
 // Carries out the plans through the shared rename mechanism, telling `ui`
-// what was left out or failed. The renames that took effect, as (from, to).
-std::vector<std::pair<std::string, std::string>> applyPar2Renames(const Par2Set& set,
-                                                                  Par2Renames& renames,
-                                                                  UserInterface& ui);
+// what was left out or failed.
+void applyPar2Renames(const Par2Set& set, Par2Renames& renames, UserInterface& ui);
 
 } // namespace vorlan

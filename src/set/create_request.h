@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "set/recovery_set.h"
+
 namespace vorlan {
 
 // The formats a set can be written in. Only the format registry and the
@@ -62,8 +64,14 @@ struct CreatedSet {
     // Not every data file lies where the set was written: a load there
     // finds them missing.
     bool dataFilesElsewhere = false;
-    // Files left out with the reason (an empty file has nothing to protect).
+    // Empty files, left out: they have no block to protect.
     std::vector<std::string> skipped;
+    // The new set as written, every file Valid and "Just created", without
+    // reading the set back whole; `problem` says why it could not be told.
+    SetSummary summary;
+    std::vector<MemberRecord> members;
+    std::vector<RecoveryFileRecord> recoveryFiles;
+    std::optional<std::string> problem;
 };
 
 } // namespace vorlan

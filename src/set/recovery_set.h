@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "set/repair_record.h"
@@ -60,7 +58,6 @@ struct RenameOutcome {
     enum class Kind { NothingToRename, Declined, Renamed, Failed };
     Kind kind = Kind::NothingToRename;
     std::string message;  // to show: the scan's or the renames' failure, names left out
-    std::vector<std::pair<std::string, std::string>> done;  // (from, to) that took effect
 };
 
 // A loaded recovery set, whatever its format: its files as records, the
@@ -76,6 +73,7 @@ public:
 
     virtual SetSummary summary() const = 0;
     virtual std::vector<MemberRecord> members() const = 0;
+    virtual std::size_t memberCount() const = 0;
     virtual std::vector<RecoveryFileRecord> recoveryFiles() const = 0;
     // Counts by status; `need` in the unit of the summary.
     virtual StatusCounts counts() const = 0;
