@@ -124,14 +124,4 @@ bool createMemberDirectories(const std::string& directory, const std::string& pa
     return true;
 }
 
-std::string memberDirectory(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string memberFileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace vorlan

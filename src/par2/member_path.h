@@ -27,9 +27,4 @@ bool staysInsideDirectory(const std::string& directory, const std::string& path)
 bool createMemberDirectories(const std::string& directory, const std::string& path,
                              std::string& error);
 
-// The directory part of a member path ("" for a name at the top) and the
-// last component.
-std::string memberDirectory(const std::string& path);
-std::string memberFileName(const std::string& path);
-
 } // namespace vorlan

@@ -226,7 +226,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     std::set<std::string> directories;
     for (const Par2Member& member : set.members) {
         if (member.status == FileStatus::Missing || member.status == FileStatus::Corrupt) {
-            directories.insert(memberDirectory(member.name));
+            directories.insert(directoryOf(member.name));
         }
     }
     std::set<std::string> recoveryPaths;

@@ -10,11 +10,11 @@ Par2Renames par2RenamesOf(const Par2Set& set) {
     Par2Renames renames;
     for (const Par2Member& member : set.members) {
         if (member.status != FileStatus::Misnamed || member.foundAs.empty()) continue;
-        const std::string directory = memberDirectory(member.name);
-        if (memberDirectory(member.foundAs) != directory || member.foundAs.front() == '/') continue;
+        const std::string directory = directoryOf(member.name);
+        if (directoryOf(member.foundAs) != directory || member.foundAs.front() == '/') continue;
         RenamePlan& plan = renames.plans[directory];
-        plan.currentNames.push_back(memberFileName(member.foundAs));
-        plan.properNames.push_back(memberFileName(member.name));
+        plan.currentNames.push_back(fileNameOf(member.foundAs));
+        plan.properNames.push_back(fileNameOf(member.name));
     }
     for (const auto& [directory, plan] : renames.plans) {
         const std::string prefix = directory.empty() ? "" : directory + "/";

@@ -210,9 +210,9 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             error = "Cannot repair " + displayName(member.name) + ": " + reason;
             return false;
         }
-        const std::string relative = memberDirectory(member.name);
+        const std::string relative = directoryOf(member.name);
         const std::string directory = relative.empty() ? set.directory : joinPath(set.directory, relative);
-        if (!staged[t].create(directory, memberFileName(member.name))) {
+        if (!staged[t].create(directory, fileNameOf(member.name))) {
             error = "Cannot create a temporary for " + displayName(member.name) + ": " + std::strerror(errno);
             return false;
         }
