@@ -4,7 +4,11 @@
 
 #include "par2/par2_recovery_set.h"
 
+#include <dirent.h>
+
 #include <algorithm>
+#include <ctime>
+#include <memory>
 #include <string_view>
 
 #include "app/file_system.h"
@@ -38,6 +42,37 @@ std::string creatorName(const std::string& text) {
     return name.empty() ? std::string("unknown client") : name;
 }
 
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+// Every PAR 2.0 file of `directory` by name, and `loadedFrom` whatever its
+// name, with their identities, sorted; empty when one cannot be told (the
+// directory cannot be listed, a file is not regular or was written too
+// recently for its identity to vouch for its content).
+std::vector<std::pair<std::string, FileIdentity>> par2FilesOf(const std::string& directory,
+                                                              const std::string& loadedFrom) {
+    std::vector<std::string> paths{loadedFrom};
+    {
+        const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
+        if (!listing) return {};
+        while (const dirent* entry = ::readdir(listing.get())) {
+            const std::string path = joinPath(directory, entry->d_name);
+            if (hasPar2Extension(entry->d_name) && path != loadedFrom) paths.push_back(path);
+        }
+    }
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    std::vector<std::pair<std::string, FileIdentity>> files;
+    for (const std::string& path : paths) {
+        const std::optional<FileIdentity> identity = fileIdentity(path);
+        if (!identity || !identitySettled(*identity, now)) return {};
+        files.emplace_back(path, *identity);
+    }
+    std::sort(files.begin(), files.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    return files;
+}
+
 template <typename Record>
 void markStatus(Record& file, FileStatus status, const char* text) {
     file.status = status;
@@ -47,9 +82,12 @@ void markStatus(Record& file, FileStatus status, const char* text) {
 } // namespace
 
 bool Par2RecoverySet::load(const std::string& path, std::string& error) {
+    // Taken before the files are read: a file changed while the load read
+    // it then differs from what was taken, and is read again.
+    const auto before = par2FilesOf(directoryOf(path), path);
     if (!set_.load(path, error)) return false;
     loadedFrom_ = path;
-    justLoaded_ = true;
+    par2FilesRead_ = before;
     return true;
 }
 
@@ -158,10 +196,9 @@ void Par2RecoverySet::checkOne(SetHost& host, FileMap, std::size_t) {
 }
 
 bool Par2RecoverySet::reload(SetHost& host) {
-    if (justLoaded_) {
-        justLoaded_ = false;
-        return true;
-    }
+    // Nothing new to read: every PAR 2.0 file is the very file read last.
+    const auto now = par2FilesOf(set_.directory, loadedFrom_);
+    if (!now.empty() && now == par2FilesRead_) return true;
     host.setStopPauseEnabled(false);
     host.progress().report("Scanning the directory for parity files...", 0.0f);
     // The set is read again from its PAR files: recovery files that arrived
@@ -189,6 +226,7 @@ bool Par2RecoverySet::reload(SetHost& host) {
     // Members found intact and not changed since are not read again.
     carryValidMembers(set_, fresh);
     set_ = std::move(fresh);
+    par2FilesRead_ = now;
     host.refreshMaps();
     return true;
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/file_system.h"
 
 #include "par2/par2_check.h"
 #include "par2/par2_set.h"
@@ -59,9 +62,10 @@ private:
     Par2Set set_;
     Par2Check check_;
     std::string loadedFrom_;
-    // The PAR files were read moments ago by the load: the first check
-    // does not read them again.
-    bool justLoaded_ = false;
+    // The PAR 2.0 files of the set's directory (and the file loaded from) as
+    // they were when the set was last read from them: while none was added,
+    // removed or changed, a check does not read them again. Empty: unknown.
+    std::vector<std::pair<std::string, FileIdentity>> par2FilesRead_;
     std::vector<std::string> extraFiles_;
     bool scanDirectory_ = false;
 };

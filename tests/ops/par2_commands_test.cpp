@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -138,6 +139,37 @@ TEST_F(Par2CommandsTest, ValidMembersAreReadAgainOnlyWhenChanged) {
     view_.clearRecords();
     controller_.checkAllCommand();
     EXPECT_EQ(validated().size(), 4u);
+}
+
+// A check reads the set again from its PAR files only when one of them was
+// added, removed or changed since they were read.
+TEST_F(Par2CommandsTest, ThePar2FilesAreReadAgainOnlyWhenOneChanged) {
+    writePar2Set(fourFiles(), 10);
+    const auto aside = setDir_ / "aside";
+    std::filesystem::create_directory(aside);
+    std::filesystem::rename(setDir_ / "movie.vol05+5.par2", aside / "movie.vol05+5.par2");
+    ageFiles(setDir_.path());
+    ageFiles(aside);
+    load("movie.par2");
+    const auto rescanned = [this] {
+        const auto& texts = view_.progressTexts;
+        return std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+            return text.find("Scanning the directory for parity files") != std::string::npos;
+        });
+    };
+    const auto recoveryBlocks = [this] { return controller_.summary().recoveryPresent; };
+    EXPECT_EQ(recoveryBlocks(), 5u);
+
+    view_.clearRecords();
+    controller_.checkCommand();
+    EXPECT_FALSE(rescanned());
+
+    // The second recovery file arrives: the next check reads it.
+    std::filesystem::rename(aside / "movie.vol05+5.par2", setDir_ / "movie.vol05+5.par2");
+    view_.clearRecords();
+    controller_.checkCommand();
+    EXPECT_TRUE(rescanned());
+    EXPECT_EQ(recoveryBlocks(), 10u);
 }
 
 TEST_F(Par2CommandsTest, RepairRebuildsTheSetAndOneFileAlone) {
