@@ -72,12 +72,6 @@ const char* resultName(ExitCode code) {
     return "failed";
 }
 
-void countVolumes(SetReport& report) {
-    const VolumeTally tally = volumeTally(report.dataFiles, report.parityFiles);
-    report.recoveryPresent = tally.present;
-    report.recoverySpare = tally.spare;
-}
-
 SetReport reportOfSet(const std::string& parFile, const SetController& controller) {
     SetReport report;
     report.parFile = parFile;

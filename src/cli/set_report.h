@@ -67,9 +67,6 @@ struct SetReport {
     std::optional<std::uint64_t> blockSize;  // PAR 2.0
 };
 
-// Fills the recovery tally of a report counted in volumes from its files.
-void countVolumes(SetReport& report);
-
 // The report of a controller's loaded set (empty when nothing is loaded).
 SetReport reportOfSet(const std::string& parFile, const SetController& controller);
 

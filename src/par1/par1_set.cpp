@@ -54,14 +54,10 @@ std::string readingText(ValidationPool& pool, const std::vector<CheckTarget>& ta
 }
 
 template <typename Record>
-void markMissing(Record& file) {
+void markMissingWhenAbsent(Record& file) {
+    if (fileExists(file.fullPath())) return;
     file.status = FileStatus::Missing;
     file.statusText = "Missing";
-}
-
-template <typename Record>
-void markMissingWhenAbsent(Record& file) {
-    if (!fileExists(file.fullPath())) markMissing(file);
 }
 
 template <typename Record>

@@ -21,7 +21,8 @@ std::runtime_error refusal(const std::string& text) { return std::runtime_error(
 
 // The new set as the report shows it, from what was written: reading its
 // PAR files back would cost as long as loading it.
-void describeCreatedSet(const CreateRequest& request, const Par2CreateJob& job, const Par2Shape& shape,
+void describeCreatedSet(const CreateRequest& request, const Par2CreateJob& job,
+                        const std::vector<std::uint64_t>& lengths, const Par2Shape& shape,
                         const Par2CreateResult& result, CreatedSet& created) {
     constexpr const char* kJustCreated = "Just created";
     SetSummary& summary = created.summary;
@@ -33,10 +34,11 @@ void describeCreatedSet(const CreateRequest& request, const Par2CreateJob& job, 
     summary.needUnit = NeedUnit::Blocks;
     summary.recoveryPresent = result.recoverySlices;
     summary.recoverySpare = result.recoverySlices;
-    for (const Par2CreateFile& file : job.files) {
+    for (std::size_t i = 0; i < job.files.size(); ++i) {
+        const Par2CreateFile& file = job.files[i];
         MemberRecord record;
         record.name = file.name;
-        record.size = fileLength64(file.path);
+        record.size = lengths[i];
         record.recoverable = file.recoverable;
         record.status = FileStatus::Valid;
         record.statusText = kJustCreated;
@@ -131,7 +133,7 @@ bool createPar2FromRequest(const CreateRequest& request, SetHost& host, CreatedS
         return false;
     }
     created.written = result.written;
-    describeCreatedSet(request, job, *shape, result, created);
+    describeCreatedSet(request, job, lengths, *shape, result, created);
     return true;
 }
 

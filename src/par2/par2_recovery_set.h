@@ -21,7 +21,6 @@ namespace vorlan {
 class Par2RecoverySet : public RecoverySet {
 public:
     bool load(const std::string& path, std::string& error);
-    const Par2Set& par2() const { return set_; }
 
     SetSummary summary() const override;
     std::vector<MemberRecord> members() const override;

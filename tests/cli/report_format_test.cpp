@@ -129,7 +129,9 @@ TEST(ReportFormatTest, VerdictSaysHowTheSetStandsAndWhatToRunNext) {
                          c.data.front().status != FileStatus::Unknown;
         report.exitCode = c.code;
         report.operand = c.operand;
-        countVolumes(report);
+        const VolumeTally tally = volumeTally(report.dataFiles, report.parityFiles);
+        report.recoveryPresent = tally.present;
+        report.recoverySpare = tally.spare;
         EXPECT_EQ(verdictLine(report), c.expected) << "case " << i;
     }
 
