@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -77,6 +78,11 @@ bool isSafeMemberPath(const std::string& path) {
         if (!isSafeDataFileName(part)) return false;
     }
     return true;
+}
+
+std::string memberPathOfStoredName(std::string stored) {
+    std::replace(stored.begin(), stored.end(), '\\', '/');
+    return stored;
 }
 
 bool staysInsideDirectory(const std::string& directory, const std::string& path) {

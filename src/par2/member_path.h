@@ -15,6 +15,11 @@ namespace vorlan {
 // ("a//b", a trailing '/'), "." and ".." are refused.
 bool isSafeMemberPath(const std::string& path);
 
+// A name as a PAR 2.0 file stores it, as a member path: sets made on
+// Windows separate folders with '\\', which other clients read as '/' on
+// Linux. The result still has to pass isSafeMemberPath.
+std::string memberPathOfStoredName(std::string stored);
+
 // True when opening `path` (a safe member path) below `directory` cannot
 // lead out of `directory`: every directory on the way that exists is a
 // real directory inside it, or a symbolic link that resolves inside it. A

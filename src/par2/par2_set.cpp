@@ -231,6 +231,7 @@ bool Par2Set::load(const std::string& path, std::string& error) {
         if (unicode != gathered.unicodeNames.end() && !unicode->second.name.empty()) {
             member.name = unicode->second.name;
         }
+        member.name = memberPathOfStoredName(std::move(member.name));
         if (!isSafeMemberPath(member.name)) {
             return fail("the set names a file outside its directory or with an unusable name: \"" +
                         displayName(member.name) + "\"");
@@ -241,7 +242,9 @@ bool Par2Set::load(const std::string& path, std::string& error) {
         const std::uint64_t sliceCount = sliceCountOf(member.size, sliceSize);
         const auto checksums = gathered.checksums.find(id);
         if (checksums == gathered.checksums.end()) {
-            if (recoverable) {
+            // An empty file has no slices, so no checksum to store: other
+            // clients leave its packet out.
+            if (recoverable && sliceCount != 0) {
                 return fail("the slice checksums of \"" + displayName(member.name) + "\" were not found whole");
             }
         } else if (checksums->second.slices.size() != sliceCount) {

@@ -140,7 +140,7 @@ TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
 
 TEST_F(Par2SetTest, RefusesNamesThatLeaveTheDirectory) {
     for (const std::string& name : std::vector<std::string>{"/etc/passwd", "../up.bin", "a/../../b", "a//b", "dir/", ".",
-                                   std::string("a\x01") + "b", "a\\b", "a\x7f"}) {
+                                   std::string("a\x01") + "b", "..\\up.bin", "a\\..\\..\\b", "a\x7f"}) {
         write("set.par2", criticalPackets(setId_, {{name, patternBytes(4, 3)}}));
         EXPECT_FALSE(load("set.par2")) << name;
         EXPECT_NE(error_.find("outside its directory"), std::string::npos) << error_;
@@ -148,6 +148,29 @@ TEST_F(Par2SetTest, RefusesNamesThatLeaveTheDirectory) {
     // A NUL inside the stored name (not padding) is part of the name.
     write("set.par2", criticalPackets(setId_, {{std::string("a\0b", 3), patternBytes(4, 3)}}));
     EXPECT_FALSE(load("set.par2"));
+}
+
+// Sets made on Windows store folders with '\\'; an empty file has no
+// slices, and other clients write no checksum packet for it.
+TEST_F(Par2SetTest, BackslashSeparatesFoldersAndEmptyFilesNeedNoChecksums) {
+    const CraftedFile empty{"empty.bin", {}};
+    const CraftedFile windows{"sub\\deeper\\three.bin", patternBytes(12, 3)};
+    const std::vector<Md5Digest> ids = {idOf(files_[0]), idOf(empty), idOf(windows)};
+    Bytes file = par2Packet(setId_, kMain, mainBody(kSlice, ids));
+    for (const CraftedFile& member : {files_[0], empty, windows}) {
+        const std::size_t slices = (member.content.size() + kSlice - 1) / kSlice;
+        file = concat({file, par2Packet(setId_, kFileDesc, fileDescriptionBody(idOf(member), member.content, member.name))});
+        if (slices == 0) continue;
+        file = concat({file, par2Packet(setId_, kIfsc, sliceChecksumBody(idOf(member), member.content, kSlice,
+                                                                         std::vector<std::uint32_t>(slices, 0)))});
+    }
+    write("set.par2", file);
+    ASSERT_TRUE(load("set.par2")) << error_;
+    ASSERT_EQ(set_.members.size(), 3u);
+    EXPECT_EQ(set_.members[1].name, "empty.bin");
+    EXPECT_EQ(set_.members[1].blockCount(), 0u);
+    EXPECT_EQ(set_.members[2].name, "sub/deeper/three.bin");
+    EXPECT_EQ(set_.inputSliceCount, 5u);
 }
 
 TEST_F(Par2SetTest, UnicodeNamesOverrideAndAreCheckedToo) {
