@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 
@@ -17,6 +19,18 @@
 
 namespace vorlan::cli {
 namespace {
+
+// -m's megabytes as the share of physical memory the memory setting holds,
+// rounded up, from 1 to 100.
+int percentOfMemory(std::uint64_t megabytes) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return 100;
+    const std::uint64_t total = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+    const std::uint64_t wanted = megabytes << 20;
+    const std::uint64_t percent = (wanted / (total / 100 + 1)) + 1;
+    return static_cast<int>(std::clamp<std::uint64_t>(percent, 1, 100));
+}
 
 // The run's choices. A terminal run does only what it was asked: Load does
 // not check or repair on its own, Check does not turn into Fix names, and
@@ -32,6 +46,9 @@ void applyRunOptions(const CliOptions& options) {
     overrideOption(options::fixBeforeRepair, options.fixNames ? 1 : 0);
     overrideOption(options::loadAfterCreate, 0);
     if (options.memoryPercent) overrideOption(options::memoryPercent, *options.memoryPercent);
+    if (options.memoryMegabytes) {
+        overrideOption(options::memoryPercent, percentOfMemory(*options.memoryMegabytes));
+    }
     if (options.intervalSeconds) {
         overrideOption(options::downloadMonitorInterval, *options.intervalSeconds);
     }
@@ -80,15 +97,22 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
     errno = 0;
     if (options.json) {
         writeJsonReport(io.out, report);
-    } else if (!options.quiet && report.exitCode != ExitCode::LoadFailed) {
-        // A set that did not load was told on standard error already.
-        if (header) printSetHeader(io.out, report);
+    } else if (!options.silent && report.exitCode != ExitCode::LoadFailed) {
+        // A set that did not load was told on standard error already; -q
+        // keeps the verdict, as par2cmdline's -q keeps its status lines.
         const int width = io.outColumns ? io.outColumns() : 0;
         const std::size_t columns = width > 0 ? static_cast<std::size_t>(width) : 0;
-        if (report.actions) printActions(io.out, *report.actions);
-        printFileLines(io.out, report, columns);
-        const std::string verdict = verdictLine(report);
-        if (!verdict.empty()) io.out << fittedLines(verdict, columns);
+        if (!options.quiet) {
+            if (header) printSetHeader(io.out, report);
+            if (report.actions) printActions(io.out, *report.actions);
+            printFileLines(io.out, report, columns);
+        }
+        if (options.par2Style) {
+            io.out << par2StatusLines(report);
+        } else {
+            const std::string verdict = verdictLine(report);
+            if (!verdict.empty()) io.out << fittedLines(verdict, columns);
+        }
     }
     io.out << std::flush;
 }

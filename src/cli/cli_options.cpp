@@ -11,9 +11,10 @@ namespace {
 
 enum class OptionId {
     Help, Version, Quiet, Verbose, Json, Yes, Memory, Remember,
-    Recursive, FixNames, KeepDamaged, ScanExtra,
-    VolumeCount, Ratio, OutputDirectory, BaseName, NonRecoverable,
-    Par2, RecoveryBlocks, BlockSize, BlockCount, Uniform, Limited, FirstExponent, BasePath,
+    MemoryMegabytes, Threads, FilesAtOnce, BasePath,
+    Recursive, FixNames, KeepDamaged, ScanExtra, Purge, DataSkipping, SkipLeeway,
+    VolumeCount, Ratio, OutputDirectory, SetName, NonRecoverable,
+    Par1, Par2, RecoveryBlocks, BlockSize, BlockCount, Uniform, Limited, FirstExponent,
     Recurse,
     Interval, AcceptRepair,
 };
@@ -24,6 +25,7 @@ constexpr CommandSet bitOf(Subcommand command) { return 1u << static_cast<unsign
 constexpr CommandSet kEveryCommand = 0;
 constexpr CommandSet kSetCommands =
     bitOf(Subcommand::Info) | bitOf(Subcommand::Check) | bitOf(Subcommand::Repair);
+constexpr CommandSet kCheckRepair = bitOf(Subcommand::Check) | bitOf(Subcommand::Repair);
 
 struct OptionSpec {
     OptionId id;
@@ -33,33 +35,43 @@ struct OptionSpec {
     CommandSet only;            // kEveryCommand: every subcommand
 };
 
+// Where a letter means different things, the subcommand decides (-r, -N);
+// par2cmdline's meaning wins over an older one of ours.
 constexpr std::array kOptionSpecs = {
     OptionSpec{OptionId::Help, "help", 'h', false, kEveryCommand},
-    OptionSpec{OptionId::Version, "version", 0, false, kEveryCommand},
+    OptionSpec{OptionId::Version, "version", 'V', false, kEveryCommand},
     OptionSpec{OptionId::Quiet, "quiet", 'q', false, kEveryCommand},
     OptionSpec{OptionId::Verbose, "verbose", 'v', false, kEveryCommand},
     OptionSpec{OptionId::Json, "json", 0, false, kEveryCommand},
     OptionSpec{OptionId::Yes, "yes", 'y', false, kEveryCommand},
     OptionSpec{OptionId::Memory, "memory", 0, true, kEveryCommand},
     OptionSpec{OptionId::Remember, "remember", 0, false, kEveryCommand},
+    OptionSpec{OptionId::MemoryMegabytes, "", 'm', true, kEveryCommand},
+    OptionSpec{OptionId::Threads, "", 't', true, kEveryCommand},
+    OptionSpec{OptionId::FilesAtOnce, "", 'T', true, kEveryCommand},
+    OptionSpec{OptionId::BasePath, "", 'B', true,
+               bitOf(Subcommand::Create) | kCheckRepair},
     OptionSpec{OptionId::Recursive, "recursive", 'r', false, kSetCommands},
+    OptionSpec{OptionId::Recursive, "", 'R', false, kSetCommands},
     OptionSpec{OptionId::FixNames, "fix-names", 0, false, bitOf(Subcommand::Repair)},
     OptionSpec{OptionId::KeepDamaged, "keep-damaged", 0, false, bitOf(Subcommand::Repair)},
-    OptionSpec{OptionId::ScanExtra, "scan-extra", 0, false,
-               bitOf(Subcommand::Check) | bitOf(Subcommand::Repair)},
+    OptionSpec{OptionId::ScanExtra, "scan-extra", 0, false, kCheckRepair},
+    OptionSpec{OptionId::Purge, "purge", 'p', false, kCheckRepair},
+    OptionSpec{OptionId::DataSkipping, "", 'N', false, kCheckRepair},
+    OptionSpec{OptionId::SkipLeeway, "", 'S', true, kCheckRepair},
     OptionSpec{OptionId::VolumeCount, "", 'n', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Ratio, "", 'r', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::OutputDirectory, "", 'o', true, bitOf(Subcommand::Create)},
-    OptionSpec{OptionId::BaseName, "", 'b', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::SetName, "", 'a', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::NonRecoverable, "", 'N', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::Par1, "par1", 0, false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Par2, "par2", 0, false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::RecoveryBlocks, "", 'c', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::BlockSize, "", 's', true, bitOf(Subcommand::Create)},
-    OptionSpec{OptionId::BlockCount, "blocks", 0, true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::BlockCount, "blocks", 'b', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Uniform, "", 'u', false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Limited, "", 'l', false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::FirstExponent, "", 'f', true, bitOf(Subcommand::Create)},
-    OptionSpec{OptionId::BasePath, "", 'B', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Recurse, "", 'R', false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Interval, "interval", 0, true, bitOf(Subcommand::Monitor)},
     OptionSpec{OptionId::AcceptRepair, "repair", 0, false, bitOf(Subcommand::Monitor)},
@@ -77,9 +89,17 @@ constexpr std::array kSubcommandNames = {
     SubcommandName{Subcommand::Create, "create"},
     SubcommandName{Subcommand::FixNames, "fix-names"},
     SubcommandName{Subcommand::Monitor, "monitor"},
-    // What other tools call a check.
+    // What other tools call a check, and par2cmdline's short verbs.
     SubcommandName{Subcommand::Check, "verify"},
+    SubcommandName{Subcommand::Create, "c"},
+    SubcommandName{Subcommand::Check, "v"},
+    SubcommandName{Subcommand::Repair, "r"},
 };
+
+bool isShortVerb(std::string_view name) { return name == "c" || name == "v" || name == "r"; }
+
+// -r of create: a percentage, or with k, m or g a size of recovery data.
+void parseRedundancy(const std::string& value, CliOptions& options);
 
 struct UsageError {
     std::string message;
@@ -124,6 +144,7 @@ public:
                 options_.help = true;
             } else if (options_.command == Subcommand::None) {
                 options_.command = subcommandNamed(argument);
+                options_.par2Style = isShortVerb(argument);
             } else {
                 options_.operands.push_back(argument);
             }
@@ -202,7 +223,11 @@ private:
         switch (spec.id) {
         case OptionId::Help: options_.help = true; break;
         case OptionId::Version: options_.version = true; break;
-        case OptionId::Quiet: options_.quiet = true; break;
+        case OptionId::Quiet:
+            // A second -q silences, as par2cmdline's does.
+            if (options_.quiet) options_.silent = true;
+            options_.quiet = true;
+            break;
         case OptionId::Verbose: options_.verbose = true; break;
         case OptionId::Json: options_.json = true; break;
         case OptionId::Yes: options_.yes = true; break;
@@ -210,24 +235,32 @@ private:
         case OptionId::Memory:
             options_.memoryPercent = parseNumber(value, "--memory", 1, 100);
             break;
+        case OptionId::MemoryMegabytes:
+            options_.memoryMegabytes = parseNumber<std::uint64_t>(value, "-m", 1, std::uint64_t{1} << 40);
+            break;
+        case OptionId::Threads: options_.threads = parseNumber(value, "-t", 1, 65536); break;
+        case OptionId::FilesAtOnce: options_.filesAtOnce = parseNumber(value, "-T", 1, 65536); break;
+        case OptionId::BasePath: options_.basePath = nonEmpty(spec, value); break;
         case OptionId::Recursive: options_.recursive = true; break;
+        case OptionId::Purge: options_.purge = true; break;
+        case OptionId::DataSkipping: break;
+        case OptionId::SkipLeeway: parseNumber<std::uint64_t>(value, "-S", 1, std::uint64_t{1} << 40); break;
         case OptionId::FixNames: options_.fixNames = true; break;
         case OptionId::KeepDamaged: options_.keepDamaged = true; break;
         case OptionId::ScanExtra: options_.scanExtra = true; break;
         case OptionId::VolumeCount:
             options_.volumeCount = parseNumber(value, "-n", 0, 255);
             break;
-        case OptionId::Ratio:
-            options_.recoveryRatio = parseNumber(value, "-r", 0, 100);
-            break;
+        case OptionId::Ratio: parseRedundancy(value, options_); break;
         case OptionId::OutputDirectory:
             options_.outputDirectory = nonEmpty(spec, value);
             break;
-        case OptionId::BaseName: options_.baseName = nonEmpty(spec, value); break;
+        case OptionId::SetName: options_.setName = nonEmpty(spec, value); break;
         case OptionId::NonRecoverable:
             options_.nonRecoverableFiles.push_back(nonEmpty(spec, value));
             break;
-        case OptionId::Par2: options_.par2 = true; break;
+        case OptionId::Par1: par1_ = true; break;
+        case OptionId::Par2: par2Typed_ = true; break;
         case OptionId::RecoveryBlocks:
             options_.recoveryBlocks = parseNumber<std::uint32_t>(value, "-c", 0, 65535);
             break;
@@ -238,14 +271,16 @@ private:
             }
             break;
         case OptionId::BlockCount:
-            options_.blockCount = parseNumber<std::uint32_t>(value, "--blocks", 1, 32768);
+            if (!value.empty() && (value[0] < '0' || value[0] > '9')) {
+                throw UsageError{"-b is the block count now: use -a " + value + " for the set's name"};
+            }
+            options_.blockCount = parseNumber<std::uint32_t>(value, "-b", 1, 32768);
             break;
         case OptionId::Uniform: options_.uniformSizes = true; break;
         case OptionId::Limited: options_.limitedSizes = true; break;
         case OptionId::FirstExponent:
             options_.firstExponent = parseNumber<std::uint32_t>(value, "-f", 0, 65534);
             break;
-        case OptionId::BasePath: options_.basePath = nonEmpty(spec, value); break;
         case OptionId::Recurse: options_.recurse = true; break;
         case OptionId::Interval:
             options_.intervalSeconds = parseNumber(value, "--interval", 1, 86400);
@@ -259,9 +294,12 @@ private:
         return value;
     }
 
-    void checkCombination() const {
+    void checkCombination() {
         if (options_.version || (options_.help && options_.command == Subcommand::None)) return;
         if (options_.command == Subcommand::None) throw UsageError{"no command given"};
+        if (par1_ && par2Typed_) throw UsageError{"--par1 and --par2 cannot be used together"};
+        options_.par2 = options_.command == Subcommand::Create && !par1_;
+        takeSetNameOperand();
         for (const OptionSpec* spec : restricted_) {
             if ((spec->only & bitOf(options_.command)) == 0) {
                 throw UsageError{displayName(*spec) + " is not an option of '" +
@@ -289,21 +327,36 @@ private:
         }
     }
 
-    // The PAR 2.0 options need --par2, and some exclude each other.
+    // The set's name: -a, else for c the first operand (as par2cmdline
+    // takes it), for create the first operand ending in .par2.
+    void takeSetNameOperand() {
+        if (options_.command != Subcommand::Create || options_.setName || options_.help) return;
+        auto& operands = options_.operands;
+        if (operands.empty()) return;
+        const std::string& first = operands.front();
+        const bool par2Name = first.size() > 5 && std::string_view(first).substr(first.size() - 5) == ".par2";
+        if (!options_.par2Style && !par2Name) return;
+        options_.setName = first;
+        operands.erase(operands.begin());
+    }
+
+    // The PAR 2.0 options are not for --par1, and some exclude each other.
     void checkPar2Combination() const {
         if (!options_.par2) {
             for (const OptionSpec* spec : restricted_) {
                 if (needsPar2(spec->id)) {
-                    throw UsageError{displayName(*spec) + " is an option of PAR 2.0 sets: add --par2"};
+                    throw UsageError{displayName(*spec) + " is an option of PAR 2.0 sets: leave out --par1"};
                 }
             }
+            if (options_.recoveryBytes) throw UsageError{"-r with a size is an option of PAR 2.0 sets: leave out --par1"};
             return;
         }
         const auto exclusive = [](bool first, bool second, const char* names) {
             if (first && second) throw UsageError{std::string(names) + " cannot be used together"};
         };
-        exclusive(options_.recoveryBlocks.has_value(), options_.recoveryRatio.has_value(), "-c and -r");
-        exclusive(options_.blockSize.has_value(), options_.blockCount.has_value(), "-s and --blocks");
+        exclusive(options_.recoveryBlocks.has_value(),
+                  options_.recoveryRatio.has_value() || options_.recoveryBytes.has_value(), "-c and -r");
+        exclusive(options_.blockSize.has_value(), options_.blockCount.has_value(), "-s and -b");
         exclusive(options_.uniformSizes, options_.limitedSizes, "-u and -l");
         exclusive(options_.volumeCount.has_value(), options_.limitedSizes, "-n and -l");
         if (options_.volumeCount && *options_.volumeCount == 0) {
@@ -315,7 +368,7 @@ private:
         switch (id) {
         case OptionId::RecoveryBlocks: case OptionId::BlockSize: case OptionId::BlockCount:
         case OptionId::Uniform: case OptionId::Limited: case OptionId::FirstExponent:
-        case OptionId::BasePath: case OptionId::Recurse:
+        case OptionId::Recurse:
             return true;
         default:
             return false;
@@ -325,8 +378,26 @@ private:
     const std::vector<std::string>& arguments_;
     std::size_t index_ = 0;
     CliOptions options_;
+    bool par1_ = false;
+    bool par2Typed_ = false;
     std::vector<const OptionSpec*> restricted_;
 };
+
+void parseRedundancy(const std::string& value, CliOptions& options) {
+    const char unit = value.empty() ? 0 : value[0];
+    std::uint64_t scale = 0;
+    if (unit == 'k') scale = std::uint64_t{1} << 10;
+    if (unit == 'm') scale = std::uint64_t{1} << 20;
+    if (unit == 'g') scale = std::uint64_t{1} << 30;
+    if (scale == 0) {
+        options.recoveryRatio = parseNumber(value, "-r", 0, 100);
+        return;
+    }
+    const std::uint64_t count =
+        parseNumber<std::uint64_t>(std::string_view(value).substr(1), "-r" + std::string(1, unit), 1,
+                                   (std::uint64_t{1} << 50) / scale);
+    options.recoveryBytes = count * scale;
+}
 
 } // namespace
 

@@ -18,14 +18,22 @@ std::string_view subcommandName(Subcommand command);
 // the parser; what they mean for the set is decided by the subcommand.
 struct CliOptions {
     Subcommand command = Subcommand::None;
+    // Typed as c, v or r: par2cmdline's status lines and exit codes, and r
+    // repairs without asking.
+    bool par2Style = false;
     bool help = false;
     bool version = false;
-    bool quiet = false;
+    bool quiet = false;   // -q: the verdict only
+    bool silent = false;  // -qq: nothing on standard output
     bool verbose = false;  // a line per file as its check ends
     bool json = false;
     bool yes = false;
     bool remember = false;
     std::optional<std::uint32_t> memoryPercent;
+    std::optional<std::uint64_t> memoryMegabytes;  // -m, taken as a share of the machine's memory
+    std::optional<std::uint32_t> threads;          // -t, accepted: the kernels choose their own
+    std::optional<std::uint32_t> filesAtOnce;      // -T, accepted: files are read one at a time
+    std::optional<std::string> basePath;           // -B: where stored names start
 
     // info, check, repair
     bool recursive = false;  // -r: sets in subdirectories of a DIR operand too
@@ -34,23 +42,26 @@ struct CliOptions {
     bool fixNames = false;
     bool keepDamaged = false;
     bool scanExtra = false;  // PAR 2.0: look for blocks in every file of the set's directory
+    bool purge = false;      // -p: remove the PAR files once the data files are whole
 
     // create
     std::optional<std::uint32_t> volumeCount;    // -n
     std::optional<std::uint32_t> recoveryRatio;  // -r, percent
+    std::optional<std::uint64_t> recoveryBytes;  // -rk, -rm, -rg: recovery data of about this size
     std::optional<std::string> outputDirectory;  // -o
-    std::optional<std::string> baseName;         // -b
+    // -a, or the first operand ending in .par2 (for c, the first operand):
+    // the set's file name, maybe with a directory; the operand is taken out.
+    std::optional<std::string> setName;
     std::vector<std::string> nonRecoverableFiles;  // -N, in the order given
-    // create --par2: a PAR 2.0 set (-n counts its recovery files, -r
-    // its recovery blocks as a share of the data blocks)
+    // A PAR 2.0 set unless --par1 (-n counts its recovery files, -r its
+    // recovery blocks as a share of the data blocks).
     bool par2 = false;
     std::optional<std::uint32_t> recoveryBlocks;  // -c
     std::optional<std::uint64_t> blockSize;       // -s, bytes
-    std::optional<std::uint32_t> blockCount;      // --blocks
+    std::optional<std::uint32_t> blockCount;      // -b
     bool uniformSizes = false;                    // -u
     bool limitedSizes = false;                    // -l
     std::optional<std::uint32_t> firstExponent;   // -f
-    std::optional<std::string> basePath;          // -B
     bool recurse = false;                         // -R
 
     // monitor
@@ -72,7 +83,8 @@ struct ParseResult {
 // their value as "--name VALUE" or "--name=VALUE", short ones as "-n 3" or
 // "-n3"; flags without a value may be grouped ("-qy"). With --help or
 // --version the operands are not checked. "help COMMAND" is COMMAND --help,
-// and "verify" another name for "check".
+// and "verify" another name for "check". c, v and r are create, check and
+// repair as par2cmdline's users type them.
 ParseResult parseCommandLine(const std::vector<std::string>& arguments);
 
 } // namespace vorlan::cli

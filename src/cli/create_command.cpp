@@ -86,7 +86,11 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
         choices.volumeCount = options.volumeCount;
         choices.recoveryRatio = options.recoveryRatio.value_or(readOption(options::recoveryRatio));
         if (options.outputDirectory) choices.outputDirectory = absolutePath(*options.outputDirectory);
-        choices.baseName = options.baseName;
+        if (options.setName) {
+            const TypedSetName name = splitSetName(*options.setName);
+            if (name.directory) choices.outputDirectory = absolutePath(*name.directory);
+            choices.baseName = name.baseName;
+        }
         for (const auto* list : {&choices.recoverableFiles, &choices.nonRecoverableFiles}) {
             for (std::size_t i = 0; i < list->size(); ++i) {
                 const std::string& path = (*list)[i];

@@ -95,10 +95,13 @@ std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const 
         const std::string first = absolutePath(options.operands.empty() ? options.nonRecoverableFiles.front()
                                                                          : options.operands.front());
         const std::size_t slash = first.rfind('/');
-        request.outputDirectory = withoutTrailingSeparators(
-            options.outputDirectory ? absolutePath(*options.outputDirectory)
-                                    : first.substr(0, std::max<std::size_t>(slash, 1)));
-        request.baseFileName = options.baseName.value_or(baseNameOf(first.substr(slash + 1)));
+        std::optional<TypedSetName> name;
+        if (options.setName) name = splitSetName(*options.setName);
+        std::string directory = first.substr(0, std::max<std::size_t>(slash, 1));
+        if (options.outputDirectory) directory = absolutePath(*options.outputDirectory);
+        if (name && name->directory) directory = absolutePath(*name->directory);
+        request.outputDirectory = withoutTrailingSeparators(directory);
+        request.baseFileName = name ? name->baseName : baseNameOf(first.substr(slash + 1));
         if (!isStorableMemberName(request.baseFileName) ||
             request.baseFileName.find('/') != std::string::npos) {
             throw CreateFailure{"the base name must be a file name, not '" +
@@ -120,6 +123,26 @@ std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const 
     choices.limitedSizes = options.limitedSizes;
     choices.recoveryFileCount = options.volumeCount;
     choices.firstExponent = options.firstExponent.value_or(0);
+    if (options.recoveryBytes) {
+        // A size of recovery data: as many recovery blocks as fill it, at
+        // the block size the other choices give.
+        std::vector<std::uint64_t> lengths;
+        std::vector<bool> recoverable;
+        for (const auto* list : {&request.recoverableFiles, &request.nonRecoverableFiles}) {
+            for (const std::string& path : *list) {
+                lengths.push_back(fileLength64(path));
+                recoverable.push_back(list == &request.recoverableFiles);
+            }
+        }
+        std::string error;
+        const std::optional<BlockShape> shape = previewBlockShape(lengths, recoverable, choices, error);
+        if (!shape || shape->blockSize == 0) {
+            printError(io, error.empty() ? std::string("cannot size the recovery data") : error);
+            return std::nullopt;
+        }
+        const std::uint64_t blocks = (*options.recoveryBytes + shape->blockSize - 1) / shape->blockSize;
+        choices.recoveryBlocks = static_cast<std::uint32_t>(std::min<std::uint64_t>(blocks, 65535));
+    }
     if (!options.quiet && !options.nonRecoverableFiles.empty()) {
         // Seen with Debian's par2 (par2cmdline 0.8.1): it verifies such a set
         // but crashes when asked to repair it.

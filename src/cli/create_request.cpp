@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 #include "app/file_system.h"
 #include "ops/create_parity_rules.h"
@@ -28,6 +29,24 @@ std::uint32_t volumeCountForRatio(std::uint32_t ratio, std::size_t recoverableCo
 
 std::string baseNameOf(const std::string& fileName) {
     return create_parity::baseNameFromFileName(fileName);
+}
+
+TypedSetName splitSetName(const std::string& typed) {
+    TypedSetName name;
+    std::string file = typed;
+    const std::size_t slash = typed.rfind('/');
+    if (slash != std::string::npos) {
+        name.directory = slash == 0 ? "/" : typed.substr(0, slash);
+        file = typed.substr(slash + 1);
+    }
+    for (const std::string_view extension : {".par2", ".par"}) {
+        if (file.size() > extension.size() && file.ends_with(extension)) {
+            file.resize(file.size() - extension.size());
+            break;
+        }
+    }
+    name.baseName = file;
+    return name;
 }
 
 std::optional<CreateRequest> prepareCreateRequest(const CreateChoices& choices,

@@ -29,6 +29,15 @@ std::uint32_t volumeCountForRatio(std::uint32_t ratio, std::size_t recoverableCo
 // '.' is its first character, is kept whole.
 std::string baseNameOf(const std::string& fileName);
 
+// A set's name as typed (-a NAME, or the operand that names it): the
+// directory part as typed (none without a '/') and the base name, without a
+// last ".par2" or ".par".
+struct TypedSetName {
+    std::optional<std::string> directory;
+    std::string baseName;
+};
+TypedSetName splitSetName(const std::string& typed);
+
 // The Create dialog's answers for these choices, after its checks: each
 // zero-length file is skipped once its question is answered Yes, the
 // small-file warning is asked when it applies, and with no usable file at

@@ -6,9 +6,15 @@
 // directories and report each set in turn.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <set>
+#include <string_view>
 
 #include "app/display_text.h"
 #include "app/file_system.h"
@@ -91,41 +97,92 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
 struct SetOperand {
     std::string parFile;
     std::string problem;  // not empty: nothing to load
-    bool takesExtraFiles = false;
     std::vector<std::string> extraFiles;  // files after it that may hold its blocks
 };
 
+// What the PAR files of one set share in their names: the path without
+// ".par2" and a ".volA+B" before it, or without PAR 1's ".par" or ".pNN".
+// A file named otherwise is a set of its own.
+std::string setStemOf(const std::string& path) {
+    const auto endsWithNoCase = [](const std::string& text, std::string_view end) {
+        if (text.size() < end.size()) return false;
+        for (std::size_t i = 0; i < end.size(); ++i) {
+            const char c = text[text.size() - end.size() + i];
+            if (std::tolower(static_cast<unsigned char>(c)) != end[i]) return false;
+        }
+        return true;
+    };
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    if (endsWithNoCase(path, ".par2")) {
+        std::string stem = path.substr(0, dot);
+        const std::size_t vol = stem.rfind('.');
+        if (vol != std::string::npos && (slash == std::string::npos || vol > slash)) {
+            std::string last = stem.substr(vol + 1);
+            for (char& c : last) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (last.starts_with("vol") && last.find_first_of("+-") != std::string::npos) stem.resize(vol);
+        }
+        return stem + "\n2";
+    }
+    const std::string extension = path.substr(dot + 1);
+    const bool par1 = extension.size() == 3 && (extension == "par" || extension == "PAR" ||
+                                                ((extension[0] == 'p' || extension[0] == 'P') &&
+                                                 std::isdigit(static_cast<unsigned char>(extension[1])) &&
+                                                 std::isdigit(static_cast<unsigned char>(extension[2]))));
+    return par1 ? path.substr(0, dot) + "\n1" : path;
+}
+
+// Several PAR files of one set are that set once; a regular file that is
+// no PAR file after a set is searched for that set's blocks (a member
+// split, joined or renamed), by the sets that find blocks anywhere.
 std::vector<SetOperand> expandOperands(const CliOptions& options) {
     std::vector<SetOperand> sets;
+    std::set<std::string> stems;
     for (const std::string& operand : options.operands) {
         struct stat entry {};
         if (::stat(operand.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
-            // A file that is no PAR file after the PAR file of a set that
-            // finds blocks anywhere is searched for that set's blocks (a
-            // member split, joined or renamed).
             const bool regular = ::stat(operand.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
-            if (regular && !sets.empty() && sets.back().takesExtraFiles && !isParFile(operand)) {
+            if (regular && !sets.empty() && sets.back().problem.empty() && !isParFile(operand)) {
                 sets.back().extraFiles.push_back(operand);
                 continue;
             }
-            sets.push_back({operand, {}, regular && findsBlocksAnywhere(operand), {}});
+            if (regular && !stems.insert(setStemOf(absolutePath(operand))).second) continue;
+            sets.push_back({operand, {}, {}});
             continue;
         }
         std::vector<std::string> problems;
         const std::vector<std::string> found = findParSets(operand, options.recursive, problems);
-        for (const std::string& problem : problems) sets.push_back({operand, problem, false, {}});
+        for (const std::string& problem : problems) sets.push_back({operand, problem, {}});
         if (found.empty() && problems.empty()) {
             sets.push_back({operand,
                             "no PAR set found in " + displayName(operand) +
                                 (options.recursive ? " or below" : ""),
-                            false,
                             {}});
         }
         for (const std::string& path : found) {
-            sets.push_back({path, {}, findsBlocksAnywhere(path), {}});
+            if (!stems.insert(setStemOf(absolutePath(path))).second) continue;
+            sets.push_back({path, {}, {}});
         }
     }
+    for (SetOperand& set : sets) {
+        if (set.problem.empty() && !findsBlocksAnywhere(set.parFile)) set.extraFiles.clear();
+    }
     return sets;
+}
+
+// -p: once every data file is whole, the set's PAR files go.
+void purgeParFiles(const TerminalIo& io, const SetReport& report) {
+    if (report.exitCode != ExitCode::Ok || report.directory.empty()) return;
+    std::set<std::string> paths = {report.parFile};
+    for (const RecoveryFileRecord& file : report.parityFiles) {
+        paths.insert(joinPath(report.directory, file.name));
+    }
+    for (const std::string& path : paths) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            printError(io, "cannot remove '" + displayName(path) + "': " + std::strerror(errno));
+        }
+    }
 }
 
 // The exit code of several sets: the worst of them; a cancel ends the run.
@@ -145,7 +202,7 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
     for (std::size_t i = 0; i < sets.size() && !interruptRequested(); ++i) {
         const std::string label =
             several ? "set " + std::to_string(i + 1) + " of " + std::to_string(sets.size()) : "";
-        if (several && !options.json && !options.quiet) {
+        if (several && !options.json && !options.quiet && !options.silent) {
             if (i > 0) io.out << '\n';
             const std::string heading = "== Set " + std::to_string(i + 1) + " of " +
                                         std::to_string(sets.size()) + ": ";
@@ -168,10 +225,17 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
             report.messages.push_back("vorlan-cli: " + sets[i].problem);
             report.exitCode = ExitCode::LoadFailed;
         } else {
-            SetRun run(options, io, ViewChoices{options.quiet, options.yes}, sets[i].parFile,
-                       sets[i].extraFiles);
+            // par2cmdline's r repairs without asking.
+            const bool yes = options.yes || (options.par2Style && options.command == Subcommand::Repair);
+            SetRun run(options, io, ViewChoices{options.quiet, yes}, sets[i].parFile, sets[i].extraFiles);
             run.view().setRunLabel(label);
             report = command(run, options);
+            if (options.par2Style && report.exitCode == ExitCode::LoadFailed &&
+                !fileExists(sets[i].parFile)) {
+                // par2cmdline's status for a PAR file that is not there.
+                report.exitCode = ExitCode::Usage;
+            }
+            if (options.purge) purgeParFiles(io, report);
         }
         worst = worseOf(worst, report.exitCode);
         if (!options.json) {

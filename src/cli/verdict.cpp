@@ -126,4 +126,29 @@ std::string verdictLine(const SetReport& report) {
     return unrepairableVerdict(report, tally);
 }
 
+std::string par2StatusLines(const SetReport& report) {
+    if (report.created) return report.exitCode == ExitCode::Ok ? "Done.\n" : std::string();
+    const bool repaired = report.actions && !report.actions->empty();
+    const std::string required = "Repair is required.\n";
+    switch (report.exitCode) {
+    case ExitCode::Ok:
+        if (!repaired) return "All files are correct, repair is not required.\n";
+        return required + "Repair is possible.\nRepair complete.\n";
+    case ExitCode::Repairable:
+        return required + "Repair is possible.\n";
+    case ExitCode::Unrepairable:
+        if (report.counts.need == 0) return required + "Repair is not possible.\n";
+        return required + "Repair is not possible.\nYou need " + std::to_string(report.counts.need) +
+               " more recovery " + report.recoveryUnit + "s to be able to repair.\n";
+    case ExitCode::RepairFailed:
+        return required + "Repair is possible.\nRepair Failed.\n";
+    case ExitCode::Interrupted:
+    case ExitCode::Usage:
+    case ExitCode::LoadFailed:
+    case ExitCode::CreateFailed:
+        break;
+    }
+    return {};
+}
+
 } // namespace vorlan::cli

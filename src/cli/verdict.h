@@ -13,6 +13,11 @@ namespace vorlan::cli {
 // Empty when there is nothing to judge (the set did not load).
 std::string verdictLine(const SetReport& report);
 
+// The lines scripts look for in par2cmdline's output, for the same outcome
+// (c, v and r print them in place of the verdict); each ends in '\n'.
+// Empty when it would print none (a set that did not load).
+std::string par2StatusLines(const SetReport& report);
+
 // `word` as one argument of a POSIX shell, quoted only when it must be and
 // with control characters shown escaped.
 std::string shellWord(const std::string& word);
