@@ -47,8 +47,9 @@ std::string commonOptions() {
     return "Options of every command:\n" +
            helpTable({
                {"-h, --help", "show this help (also: vorlan-cli help COMMAND)"},
-               {"--version", "show the version"},
-               {"-q, --quiet", "print errors only; no progress bar"},
+               {"-V, --version", "show the version"},
+               {"-q, --quiet", "print the verdict and errors only; no progress bar\n"
+                               "(-qq: errors only)"},
                {"-v, --verbose", "print a line for each file as its check ends"},
                {"--json", "print one JSON document on standard output, nothing\nelse there"},
                {"-y, --yes", "answer Yes to every question (without it a\n"
@@ -58,6 +59,10 @@ std::string commonOptions() {
                                     "buffers (1-100)"},
                {"--remember", "use and update the archive state memory (off: every\n"
                               "file is read)"},
+               {"-m MB", "memory for repair and create buffers, in MB"},
+               {"-t N, -T N", "accepted for par2cmdline's scripts; the work is\n"
+                              "shared out as the machine allows"},
+               {"--", "every argument after it is an operand"},
            });
 }
 
@@ -65,8 +70,16 @@ constexpr const char* kSetOperands =
     "A PARFILE is any file of a set, PAR 1 or PAR 2.0. A DIR stands for every\n"
     "set found in it (one per set, loaded from its index file or else its first\n"
     "volume); -r also looks in its subdirectories. Sets are reported in turn and\n"
-    "the exit code is the worst of them. Files that are not PAR files, given\n"
-    "after a PAR 2.0 file, are searched for that set's blocks.\n";
+    "the exit code is the worst of them. Several PAR files of one set are that\n"
+    "set once; files that are not PAR files, given after a PAR 2.0 file, are\n"
+    "searched for that set's blocks.\n";
+
+// c, v and r: par2cmdline's verbs, options and status lines.
+constexpr const char* kPar2Verbs =
+    "c, v and r are create, check and repair as par2cmdline's users type them:\n"
+    "they print par2cmdline's status lines (\"All files are correct, repair is\n"
+    "not required.\", \"Repair is possible.\", \"Repair complete.\" ...) in place\n"
+    "of the verdict, and r repairs without asking.\n";
 
 std::string exitCodes() {
     return "Exit codes:\n" +
@@ -77,7 +90,8 @@ std::string exitCodes() {
                {"2", "damaged and not repairable (too few volumes, singular,\n"
                      "or a file that is not recoverable is damaged)"},
                {"3", "usage error"},
-               {"4", "the PAR file cannot be loaded"},
+               {"4", "the PAR file cannot be loaded (c, v, r: 3 when it\n"
+                     "is not there, as par2cmdline)"},
                {"5", "the repair failed"},
                {"6", "creation failed or an output could not be written"},
                {"130", "interrupted (Ctrl-C stops the operation cleanly;\n"
@@ -90,8 +104,8 @@ std::string overview() {
     return "Usage: vorlan-cli COMMAND [options] ARGUMENTS\n"
            "       vorlan-cli help COMMAND\n"
            "\n"
-           "Checks, repairs and creates PAR version 1 parity archives; checks,\n"
-           "repairs and creates (create --par2) PAR 2.0 sets.\n"
+           "Checks, repairs and creates PAR 2.0 sets and PAR version 1 parity\n"
+           "archives (create --par1).\n"
            "\n"
            "Commands:\n" +
            helpTable({
@@ -99,6 +113,7 @@ std::string overview() {
                {"check PARFILE|DIR...", "load each set and check every file (also: verify)"},
                {"repair PARFILE|DIR...", "check, rebuild what is damaged, check again"},
                {"create FILE...", "create a new set from FILEs"},
+               {"c, v, r", "create, check, repair as par2cmdline takes them"},
                {"fix-names PARFILE", "find misnamed data files and volumes, rename them"},
                {"monitor PARFILE", "watch a download until the set is complete or\nrepairable"},
            }) +
@@ -107,8 +122,9 @@ std::string overview() {
            "  vorlan-cli check download/set.par\n"
            "  vorlan-cli check -r downloads/\n"
            "  vorlan-cli repair --fix-names download/set.p03\n"
-           "  vorlan-cli create -r 10 -N info.nfo part*.rar\n"
-           "  vorlan-cli create --par2 -r 10 -b archive part*.rar\n"
+           "  vorlan-cli create -r 10 archive.par2 part*.rar\n"
+           "  vorlan-cli create --par1 -r 10 -N info.nfo part*.rar\n"
+           "  vorlan-cli r -p download/set.par2 download/*\n"
            "  vorlan-cli monitor --interval 30 --repair download/set.par\n";
 }
 
@@ -127,10 +143,13 @@ std::string commandText(Subcommand command) {
                            "MD5; prints each file's status, the summary line and a verdict.\n\n") +
                kSetOperands + "\nOptions of check:\n" +
                helpTable({
-                   {"-r, --recursive", "look for sets in the subdirectories of each DIR"},
+                   {"-r, -R, --recursive", "look for sets in the subdirectories of each DIR"},
                    {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
                                     "set's directory too"},
-               });
+                   {"-p, --purge", "remove the set's PAR files when every data file\n"
+                                   "is Valid"},
+                   {"-N, -S N", "accepted: blocks are found at any offset anyway"},
+               }) + "\n" + kPar2Verbs;
     case Subcommand::Repair:
         return std::string("Usage: vorlan-cli repair [options] PARFILE|DIR...\n\n"
                            "Checks each set, rebuilds the damaged recoverable data files from the\n"
@@ -138,40 +157,36 @@ std::string commandText(Subcommand command) {
                            "renamed, skipped or failed is named on a line of its own.\n\n") +
                kSetOperands + "\nOptions of repair:\n" +
                helpTable({
-                   {"-r, --recursive", "look for sets in the subdirectories of each DIR"},
+                   {"-r, -R, --recursive", "look for sets in the subdirectories of each DIR"},
                    {"--fix-names", "run Fix names first (rename misnamed files)"},
                    {"--keep-damaged", "keep each damaged file that is replaced, as NAME.1\n"
                                       "(NAME.2 ... when taken)"},
                    {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
                                     "set's directory too"},
-               });
+                   {"-p, --purge", "remove the set's PAR files once every data file\n"
+                                   "is Valid"},
+                   {"-N, -S N", "accepted: blocks are found at any offset anyway"},
+               }) + "\n" + kPar2Verbs;
     case Subcommand::Create:
-        return "Usage: vorlan-cli create [options] FILE...\n\n"
-               "Creates a new parity set protecting the FILEs: NAME.par and recovery\n"
-               "volumes NAME.p01, NAME.p02 ...\n\n"
-               "Options of create:\n" +
+        return std::string("Usage: vorlan-cli create [options] [NAME.par2] FILE...\n"
+                           "       vorlan-cli c [options] NAME FILE...\n\n"
+                           "Creates a PAR 2.0 set protecting the FILEs: NAME.par2 and recovery files\n"
+                           "NAME.volA+B.par2 (recovery blocks A to A+B-1). Files are cut into blocks;\n"
+                           "each recovery block can stand in for any one lost block. Empty files are\n"
+                           "skipped. The set's NAME is -a NAME, or the first operand when it ends in\n"
+                           ".par2 (for c, the first operand), or else the first FILE's name without\n"
+                           "its last extension.\n\n"
+                           "Options of create:\n") +
                helpTable({
-                   {"-n COUNT", "create COUNT recovery volumes"},
-                   {"-r PERCENT", "volumes = PERCENT of the recoverable files, rounded\n"
-                                  "up (default: the recoveryRatio setting, 10)"},
-                   {"-o DIR", "output directory (default: the first file's directory)"},
-                   {"-b BASENAME", "base name of the PAR files (default: the first\n"
-                                   "FILE's name without its last extension)"},
-                   {"-N FILE", "add FILE as not recoverable (repeatable)"},
-               }) +
-               "\nWith --par2, a PAR 2.0 set: NAME.par2 and recovery files\n"
-               "NAME.volA+B.par2 (recovery blocks A to A+B-1). Files are cut into blocks;\n"
-               "each recovery block can stand in for any one lost block. Empty files are\n"
-               "skipped. -n, -r, -o, -b and -N keep their meaning, counted in blocks:\n" +
-               helpTable({
-                   {"--par2", "create a PAR 2.0 set"},
+                   {"-a NAME", "the set's name, maybe with a directory"},
                    {"-r PERCENT", "recovery blocks = PERCENT of the data blocks,\n"
                                   "rounded (default: the recoveryRatio setting, 10)"},
+                   {"-rkN, -rmN, -rgN", "about N KiB, MiB or GiB of recovery data"},
                    {"-c COUNT", "create COUNT recovery blocks (instead of -r)"},
                    {"-s BYTES", "block size, a multiple of 4"},
-                   {"--blocks COUNT", "cut the files into at most COUNT blocks (default\n"
-                                      "2000; the block size is the smallest multiple\n"
-                                      "of 4 that gives no more)"},
+                   {"-b COUNT", "cut the files into at most COUNT blocks (default\n"
+                                "2000; the block size is the smallest multiple\n"
+                                "of 4 that gives no more)"},
                    {"-n COUNT", "spread the recovery blocks over COUNT files\n"
                                 "(default: files of 1, 2, 4 ... blocks)"},
                    {"-u", "recovery files of equal sizes"},
@@ -181,6 +196,18 @@ std::string commandText(Subcommand command) {
                    {"-B DIR", "store names relative to DIR (default: the output\n"
                               "directory); every file must be inside it"},
                    {"-R", "add the files inside each DIR given, recursively"},
+                   {"-o DIR", "output directory (default: the set's NAME's, else\n"
+                              "the first file's directory)"},
+                   {"-N FILE", "add FILE as not recoverable (repeatable)"},
+               }) +
+               "\nWith --par1, a PAR version 1 set: NAME.par and recovery volumes\n"
+               "NAME.p01, NAME.p02 ... -a, -o and -N keep their meaning; -n and -r count\n"
+               "volumes:\n" +
+               helpTable({
+                   {"--par1", "create a PAR version 1 set"},
+                   {"-n COUNT", "create COUNT recovery volumes"},
+                   {"-r PERCENT", "volumes = PERCENT of the recoverable files, rounded\n"
+                                  "up (default: the recoveryRatio setting, 10)"},
                });
     case Subcommand::FixNames:
         return "Usage: vorlan-cli fix-names [options] PARFILE\n\n"

@@ -127,7 +127,7 @@ std::string verdictLine(const SetReport& report) {
 }
 
 std::string par2StatusLines(const SetReport& report) {
-    if (report.created) return report.exitCode == ExitCode::Ok ? "Done.\n" : std::string();
+    if (report.created) return report.exitCode == ExitCode::Ok ? "Done\n" : std::string();
     const bool repaired = report.actions && !report.actions->empty();
     const std::string required = "Repair is required.\n";
     switch (report.exitCode) {

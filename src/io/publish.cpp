@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "io/publish.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <optional>
 
 #include "app/display_text.h"
 #include "app/file_system.h"
@@ -44,6 +48,14 @@ PublishOutcome failed(PublishOutcome outcome, PublishFailure failure, std::strin
     return outcome;
 }
 
+// The modification time of the regular file at `path`; none for anything
+// else or nothing there.
+std::optional<struct timespec> modificationTimeOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info.st_mtim;
+}
+
 } // namespace
 
 std::string notRebuiltText(const std::vector<FileRefusal>& refused) {
@@ -80,9 +92,19 @@ PublishOutcome publishTogether(const std::vector<PublishTarget>& targets, bool k
         if (keptAs.empty()) return failed(std::move(outcome), PublishFailure::Keep, target, errno);
         kept.paths.emplace_back(placed[f], std::move(keptAs));
     }
+    // A damaged file that is rebuilt keeps its modification time: to the
+    // person and to tools that sort or sync by date it is the same file.
+    std::vector<std::optional<struct timespec>> modified;
+    for (const StagedFile* file : files) modified.push_back(modificationTimeOf(file->targetPath()));
     std::string failedTarget;
     if (!commitTogether(files, &failedTarget)) {
         return failed(std::move(outcome), PublishFailure::Commit, failedTarget, errno);
+    }
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        if (!modified[f]) continue;
+        const struct timespec times[2] = {{0, UTIME_OMIT}, *modified[f]};
+        // Best effort: a file whose date cannot be set is still whole.
+        (void)::utimensat(AT_FDCWD, files[f]->targetPath().c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     // A rename is only sure to outlive a crash once its directory is synced;
     // one that may not has not been done.

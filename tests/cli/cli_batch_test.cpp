@@ -30,7 +30,7 @@ protected:
         std::filesystem::create_directories(pathOf(subdirectory));
         writeSample(files);
         const CliResult created =
-            run({"create", "-q", "-n", "2", "-N", subdirectory + "/note.nfo", subdirectory + "/a.rar",
+            run({"create", "--par1", "-q", "-n", "2", "-N", subdirectory + "/note.nfo", subdirectory + "/a.rar",
                  subdirectory + "/b.rar", subdirectory + "/c.rar"});
         EXPECT_EQ(created.exitCode, 0) << describe(created);
         return files;

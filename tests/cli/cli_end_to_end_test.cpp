@@ -37,7 +37,7 @@ protected:
     void createSample(std::uint32_t volumes) {
         writeSample(sample());
         writeSample({note()});
-        const CliResult created = run({"create", "-q", "-n", std::to_string(volumes), "-N",
+        const CliResult created = run({"create", "--par1", "-q", "-n", std::to_string(volumes), "-N",
                                        "info.nfo", "a.rar", "b.rar", "c.rar", "d.rar"});
         ASSERT_EQ(created.exitCode, 0) << describe(created);
     }
@@ -57,7 +57,7 @@ protected:
 TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
     writeSample(sample());
     writeSample({note()});
-    const CliResult created = run({"create", "--json", "-n", "2", "-N", "info.nfo", "a.rar",
+    const CliResult created = run({"create", "--par1", "--json", "-n", "2", "-N", "info.nfo", "a.rar",
                                    "b.rar", "c.rar", "d.rar"});
     ASSERT_EQ(created.exitCode, 0) << describe(created);
     const JsonValue made = parseJson(created);
@@ -198,7 +198,7 @@ TEST_F(CliEndToEndTest, TooFewVolumesOrADamagedUnprotectedFileIsUnrepairable) {
 TEST_F(CliEndToEndTest, RememberTrustsOnlyUnchangedFilesAndNeverRepairsFromAChangedOne) {
     writeSample(sample());
     ageFiles(setDir());
-    ASSERT_EQ(run({"create", "-q", "--remember", "-n", "1", "a.rar", "b.rar", "c.rar", "d.rar"})
+    ASSERT_EQ(run({"create", "--par1", "-q", "--remember", "-n", "1", "a.rar", "b.rar", "c.rar", "d.rar"})
                   .exitCode,
               0);
     ageFiles(setDir());
@@ -225,7 +225,7 @@ TEST_F(CliEndToEndTest, FixNamesRenamesOnlyWhenTheQuestionIsAnsweredYes) {
                                            {"two.rar", patternBytes(50000, 12)},
                                            {"three.rar", patternBytes(50000, 13)}};
     writeSample(files);
-    ASSERT_EQ(run({"create", "-q", "-n", "1", "one.rar", "two.rar", "three.rar"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par1", "-q", "-n", "1", "one.rar", "two.rar", "three.rar"}).exitCode, 0);
     std::filesystem::rename(pathOf("one.rar"), pathOf("swap"));
     std::filesystem::rename(pathOf("two.rar"), pathOf("one.rar"));
     std::filesystem::rename(pathOf("swap"), pathOf("two.rar"));
@@ -288,7 +288,7 @@ TEST_F(CliEndToEndTest, MonitorWaitsUntilEnoughFilesHaveArrived) {
 }
 
 TEST_F(CliEndToEndTest, CtrlCDuringCreationLeavesNoPartialParFile) {
-    std::vector<std::string> arguments = {"create", "--json", "-n", "4"};
+    std::vector<std::string> arguments = {"create", "--par1", "--json", "-n", "4"};
     for (std::uint32_t i = 0; i < 4; ++i) {
         const std::string name = "big" + std::to_string(i) + ".bin";
         writeFileBytes(pathOf(name), patternBytes(32u << 20, 20 + i));
@@ -351,8 +351,8 @@ TEST_F(CliEndToEndTest, BadInputGetsOneLineAndItsExitCode) {
         {{"monitor", "truncated.p01"}, 4, "cannot load 'truncated.p01': "},
         {{"check", "--frobnicate", "a.par"}, 3, "unknown option '--frobnicate'"},
         {{"check"}, 3, "needs a PARFILE"},
-        {{"create", "-n", "1", "nothere.rar"}, 6, "cannot read 'nothere.rar': No such file"},
-        {{"create", "folder.par"}, 6, "cannot read 'folder.par': is a directory"},
+        {{"create", "--par1", "-n", "1", "nothere.rar"}, 6, "cannot read 'nothere.rar': No such file"},
+        {{"create", "--par1", "folder.par"}, 6, "cannot read 'folder.par': is a directory"},
     };
     for (const BadInputCase& c : cases) {
         const CliResult result = run(c.arguments);
@@ -376,10 +376,10 @@ TEST_F(CliEndToEndTest, BadInputGetsOneLineAndItsExitCode) {
     // The dialog's own refusals and the engine's are message boxes: several
     // lines, still the documented code.
     writeFileBytes(pathOf("zero.rar"), {});
-    const CliResult empty = run({"create", "--yes", "zero.rar"});
+    const CliResult empty = run({"create", "--par1", "--yes", "zero.rar"});
     EXPECT_EQ(empty.exitCode, 6) << describe(empty);
     EXPECT_NE(empty.err.find("No files have been selected."), std::string::npos) << empty.err;
-    const CliResult tooMany = run({"create", "-n", "9", "a.rar", "b.rar"});
+    const CliResult tooMany = run({"create", "--par1", "-n", "9", "a.rar", "b.rar"});
     EXPECT_EQ(tooMany.exitCode, 6) << describe(tooMany);
     EXPECT_NE(tooMany.err.find("Cannot create more parity files than recoverable data files"),
               std::string::npos) << tooMany.err;

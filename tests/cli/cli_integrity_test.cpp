@@ -35,7 +35,7 @@ protected:
     void createSample(std::uint32_t volumes) {
         writeSample(sample());
         const CliResult created =
-            run({"create", "-q", "-n", std::to_string(volumes), "a.rar", "b.rar", "c.rar"});
+            run({"create", "--par1", "-q", "-n", std::to_string(volumes), "a.rar", "b.rar", "c.rar"});
         ASSERT_EQ(created.exitCode, 0) << describe(created);
     }
 };
@@ -99,7 +99,7 @@ TEST_F(CliIntegrityTest, CheckAndRepairAgreeOnASingularChoiceOfVolumes) {
     std::vector<SampleFile> files = sample();
     files.push_back({"d.rar", patternBytes(70000, 4)});
     writeSample(files);
-    ASSERT_EQ(run({"create", "-q", "-n", "4", "a.rar", "b.rar", "c.rar", "d.rar"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par1", "-q", "-n", "4", "a.rar", "b.rar", "c.rar", "d.rar"}).exitCode, 0);
     for (const char* name : {"a.rar", "b.rar", "c.rar"}) std::filesystem::remove(pathOf(name));
     flipByte(pathOf("a.p03"), 50000);
 
@@ -123,7 +123,7 @@ TEST_F(CliIntegrityTest, MonitorEndsOnFilesItHasRead) {
     std::vector<SampleFile> files = sample();
     files.push_back({"d.rar", patternBytes(70000, 4)});
     writeSample(files);
-    ASSERT_EQ(run({"create", "-q", "-n", "2", "a.rar", "b.rar", "c.rar", "d.rar"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par1", "-q", "-n", "2", "a.rar", "b.rar", "c.rar", "d.rar"}).exitCode, 0);
 
     const CliResult complete = run({"monitor", "--repair", "a.par"});
     EXPECT_EQ(complete.exitCode, 0) << describe(complete);
@@ -147,7 +147,7 @@ TEST_F(CliIntegrityTest, CreateAsksItsQuestionsAndWarnsAboutDataFilesElsewhere) 
     const std::set<std::string> before = directoryNames();
     for (const std::vector<std::string>& files :
          {std::vector<std::string>{"a.rar", "empty.rar"}, std::vector<std::string>{"a.rar", "tiny.rar"}}) {
-        std::vector<std::string> arguments = {"create", "-n", "1"};
+        std::vector<std::string> arguments = {"create", "--par1", "-n", "1"};
         arguments.insert(arguments.end(), files.begin(), files.end());
         const CliResult refused = run(arguments);
         EXPECT_EQ(refused.exitCode, 6) << describe(refused);
@@ -165,7 +165,7 @@ TEST_F(CliIntegrityTest, CreateAsksItsQuestionsAndWarnsAboutDataFilesElsewhere) 
     }
 
     std::filesystem::create_directories(pathOf("out"));
-    const CliResult elsewhere = run({"create", "--json", "-n", "1", "-o", "out", "a.rar", "b.rar"});
+    const CliResult elsewhere = run({"create", "--par1", "--json", "-n", "1", "-o", "out", "a.rar", "b.rar"});
     EXPECT_EQ(elsewhere.exitCode, 0) << describe(elsewhere);
     const std::vector<std::string> messages = messagesOf(parseJson(elsewhere));
     ASSERT_EQ(messages.size(), 1u) << describe(elsewhere);
@@ -176,7 +176,7 @@ TEST_F(CliIntegrityTest, CreateAsksItsQuestionsAndWarnsAboutDataFilesElsewhere) 
                                "before checking it.");
     EXPECT_NE(elsewhere.err.find("Copy or move"), std::string::npos);
     // Beside the set: no warning.
-    const CliResult beside = run({"create", "--json", "-n", "1", "a.rar", "b.rar"});
+    const CliResult beside = run({"create", "--par1", "--json", "-n", "1", "a.rar", "b.rar"});
     EXPECT_TRUE(messagesOf(parseJson(beside)).empty()) << describe(beside);
 }
 
@@ -188,7 +188,7 @@ TEST_F(CliIntegrityTest, HostileNamesAreShownEscaped) {
     const std::vector<SampleFile> files = {{title, patternBytes(30000, 7)},
                                            {forged, patternBytes(30000, 8)}};
     writeSample(files);
-    ASSERT_EQ(run({"create", "-q", "-n", "1", "-b", "set", title, forged}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par1", "-q", "-n", "1", "-a", "set", title, forged}).exitCode, 0);
     const auto expectNoControls = [](const std::string& text) {
         for (const char c : {'\x1b', '\x07', '\r'}) {
             EXPECT_EQ(text.find(c), std::string::npos) << ::testing::PrintToString(text);
@@ -261,7 +261,7 @@ CliResult stopWhileWriting(std::unique_ptr<CliProcess> process, int signal,
 // SIGTERM (a shutdown, kill) and SIGHUP (the terminal went away) stop a
 // run the way Ctrl-C does: cancelled, temporaries gone, 128 + the signal.
 TEST_F(CliIntegrityTest, StopSignalsCancelCreateAndRepairCleanly) {
-    std::vector<std::string> arguments = {"create", "--json", "-n", "2"};
+    std::vector<std::string> arguments = {"create", "--par1", "--json", "-n", "2"};
     std::vector<SampleFile> big;
     for (std::uint32_t i = 0; i < 4; ++i) {
         big.push_back({"big" + std::to_string(i) + ".bin", patternBytes(24u << 20, 20 + i)});
@@ -292,7 +292,7 @@ TEST_F(CliIntegrityTest, StopSignalsCancelCreateAndRepairCleanly) {
 // The same for a PAR 2.0 repair, stopped at any point of its writing: the
 // rebuild answers the request between slices, so no temporary is left.
 TEST_F(CliIntegrityTest, StopSignalsCancelAPar2RepairCleanly) {
-    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "60", "-b", "set"};
+    std::vector<std::string> arguments = {"create", "-q", "-r", "60", "-a", "set"};
     std::vector<SampleFile> big;
     for (std::uint32_t i = 0; i < 4; ++i) {
         big.push_back({"big" + std::to_string(i) + ".bin", patternBytes(24u << 20, 40 + i)});

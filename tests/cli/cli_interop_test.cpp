@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 
 #include "cli/cli_fixture.h"
 
@@ -52,7 +54,7 @@ TEST_F(CliInteropTest, ADirectoryOfSetsFromBothToolsIsRepairedInOneCall) {
     writeSample(files);
     ASSERT_EQ(tool(std::string(kParchive) + " a -n 2 theirs.par one.rar two.rar three.rar"), 0)
         << toolLog();
-    ASSERT_EQ(run({"create", "-q", "-n", "1", "-b", "ours", "four.rar", "five.rar"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par1", "-q", "-n", "1", "-a", "ours", "four.rar", "five.rar"}).exitCode, 0);
     std::filesystem::remove(pathOf("two.rar"));
     flipByte(pathOf("five.rar"), 1000);
 
@@ -84,7 +86,7 @@ TEST_F(CliInteropTest, Par2SetsAreCheckedAndRepairedLikeOurOwn) {
                    " c -q -s4096 -r30 movie.par2 one.rar two.rar three.rar sub/deep.rar"),
               0)
         << toolLog();
-    ASSERT_EQ(run({"create", "-q", "-n", "1", "-b", "ours", "four.rar", "five.rar"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par1", "-q", "-n", "1", "-a", "ours", "four.rar", "five.rar"}).exitCode, 0);
 
     const JsonValue info = parseJson(run({"info", "--json", "movie.par2"}));
     EXPECT_EQ(info["need"].kind, JsonValue::Kind::Null);
@@ -178,7 +180,7 @@ TEST_F(CliInteropTest, TheOtherToolsVerifyAndRepairASetCreatedHere) {
     const auto files = sample();
     writeSample(files);
     const CliResult created =
-        run({"create", "-q", "-n", "3", "-b", "ours", "one.rar", "two.rar", "three.rar",
+        run({"create", "--par1", "-q", "-n", "3", "-a", "ours", "one.rar", "two.rar", "three.rar",
              "four.rar", "five.rar"});
     ASSERT_EQ(created.exitCode, 0) << describe(created);
 
@@ -220,6 +222,164 @@ TEST_F(CliInteropTest, ASetTheOtherToolCreatedIsCheckedAndRepairedHere) {
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     expectContents(files);
     EXPECT_EQ(tool(std::string(kPar2) + " v theirs.par"), 0) << toolLog();
+}
+
+// par2cmdline's own command lines, typed to both tools in twin folders
+// holding the same files: the exit codes, the status lines scripts look for
+// and the files left must agree.
+class Par2CommandLineTest : public CliInteropTest {
+protected:
+    struct Outcome {
+        int exitCode = -1;
+        std::vector<std::string> keyLines;
+        std::set<std::string> files;  // every file left, below the folder
+
+        bool operator==(const Outcome&) const = default;
+    };
+
+    std::filesystem::path folder(bool ours) const { return root_.path() / (ours ? "ours" : "theirs"); }
+
+    void writeBoth(const std::vector<SampleFile>& files) const {
+        for (const bool ours : {false, true}) {
+            for (const SampleFile& file : files) {
+                std::filesystem::create_directories((folder(ours) / file.name).parent_path());
+                writeFileBytes(folder(ours) / file.name, file.content);
+            }
+        }
+    }
+    // `change` done to each folder the same way.
+    template <class Change>
+    void inBoth(Change change) const {
+        change(folder(false));
+        change(folder(true));
+    }
+
+    // The command line after the program name, through a shell (so that
+    // `*` is expanded by it) in the folder; "{dir}" stands for the folder.
+    Outcome type(bool ours, std::string line) const {
+        for (std::size_t at = line.find("{dir}"); at != std::string::npos; at = line.find("{dir}")) {
+            line.replace(at, 5, "'" + folder(ours).string() + "'");
+        }
+        const std::filesystem::path log = root_.path() / "logs" / (ours ? "ours.log" : "theirs.log");
+        const std::string program = ours ? "XDG_CONFIG_HOME='" + (root_.path() / "config").string() + "' '" +
+                                               vorlanCliBinary() + "'"
+                                         : std::string(kPar2);
+        const std::string command =
+            "cd '" + folder(ours).string() + "' && " + program + " " + line + " > '" + log.string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        Outcome outcome;
+        outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const Bytes bytes = readFileBytes(log);
+        std::string text(bytes.begin(), bytes.end());
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        std::istringstream lines(text);
+        std::string entry;
+        while (std::getline(lines, entry)) {
+            if (entry == "Done" || entry.starts_with("All files are correct") || entry.starts_with("Repair ") ||
+                entry.starts_with("You need ")) {
+                outcome.keyLines.push_back(entry);
+            }
+        }
+        for (const auto& found : std::filesystem::recursive_directory_iterator(folder(ours))) {
+            if (found.is_regular_file()) {
+                outcome.files.insert(found.path().lexically_relative(folder(ours)).string());
+            }
+        }
+        return outcome;
+    }
+
+    // Types `line` to both; their outcomes must match. Returns ours.
+    Outcome expectSame(const std::string& line) const {
+        const Outcome theirs = type(false, line);
+        const Outcome ours = type(true, line);
+        EXPECT_EQ(ours.exitCode, theirs.exitCode) << line << "\nours:\n" << logOf(true) << "\ntheirs:\n"
+                                                   << logOf(false);
+        EXPECT_EQ(ours.keyLines, theirs.keyLines) << line << "\nours:\n" << logOf(true);
+        EXPECT_EQ(ours.files, theirs.files) << line;
+        return ours;
+    }
+    std::string logOf(bool ours) const {
+        const Bytes bytes = readFileBytes(root_.path() / "logs" / (ours ? "ours.log" : "theirs.log"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    void expectContentsIn(bool ours, const std::vector<SampleFile>& files) const {
+        for (const SampleFile& file : files) {
+            EXPECT_EQ(readFileBytes(folder(ours) / file.name), file.content) << file.name;
+        }
+    }
+
+    static std::vector<SampleFile> files() {
+        return {{"one.bin", patternBytes(310000, 1)},
+                {"two.bin", patternBytes(65536, 2)},
+                {"sub/three.bin", patternBytes(70001, 3)}};
+    }
+};
+
+TEST_F(Par2CommandLineTest, CreateVerifyRepairAndPurge) {
+    const auto sample = files();
+    writeBoth(sample);
+    // A set name operand; the block count and the redundancy as par2 takes them.
+    const Outcome created = expectSame("c -q -b200 -r30 set.par2 one.bin two.bin sub/three.bin");
+    EXPECT_EQ(created.exitCode, 0);
+    EXPECT_TRUE(created.files.contains("set.par2"));
+    // Each verifies the other's set.
+    EXPECT_EQ(type(true, "v -q '" + (folder(false) / "set.par2").string() + "'").exitCode, 0) << logOf(true);
+    EXPECT_EQ(type(false, "v -q '" + (folder(true) / "set.par2").string() + "'").exitCode, 0) << logOf(false);
+    EXPECT_EQ(expectSame("v -q set.par2").keyLines,
+              std::vector<std::string>{"All files are correct, repair is not required."});
+
+    inBoth([](const std::filesystem::path& at) {
+        flipByte(at / "one.bin", 5000);
+        std::filesystem::remove(at / "two.bin");
+    });
+    const Outcome damaged = expectSame("v -q set.par2");
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.keyLines, (std::vector<std::string>{"Repair is required.", "Repair is possible."}));
+
+    // Every file on the command line: the set's own files are one set, the
+    // others are searched for its blocks. No -y needed.
+    const Outcome repaired = expectSame("r -q set.par2 *");
+    EXPECT_EQ(repaired.exitCode, 0);
+    EXPECT_EQ(repaired.keyLines.back(), "Repair complete.");
+    expectContentsIn(false, sample);
+    expectContentsIn(true, sample);
+
+    // -p: once whole, nothing but the data files is left.
+    inBoth([](const std::filesystem::path& at) { flipByte(at / "sub/three.bin", 70000); });
+    const Outcome purged = expectSame("r -qq -p set.par2");
+    EXPECT_EQ(purged.exitCode, 0);
+    EXPECT_TRUE(purged.keyLines.empty());
+    EXPECT_EQ(purged.files, (std::set<std::string>{"one.bin", "two.bin", "sub/three.bin"}));
+    expectContentsIn(true, sample);
+}
+
+TEST_F(Par2CommandLineTest, TooFewBlocksAndCommandLineErrors) {
+    const auto sample = files();
+    writeBoth(sample);
+    // -a names the set; -s and -c size it exactly, so both count the same.
+    EXPECT_EQ(expectSame("c -q -s4096 -c3 -a named one.bin two.bin").exitCode, 0);
+    inBoth([](const std::filesystem::path& at) { std::filesystem::remove(at / "two.bin"); });
+    const Outcome short_ = expectSame("v -q named.par2");
+    EXPECT_EQ(short_.exitCode, 2);
+    EXPECT_EQ(short_.keyLines.back(), "You need 13 more recovery blocks to be able to repair.");
+    EXPECT_EQ(expectSame("r -q named.par2").exitCode, 2);
+
+    // A PAR file that is not there, and a block count that is no number.
+    EXPECT_EQ(expectSame("v -q missing.par2").exitCode, 3);
+    EXPECT_EQ(expectSame("c -q -b2000x x.par2 one.bin").exitCode, 3);
+}
+
+// -R and -B: a folder's files stored under their paths below the base.
+TEST_F(Par2CommandLineTest, RecursionAndBasePath) {
+    const auto sample = files();
+    writeBoth(sample);
+    inBoth([](const std::filesystem::path& at) { std::filesystem::create_directories(at / "pars"); });
+    EXPECT_EQ(expectSame("c -q -R -r20 tree.par2 sub one.bin").exitCode, 0);
+    // (par2cmdline 0.8.1 takes a relative -B against another directory.)
+    EXPECT_EQ(expectSame("c -q -r20 -B {dir} pars/apart.par2 one.bin sub/three.bin").exitCode, 0);
+    inBoth([](const std::filesystem::path& at) { std::filesystem::remove(at / "sub/three.bin"); });
+    EXPECT_EQ(expectSame("r -q tree.par2").exitCode, 0);
+    expectContentsIn(true, sample);
 }
 
 } // namespace

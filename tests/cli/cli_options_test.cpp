@@ -49,6 +49,16 @@ TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
         {{"--repair", "check", "x.par"}, "--repair is not an option of 'check'"},
         {{"repair", "-n", "3", "x.par"}, "-n is not an option of 'repair'"},
         {{"create", "-o", "", "a"}, "-o needs a non-empty value"},
+        // par2cmdline's meanings win; our older spellings say what to type now.
+        {{"create", "-b", "name", "a"}, "-b is the block count now: use -a name for the set's name"},
+        {{"c", "-bset", "s.par2", "a"}, "use -a set"},
+        {{"create", "-rx5", "a"}, "-r needs a whole number"},
+        {{"create", "-rm0", "a"}, "-rm needs a whole number"},
+        {{"create", "--par1", "-rk5", "a"}, "-r with a size is an option of PAR 2.0 sets"},
+        {{"create", "--par1", "--par2", "a"}, "--par1 and --par2 cannot be used together"},
+        {{"v", "-S", "x", "s.par2"}, "-S needs a whole number"},
+        {{"c", "-p", "s.par2", "a"}, "-p is not an option of 'create'"},
+        {{"info", "-p", "s.par2"}, "-p is not an option of 'info'"},
     };
     for (const RejectedCase& c : cases) {
         const ParseResult result = parseCommandLine(c.arguments);
@@ -61,7 +71,7 @@ TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
 TEST(CliOptionsTest, ReadsEveryOptionInItsForms) {
     const ParseResult create = parseCommandLine(
         {"-q", "create", "a.rar", "-r25", "--json", "-N", "x.nfo", "-Nn2.nfo", "-o", "out",
-         "-b", "name", "-yq", "--memory=40", "--remember", "--", "-dash.rar"});
+         "-a", "name", "-y", "--memory=40", "--remember", "--", "-dash.rar"});
     ASSERT_TRUE(create.options) << create.error;
     const CliOptions& c = *create.options;
     EXPECT_EQ(c.command, Subcommand::Create);
@@ -70,7 +80,8 @@ TEST(CliOptionsTest, ReadsEveryOptionInItsForms) {
     EXPECT_FALSE(c.volumeCount);
     EXPECT_EQ(c.memoryPercent, 40u);
     EXPECT_EQ(c.outputDirectory, "out");
-    EXPECT_EQ(c.baseName, "name");
+    EXPECT_EQ(c.setName, "name");
+    EXPECT_TRUE(c.par2 && !c.silent && !c.par2Style);
     EXPECT_EQ(c.nonRecoverableFiles, (std::vector<std::string>{"x.nfo", "n2.nfo"}));
     EXPECT_EQ(c.operands, (std::vector<std::string>{"a.rar", "-dash.rar"}));
 
@@ -84,9 +95,46 @@ TEST(CliOptionsTest, ReadsEveryOptionInItsForms) {
     EXPECT_TRUE(repair.options->fixNames);
     EXPECT_EQ(repair.options->operands, std::vector<std::string>{"s.p03"});
 
-    const ParseResult zero = parseCommandLine({"create", "-n", "0", "a"});
+    const ParseResult zero = parseCommandLine({"create", "--par1", "-n", "0", "a"});
     ASSERT_TRUE(zero.options) << zero.error;
     EXPECT_EQ(zero.options->volumeCount, 0u);
+    EXPECT_FALSE(zero.options->par2);
+}
+
+// par2cmdline's command lines as its users type them.
+TEST(CliOptionsTest, ReadsPar2cmdlineCommandLines) {
+    const ParseResult c = parseCommandLine({"c", "-b2000", "-rm1", "-n3", "-u", "-f5", "-m512", "-t2",
+                                            "-T4", "-qq", "-B", "data", "-R", "pars/set", "a", "b"});
+    ASSERT_TRUE(c.options) << c.error;
+    EXPECT_EQ(c.options->command, Subcommand::Create);
+    EXPECT_TRUE(c.options->par2Style && c.options->par2 && c.options->silent && c.options->recurse);
+    EXPECT_EQ(c.options->blockCount, 2000u);
+    EXPECT_EQ(c.options->recoveryBytes, std::uint64_t{1} << 20);
+    EXPECT_EQ(c.options->memoryMegabytes, 512u);
+    EXPECT_EQ(c.options->basePath, "data");
+    // c takes its first operand for the set's name, as par2cmdline does.
+    EXPECT_EQ(c.options->setName, "pars/set");
+    EXPECT_EQ(c.options->operands, (std::vector<std::string>{"a", "b"}));
+
+    // create takes it only when it ends in .par2, and -a always wins.
+    const ParseResult create = parseCommandLine({"create", "photos.par2", "a.jpg"});
+    ASSERT_TRUE(create.options) << create.error;
+    EXPECT_EQ(create.options->setName, "photos.par2");
+    EXPECT_EQ(create.options->operands, std::vector<std::string>{"a.jpg"});
+    const ParseResult named = parseCommandLine({"c", "-a", "x", "y.par2", "a.jpg"});
+    ASSERT_TRUE(named.options) << named.error;
+    EXPECT_EQ(named.options->setName, "x");
+    EXPECT_EQ(named.options->operands, (std::vector<std::string>{"y.par2", "a.jpg"}));
+    EXPECT_EQ(parseCommandLine({"create", "a.jpg", "b.par2"}).options->setName, std::nullopt);
+
+    const ParseResult r = parseCommandLine({"r", "-p", "-N", "-S100", "-v", "-v", "-B/x", "--", "s.par2", "-f"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->command, Subcommand::Repair);
+    EXPECT_TRUE(r.options->par2Style && r.options->purge && r.options->verbose);
+    EXPECT_EQ(r.options->basePath, "/x");
+    EXPECT_EQ(r.options->operands, (std::vector<std::string>{"s.par2", "-f"}));
+    EXPECT_EQ(parseCommandLine({"v", "-q", "s.par2"}).options->command, Subcommand::Check);
+    EXPECT_FALSE(parseCommandLine({"verify", "s.par2"}).options->par2Style);
 }
 
 struct InProcessRun {

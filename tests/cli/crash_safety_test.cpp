@@ -81,7 +81,7 @@ TEST_F(CrashSafetyTest, CreateKilledAnywhereDamagesNothing) {
     std::mt19937 random(seed);
     const std::vector<SampleFile> files = dataFiles();
     writeSample(files);
-    std::vector<std::string> create{"create", "-q", "-n", "3", "-b", "new"};
+    std::vector<std::string> create{"create", "--par1", "-q", "-n", "3", "-a", "new"};
     for (const SampleFile& file : files) create.push_back(file.name);
     // A set made before, under another name, and what a whole run makes.
     std::vector<std::string> createOld = create;
@@ -141,7 +141,7 @@ TEST_F(CrashSafetyTest, RepairKilledAnywhereDamagesNothing) {
     std::mt19937 random(seed);
     const std::vector<SampleFile> files = dataFiles();
     writeSample(files);
-    std::vector<std::string> create{"create", "-q", "-n", "3", "-b", "set"};
+    std::vector<std::string> create{"create", "--par1", "-q", "-n", "3", "-a", "set"};
     for (const SampleFile& file : files) create.push_back(file.name);
     timedRun(create, 0);
     const auto parFiles = filesNamed("set.");

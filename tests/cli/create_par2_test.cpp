@@ -103,7 +103,7 @@ protected:
 TEST_P(CreatePar2Test, TheSameRequestGivesTheToolsPackets) {
     const SameRequest& request = GetParam();
     writeBoth();
-    std::vector<std::string> arguments = {"create", "--par2", "-q"};
+    std::vector<std::string> arguments = {"create", "-q"};
     for (const std::string& argument : request.ours) {
         arguments.push_back(argument == "BASE" ? setDir().string() : argument);
     }
@@ -165,15 +165,15 @@ TEST_F(CreatePar2Use, RefusedRequestsWriteNothing) {
         const char* says;
     };
     const std::vector<Refusal> refusals = {
-        {{"create", "-c", "3", "a.bin"}, 3, "add --par2"},
-        {{"create", "--par2", "-c", "3", "-r", "5", "a.bin"}, 3, "-c and -r"},
-        {{"create", "--par2", "-s", "6", "a.bin"}, 3, "multiple of 4"},
-        {{"create", "--par2", "-s", "4", "--blocks", "9", "a.bin"}, 3, "-s and --blocks"},
-        {{"create", "--par2", "-n", "2", "-l", "a.bin"}, 3, "-n and -l"},
-        {{"create", "--par2", "dir"}, 6, "-R"},
-        {{"create", "--par2", "-s", "4", "a.bin"}, 6, "32768"},
-        {{"create", "--par2", "-c", "8", "-n", "5", "a.bin"}, 6, "-u"},
-        {{"create", "--par2", "-B", "dir", "a.bin"}, 6, "base directory"},
+        {{"create", "--par1", "-c", "3", "a.bin"}, 3, "leave out --par1"},
+        {{"create", "-c", "3", "-r", "5", "a.bin"}, 3, "-c and -r"},
+        {{"create", "-s", "6", "a.bin"}, 3, "multiple of 4"},
+        {{"create", "-s", "4", "-b", "9", "a.bin"}, 3, "-s and -b"},
+        {{"create", "-n", "2", "-l", "a.bin"}, 3, "-n and -l"},
+        {{"create", "dir"}, 6, "-R"},
+        {{"create", "-s", "4", "a.bin"}, 6, "32768"},
+        {{"create", "-c", "8", "-n", "5", "a.bin"}, 6, "-u"},
+        {{"create", "-B", "dir", "a.bin"}, 6, "base directory"},
     };
     for (const Refusal& refusal : refusals) {
         const CliResult result = run(refusal.arguments);
@@ -187,7 +187,7 @@ TEST_F(CreatePar2Use, RefusedRequestsWriteNothing) {
 // the signal, no PAR file and no temporary left, the data untouched.
 TEST_F(CreatePar2Use, StopSignalsLeaveNoParFile) {
     std::vector<SampleFile> big;
-    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "30", "-b", "big"};
+    std::vector<std::string> arguments = {"create", "-q", "-r", "30", "-a", "big"};
     for (std::uint32_t i = 0; i < 4; ++i) {
         big.push_back({"big" + std::to_string(i) + ".bin", patternBytes(24u << 20, 20 + i)});
         arguments.push_back(big.back().name);

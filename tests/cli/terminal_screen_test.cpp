@@ -92,7 +92,7 @@ class TerminalScreenTest : public CliTest {};
 
 TEST_F(TerminalScreenTest, ProgressFitsTheWidthAndLeavesOnlyTheReport) {
     // Many files with long names, read side by side: the line has much to say.
-    std::vector<std::string> arguments = {"create", "-q", "-n", "2", "-b", "set"};
+    std::vector<std::string> arguments = {"create", "--par1", "-q", "-n", "2", "-a", "set"};
     for (int i = 0; i < 16; ++i) {
         const std::string name = "a-rather-long-name-for-a-part-of-a-download-" +
                                  std::to_string(i) + ".rar";
