@@ -5,36 +5,37 @@ _vorlan_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local commands="info check verify repair create fix-names monitor help"
-    local common="-h --help --version -q --quiet -v --verbose --json -y --yes --memory --remember"
+    local commands="info check verify repair create fix-names monitor help c v r"
+    local common="-h --help -V --version -q --quiet -v --verbose --json -y --yes --memory --remember -m -t -T"
 
     local command="" word
     for word in "${words[@]:1:cword-1}"; do
         case $word in
-            info | check | verify | repair | create | fix-names | monitor | help)
+            info | check | verify | repair | create | fix-names | monitor | help | c | v | r)
                 command=$word
                 break
                 ;;
         esac
     done
+    case $command in
+        c) command=create ;;
+        v) command=check ;;
+        r) command=repair ;;
+    esac
 
     case $prev in
-        --memory | -n | --interval)
+        --memory | -n | --interval | -m | -t | -T | -S | -b | -s | -c | -f | -a)
             return
             ;;
         -r)
             [[ $command == create ]] && return
             ;;
-        -o)
+        -o | -B)
             _filedir -d
             return
             ;;
-        -b)
-            return
-            ;;
         -N)
-            _filedir
-            return
+            [[ $command == create ]] && _filedir && return
             ;;
     esac
 
@@ -54,9 +55,10 @@ _vorlan_cli() {
 
     local options=$common
     case $command in
-        info | check | verify) options+=" -r --recursive" ;;
-        repair) options+=" -r --recursive --fix-names --keep-damaged" ;;
-        create) options+=" -n -r -o -b -N" ;;
+        info) options+=" -r -R --recursive" ;;
+        check | verify) options+=" -r -R --recursive --scan-extra -p --purge -N -S -B" ;;
+        repair) options+=" -r -R --recursive --fix-names --keep-damaged --scan-extra -p --purge -N -S -B" ;;
+        create) options+=" --par1 --par2 -a -b --blocks -s -r -c -f -u -l -n -R -B -o -N" ;;
         monitor) options+=" --interval --repair" ;;
     esac
     if [[ $cur == -* ]]; then
@@ -65,8 +67,8 @@ _vorlan_cli() {
         _filedir
     else
         # The index file or any volume: .par, .p01 ... .p99, .q00 ... .q99,
-        # and directories, which stand for the sets in them.
-        _filedir '@(par|[pq][0-9][0-9])'
+        # .par2, and directories, which stand for the sets in them.
+        _filedir '@(par|par2|[pq][0-9][0-9])'
     fi
 }
 complete -F _vorlan_cli vorlan-cli

@@ -141,7 +141,10 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
     std::set<std::string> stems;
     for (const std::string& operand : options.operands) {
         struct stat entry {};
-        if (::stat(operand.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) {
+        const bool directory = ::stat(operand.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
+        // par2cmdline's file list (`r set.par2 *`) passes folders over.
+        if (directory && options.par2Style && !sets.empty()) continue;
+        if (!directory) {
             const bool regular = ::stat(operand.c_str(), &entry) == 0 && S_ISREG(entry.st_mode);
             if (regular && !sets.empty() && sets.back().problem.empty() && !isParFile(operand)) {
                 sets.back().extraFiles.push_back(operand);

@@ -127,9 +127,14 @@ TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
     EXPECT_NE(checked.out.find(made["summary"].text + "\nComplete: all 5 data files are valid.\n"),
               std::string::npos) << checked.out;
 
+    // -q keeps the verdict only; -qq is silent.
     const CliResult quiet = run({"check", "-q", "a.par"});
     EXPECT_EQ(quiet.exitCode, 0);
-    EXPECT_TRUE(quiet.out.empty() && quiet.err.empty()) << describe(quiet);
+    EXPECT_EQ(quiet.out, "Complete: all 5 data files are valid.\n") << describe(quiet);
+    EXPECT_TRUE(quiet.err.empty()) << describe(quiet);
+    const CliResult silent = run({"check", "-qq", "a.par"});
+    EXPECT_EQ(silent.exitCode, 0);
+    EXPECT_TRUE(silent.out.empty() && silent.err.empty()) << describe(silent);
 }
 
 TEST_F(CliEndToEndTest, DamagedSetIsRepairableAndRepairRestoresIt) {

@@ -88,8 +88,9 @@ TEST_F(CliIntegrityTest, AReportThatCannotBeWrittenIsAFailure) {
                   std::string::npos)
             << what;
     }
-    // -q writes no report: nothing can fail to be written.
-    EXPECT_EQ(run({"check", "-q", "a.par"}, StandardOutput::DeviceFull).exitCode, 0);
+    // -qq writes no report: nothing can fail to be written; -q writes the verdict.
+    EXPECT_EQ(run({"check", "-qq", "a.par"}, StandardOutput::DeviceFull).exitCode, 0);
+    EXPECT_EQ(run({"check", "-q", "a.par"}, StandardOutput::DeviceFull).exitCode, 6);
 }
 
 // Three of four files missing and volumes 1, 2 and 4 left: enough by

@@ -295,7 +295,14 @@ protected:
         EXPECT_EQ(ours.exitCode, theirs.exitCode) << line << "\nours:\n" << logOf(true) << "\ntheirs:\n"
                                                    << logOf(false);
         EXPECT_EQ(ours.keyLines, theirs.keyLines) << line << "\nours:\n" << logOf(true);
-        EXPECT_EQ(ours.files, theirs.files) << line;
+        // par2cmdline keeps a damaged file it replaced as NAME.1 even
+        // without -p; we change nothing but the files rebuilt.
+        std::set<std::string> theirFiles;
+        for (const std::string& name : theirs.files) {
+            if (!name.ends_with(".1")) theirFiles.insert(name);
+        }
+        EXPECT_EQ(ours.files, theirFiles) << line;
+        for (const std::string& name : ours.files) EXPECT_FALSE(name.ends_with(".1")) << name;
         return ours;
     }
     std::string logOf(bool ours) const {
@@ -337,7 +344,8 @@ TEST_F(Par2CommandLineTest, CreateVerifyRepairAndPurge) {
     EXPECT_EQ(damaged.keyLines, (std::vector<std::string>{"Repair is required.", "Repair is possible."}));
 
     // Every file on the command line: the set's own files are one set, the
-    // others are searched for its blocks. No -y needed.
+    // others are searched for its blocks, a folder is passed over. No -y
+    // needed.
     const Outcome repaired = expectSame("r -q set.par2 *");
     EXPECT_EQ(repaired.exitCode, 0);
     EXPECT_EQ(repaired.keyLines.back(), "Repair complete.");

@@ -33,8 +33,8 @@ TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
         {{"create"}, "create needs at least one FILE"},
         {{"create", "a", "-n"}, "-n needs a value"},
         {{"check", "x.par", "--memory"}, "--memory needs a value"},
-        {{"create", "-n", "2", "-r", "10", "a"}, "-n and -r cannot be used together"},
-        {{"create", "-r10", "-n2", "a"}, "-n and -r cannot be used together"},
+        {{"create", "--par1", "-n", "2", "-r", "10", "a"}, "-n and -r cannot be used together"},
+        {{"create", "-r10", "-n2", "--par1", "a"}, "-n and -r cannot be used together"},
         {{"create", "-n", "-1", "a"}, "-n needs a whole number"},
         {{"create", "-n", "two", "a"}, "-n needs a whole number"},
         {{"create", "-n", "256", "a"}, "-n needs a whole number from 0 to 255"},
@@ -57,8 +57,8 @@ TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
         {{"create", "--par1", "-rk5", "a"}, "-r with a size is an option of PAR 2.0 sets"},
         {{"create", "--par1", "--par2", "a"}, "--par1 and --par2 cannot be used together"},
         {{"v", "-S", "x", "s.par2"}, "-S needs a whole number"},
-        {{"c", "-p", "s.par2", "a"}, "-p is not an option of 'create'"},
-        {{"info", "-p", "s.par2"}, "-p is not an option of 'info'"},
+        {{"c", "-p", "s.par2", "a"}, "--purge is not an option of 'create'"},
+        {{"info", "-p", "s.par2"}, "--purge is not an option of 'info'"},
     };
     for (const RejectedCase& c : cases) {
         const ParseResult result = parseCommandLine(c.arguments);
@@ -152,7 +152,7 @@ InProcessRun runInProcess(const std::vector<std::string>& arguments) {
 
 TEST(CliOptionsTest, UsageErrorsExitThreeWithOneLineOnStandardError) {
     for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"check", "--bogus", "x.par"}, {"frobnicate"}, {"create", "-n", "1", "-r", "1", "a"},
+             {"check", "--bogus", "x.par"}, {"frobnicate"}, {"create", "--par1", "-n", "1", "-r", "1", "a"},
              {"--json", "check"}}) {
         const InProcessRun run = runInProcess(arguments);
         EXPECT_EQ(run.exitCode, 3) << ::testing::PrintToString(arguments);

@@ -85,7 +85,7 @@ TEST_F(CrashSafetyTest, CreateKilledAnywhereDamagesNothing) {
     for (const SampleFile& file : files) create.push_back(file.name);
     // A set made before, under another name, and what a whole run makes.
     std::vector<std::string> createOld = create;
-    createOld[5] = "old";
+    createOld[6] = "old";
     timedRun(createOld, 0);
     const auto oldSet = filesNamed("old.");
     ASSERT_EQ(oldSet.size(), 4u);

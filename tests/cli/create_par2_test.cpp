@@ -139,19 +139,19 @@ TEST_P(CreatePar2Test, TheSameRequestGivesTheToolsPackets) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, CreatePar2Test,
     ::testing::Values(
-        SameRequest{"default blocks, 10 percent", {"-r", "10", "-b", "set", "one.rar", "two.rar", "three.rar"},
+        SameRequest{"default blocks, 10 percent", {"-r", "10", "-a", "set", "one.rar", "two.rar", "three.rar"},
                     "-r10 BASE/set.par2 one.rar two.rar three.rar", "."},
-        SameRequest{"an empty file is left out", {"-c", "4", "-b", "set", "two.rar", "empty", "three.rar"},
+        SameRequest{"an empty file is left out", {"-c", "4", "-a", "set", "two.rar", "empty", "three.rar"},
                     "-c4 BASE/set.par2 two.rar empty three.rar", "."},
         SameRequest{"names relative to -B, written elsewhere",
-                    {"-c", "3", "-s", "512", "-B", "BASE", "-o", "out", "-b", "set", "sub/a.bin", "sub/deep/b.bin"},
+                    {"-c", "3", "-s", "512", "-B", "BASE", "-o", "out", "-a", "set", "sub/a.bin", "sub/deep/b.bin"},
                     "-c3 -s512 -BBASE out/set.par2 sub/a.bin sub/deep/b.bin", "out"},
-        SameRequest{"a directory with -R", {"-c", "2", "-s", "1024", "-R", "-b", "set", "sub"},
+        SameRequest{"a directory with -R", {"-c", "2", "-s", "1024", "-R", "-a", "set", "sub"},
                     "-c2 -s1024 -R BASE/set.par2 sub", "."},
         SameRequest{"block count, uniform files, first exponent",
-                    {"--blocks", "100", "-c", "10", "-n", "3", "-u", "-f", "7", "-b", "set", "one.rar", "two.rar"},
+                    {"-b", "100", "-c", "10", "-n", "3", "-u", "-f", "7", "-a", "set", "one.rar", "two.rar"},
                     "-b100 -c10 -n3 -u -f7 BASE/set.par2 one.rar two.rar", "."},
-        SameRequest{"limited sizes", {"-r", "30", "-l", "--blocks", "300", "-b", "set", "one.rar", "three.rar"},
+        SameRequest{"limited sizes", {"-r", "30", "-l", "-b", "300", "-a", "set", "one.rar", "three.rar"},
                     "-r30 -l -b300 BASE/set.par2 one.rar three.rar", "."}));
 
 class CreatePar2Use : public CliTest {};

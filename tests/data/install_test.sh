@@ -101,15 +101,18 @@ bash -n "$usr/share/bash-completion/completions/vorlan-cli" || fail "bash comple
 zsh -n "$usr/share/zsh/vendor-completions/_vorlan-cli" || fail "zsh completion"
 fish --no-execute "$usr/share/fish/vendor_completions.d/vorlan-cli.fish" || fail "fish completion"
 
-# Bash completes a PAR-file command with the index files and volumes only.
+# Bash completes a PAR-file command (par2cmdline's v too) with the index
+# files and volumes of both formats only.
 : >"$scratch/files/notes.txt"
-offered=$(cd "$scratch/files" && bash -c '
-  source /usr/share/bash-completion/bash_completion
-  source "$1"
-  COMP_LINE="vorlan-cli check "; COMP_POINT=${#COMP_LINE}
-  COMP_WORDS=(vorlan-cli check ""); COMP_CWORD=2
-  _vorlan_cli
-  printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' _ "$usr/share/bash-completion/completions/vorlan-cli")
-[ "$offered" = "SET.P07 set.Q12 " ] || fail "bash offers '$offered' after 'vorlan-cli check'"
+for command in check v; do
+  offered=$(cd "$scratch/files" && bash -c '
+    source /usr/share/bash-completion/bash_completion
+    source "$1"
+    COMP_LINE="vorlan-cli $2 "; COMP_POINT=${#COMP_LINE}
+    COMP_WORDS=(vorlan-cli "$2" ""); COMP_CWORD=2
+    _vorlan_cli
+    printf "%s\n" "${COMPREPLY[@]}" | LC_ALL=C sort | tr "\n" " "' _ "$usr/share/bash-completion/completions/vorlan-cli" "$command")
+  [ "$offered" = "SET.P07 movie.vol03+04.PAR2 set.Q12 " ] || fail "bash offers '$offered' after 'vorlan-cli $command'"
+done
 
 echo "installed files: ${#expected[@]} checked"
