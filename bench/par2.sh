@@ -60,12 +60,12 @@ verify() {  # every file must equal the original again
 cd "$big"
 data=(data*.bin)
 mkdir orig && cp "${missing[@]}" "${damaged[@]}" orig/
-"$cli" create --par2 -q -r 20 -b set "${data[@]}"
+"$cli" create -q -r 20 -a set "${data[@]}"
 cat "${data[@]}" set*.par2 > /dev/null
 for ((i = 0; i < runs; i++)); do
     bench_measure md5sum md5sum "${data[@]}"
     for r in 10 30; do
-        bench_measure "create$r" "$cli" create --par2 -q -r "$r" -b ours "${data[@]}"
+        bench_measure "create$r" "$cli" create -q -r "$r" -a ours "${data[@]}"
         rm -f ours*.par2
         bench_measure "turbo_c$r" "$turbo" c -q -q -r"$r" theirs.par2 "${data[@]}"
         rm -f theirs*.par2
@@ -85,11 +85,11 @@ fi
 cd "$small"
 data=(data*.bin)
 # One block per file, as par2-turbo chooses here by itself.
-"$cli" create --par2 -q -r 10 --blocks 5000 -b set "${data[@]}"
+"$cli" create -q -r 10 -b 5000 -a set "${data[@]}"
 cat "${data[@]}" > /dev/null
 for ((i = 0; i < runs; i++)); do
     bench_measure small_md5sum md5sum "${data[@]}"
-    bench_measure small_create "$cli" create --par2 -q -r 10 --blocks 5000 -b ours "${data[@]}"
+    bench_measure small_create "$cli" create -q -r 10 -b 5000 -a ours "${data[@]}"
     rm -f ours*.par2
     bench_measure small_turbo_c "$turbo" c -q -q -r10 theirs.par2 "${data[@]}"
     rm -f theirs*.par2
@@ -105,7 +105,7 @@ if [[ -n ${VORLAN_BENCH_ONE_FILE:-} ]]; then
     cat data00.bin > /dev/null
     for ((i = 0; i < runs; i++)); do
         for r in 10 30; do
-            bench_measure "one_create$r" "$cli" create --par2 -q -r "$r" -b ours data00.bin
+            bench_measure "one_create$r" "$cli" create -q -r "$r" -a ours data00.bin
             rm -f ours*.par2
             bench_measure "one_turbo_c$r" "$turbo" c -q -q -r"$r" theirs.par2 data00.bin
             rm -f theirs*.par2

@@ -42,7 +42,7 @@ verify() {  # the rebuilt files must equal the originals
 # Sets to check and repair: ours (also read by parchive) and par2's, with
 # 20 % redundancy (3 missing files of 20 are 15 % of the data) in 200 blocks
 # (par2 repair time grows with blocks missing times blocks in all).
-"$cli" create -q -n 10 -b set "${data[@]}"
+"$cli" create --par1 -q -n 10 -a set "${data[@]}"
 par2 c -q -q -b200 -r20 p2.par2 "${data[@]}" > /dev/null
 cat "${data[@]}" set.p* > /dev/null
 
@@ -54,7 +54,7 @@ for ((i = 0; i < runs; i++)); do
     bench_measure parchive_c parchive c set.par
     bench_measure par2_v par2 v -q -q p2.par2
     rm -rf out && mkdir out
-    bench_measure create "$cli" create -q -n 10 -o out -b out "${data[@]}"
+    bench_measure create "$cli" create --par1 -q -n 10 -o out -a out "${data[@]}"
     rm -rf out theirs.p*
     bench_measure parchive_a parchive a -n10 theirs.par "${data[@]}"
     rm -f theirs.p*

@@ -278,7 +278,7 @@ TEST_F(CliIntegrityTest, StopSignalsCancelCreateAndRepairCleanly) {
         EXPECT_EQ(parseJson(result)["result"].text, "cancelled");
     }
 
-    arguments[1] = "-q";
+    arguments[2] = "-q";
     ASSERT_EQ(run(arguments).exitCode, 0);
     std::filesystem::remove(pathOf("big2.bin"));
     const std::set<std::string> damaged = directoryNames();
