@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/cli_fixture.h"
+#include "support/par2_packets.h"
 
 namespace vorlan::testing {
 namespace {
@@ -388,6 +389,122 @@ TEST_F(Par2CommandLineTest, RecursionAndBasePath) {
     inBoth([](const std::filesystem::path& at) { std::filesystem::remove(at / "sub/three.bin"); });
     EXPECT_EQ(expectSame("r -q tree.par2").exitCode, 0);
     expectContentsIn(true, sample);
+}
+
+// The packets of a PAR 2.0 file, to be changed and written again.
+struct ParsedPacket {
+    Md5Digest setId{};
+    Par2Type type{};
+    Bytes body;
+};
+
+std::vector<ParsedPacket> packetsOf(const Bytes& file) {
+    std::vector<ParsedPacket> packets;
+    for (std::size_t at = 0; at + 64 <= file.size();) {
+        std::uint64_t length = 0;
+        for (int i = 7; i >= 0; --i) length = (length << 8) | file[at + 8 + static_cast<std::size_t>(i)];
+        ParsedPacket packet;
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at + 32), 16, packet.setId.begin());
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(at + 48), 16, packet.type.begin());
+        packet.body.assign(file.begin() + static_cast<std::ptrdiff_t>(at + 64),
+                           file.begin() + static_cast<std::ptrdiff_t>(at + length));
+        packets.push_back(std::move(packet));
+        at += length;
+    }
+    return packets;
+}
+
+// Every .par2 file of `directory` with its packets passed through `change`
+// and hashed again.
+template <class Change>
+void rewritePar2Files(const std::filesystem::path& directory, Change change) {
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.path().extension() != ".par2") continue;
+        std::vector<ParsedPacket> packets = packetsOf(readFileBytes(entry.path()));
+        change(packets);
+        Bytes written;
+        for (const ParsedPacket& packet : packets) {
+            written = concat({written, par2Packet(packet.setId, packet.type, packet.body)});
+        }
+        writeFileBytes(entry.path(), written);
+    }
+}
+
+// Sets that par2cmdline reads though they were not written by it on Linux:
+// folders stored with '\' (as sets made on Windows hold them), and a listed
+// empty file, which has no slices and so no slice checksums. Both load,
+// check and repair, and par2 agrees they verify.
+TEST_F(CliInteropTest, SetsMadeElsewhereLoadCheckAndRepair) {
+    std::vector<SampleFile> files = {{"one.rar", patternBytes(50000, 1)}, {"sub/deep.rar", patternBytes(30000, 2)}};
+    std::filesystem::create_directories(pathOf("sub"));
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kPar2) + " c -q -s4096 -r60 win.par2 one.rar sub/deep.rar"), 0) << toolLog();
+    rewritePar2Files(setDir(), [](std::vector<ParsedPacket>& packets) {
+        for (ParsedPacket& packet : packets) {
+            if (packet.type != kFileDesc) continue;
+            std::replace(packet.body.begin() + 56, packet.body.end(), std::uint8_t{'/'}, std::uint8_t{'\\'});
+        }
+    });
+    EXPECT_EQ(tool(std::string(kPar2) + " v -q win.par2"), 0) << toolLog();
+    EXPECT_EQ(run({"check", "-q", "win.par2"}).exitCode, 0);
+    std::filesystem::remove(pathOf("sub/deep.rar"));
+    flipByte(pathOf("one.rar"), 100);
+    const CliResult repaired = run({"repair", "win.par2"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    EXPECT_NE(repaired.out.find("Rebuilt   sub/deep.rar\n"), std::string::npos) << repaired.out;
+    expectContents(files);
+
+    // An empty file added to a set: a new set ID, the recovery data unchanged
+    // (it adds no slice).
+    files.push_back({"empty.nfo", {}});
+    writeSample(files);
+    rewritePar2Files(setDir(), [](std::vector<ParsedPacket>& packets) {
+        const Md5Digest emptyId = digestOfText("empty.nfo");
+        Md5Digest setId{};
+        for (ParsedPacket& packet : packets) {
+            if (packet.type != kMain) continue;
+            // Recovery file IDs are kept sorted.
+            const std::size_t count = packet.body[8] | (packet.body[9] << 8);
+            std::size_t at = 12;
+            while (at < 12 + 16 * count && std::lexicographical_compare(
+                                                packet.body.begin() + static_cast<std::ptrdiff_t>(at),
+                                                packet.body.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                                                emptyId.begin(), emptyId.end())) {
+                at += 16;
+            }
+            packet.body.insert(packet.body.begin() + static_cast<std::ptrdiff_t>(at), emptyId.begin(), emptyId.end());
+            packet.body[8] = static_cast<std::uint8_t>(count + 1);
+            setId = md5Of(packet.body.data(), packet.body.size());
+        }
+        // par2 writes the main packet into every file of the set.
+        ASSERT_NE(setId, Md5Digest{});
+        packets.push_back({{}, kFileDesc, fileDescriptionBody(emptyId, {}, "empty.nfo")});
+        for (ParsedPacket& packet : packets) packet.setId = setId;
+    });
+    // par2cmdline 0.8.1 calls the empty file's set "Repair is required"
+    // (exit 1) and has nothing to repair; par2cmdline-turbo verifies it.
+    EXPECT_EQ(tool(std::string(kPar2) + " v -q win.par2"), 1) << toolLog();
+    const char* const turbo = "/work/shared/peers/par2-turbo";
+    if (::access(turbo, X_OK) == 0) {
+        EXPECT_EQ(tool(std::string(turbo) + " v -q win.par2"), 0) << toolLog();
+    }
+    const CliResult checked = run({"check", "--json", "win.par2"});
+    EXPECT_EQ(checked.exitCode, 0) << describe(checked);
+    bool listed = false;
+    for (const JsonValue& file : parseJson(checked)["dataFiles"].items) {
+        if (file["name"].text != "empty.nfo") continue;
+        listed = true;
+        EXPECT_EQ(file["status"].text, "Valid");
+        EXPECT_EQ(file["size"].number, 0);
+    }
+    EXPECT_TRUE(listed) << checked.out;
+    // Gone, it is made again with the damaged file.
+    std::filesystem::remove(pathOf("empty.nfo"));
+    flipByte(pathOf("sub/deep.rar"), 7);
+    EXPECT_EQ(run({"check", "-q", "win.par2"}).exitCode, 1);
+    const CliResult again = run({"repair", "-q", "win.par2"});
+    EXPECT_EQ(again.exitCode, 0) << describe(again);
+    expectContents(files);
 }
 
 } // namespace
