@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -347,8 +348,12 @@ TEST_F(Par2CommandLineTest, CreateVerifyRepairAndPurge) {
     // Every file on the command line: the set's own files are one set, the
     // others are searched for its blocks, a folder is passed over. No -y
     // needed.
+    const auto lastYear = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(folder(true) / "one.bin", lastYear);
     const Outcome repaired = expectSame("r -q set.par2 *");
     EXPECT_EQ(repaired.exitCode, 0);
+    // The damaged file rebuilt keeps its date.
+    EXPECT_EQ(std::filesystem::last_write_time(folder(true) / "one.bin"), lastYear);
     EXPECT_EQ(repaired.keyLines.back(), "Repair complete.");
     expectContentsIn(false, sample);
     expectContentsIn(true, sample);
