@@ -2,6 +2,7 @@
 #include "cli/set_report.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "app/display_text.h"
@@ -230,8 +231,11 @@ void writeJsonReport(JsonWriter& json, const SetReport& report) {
     };
     // Both file lists end each record with the same two keys.
     const auto writeStatus = [&json](FileStatus status, const std::string& statusText) {
+        // Lower case, as every other word the document gives (result, action).
+        std::string label = statusLabel(status);
+        for (char& c : label) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         json.key("status");
-        json.value(statusLabel(status));
+        json.value(label);
         json.key("statusText");
         json.value(statusText);
     };

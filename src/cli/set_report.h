@@ -15,7 +15,7 @@ namespace vorlan::cli {
 
 // Raised when a key of the JSON document changes its meaning or goes away;
 // new keys do not raise it.
-constexpr int kJsonSchemaVersion = 1;
+constexpr int kJsonSchemaVersion = 2;
 
 // How the data files of a checked set stand, as the exit code tells it.
 // Every data file Valid: Ok. Otherwise Repairable when the set says a
@@ -59,6 +59,9 @@ struct SetReport {
     ExitCode exitCode = ExitCode::Ok;
     std::optional<std::vector<std::string>> created;  // create only
     std::optional<std::vector<FileAction>> actions;   // repair and fix-names only
+    // Questions can be answered where the run was (a terminal, or --yes):
+    // otherwise a command the verdict names that asks one carries -y.
+    bool canAsk = true;
 
     // How recovery is counted: in volumes for PAR 1, in blocks for PAR 2.0.
     std::string recoveryUnit = "volume";

@@ -88,6 +88,7 @@ SetReport SetRun::finish(ExitCode code) {
         report = reportOfSet(parFile_, controller_);
     }
     report.operand = typed_;
+    report.canAsk = io_.readAnswer != nullptr || options_.yes;
     report.messages = view_.messages();
     report.exitCode = code;
     return report;

@@ -50,7 +50,9 @@ std::string repairableVerdict(const SetReport& report, const SetTally& tally) {
     const std::string spareText = spare == 0 ? "no " + report.recoveryUnit + " to spare"
                                              : recoveryCount(report, spare) + " to spare";
     return "Repairable: " + damagedText(report) + ", " + spareText + "." +
-           runHint(report, tally.misnamed > 0 ? "repair --fix-names" : "repair");
+           runHint(report, tally.misnamed == 0   ? "repair"
+                           : report.canAsk       ? "repair --fix-names"
+                                                 : "repair --fix-names -y");
 }
 
 std::string unrepairableVerdict(const SetReport& report, const SetTally& tally) {

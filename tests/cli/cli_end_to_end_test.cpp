@@ -105,7 +105,7 @@ TEST_F(CliEndToEndTest, CreateInfoAndCheckReportTheNewSet) {
     EXPECT_EQ(shown["need"].kind, JsonValue::Kind::Null);
     EXPECT_EQ(shown["counts"]["need"].kind, JsonValue::Kind::Null);
     EXPECT_EQ(shown["counts"]["unknown"].number, 5);
-    EXPECT_EQ(shown["schemaVersion"].number, 1);
+    EXPECT_EQ(shown["schemaVersion"].number, 2);
 
     const CliResult infoText = run({"info", "a.par"});
     EXPECT_EQ(infoText.exitCode, 0);
@@ -159,13 +159,13 @@ TEST_F(CliEndToEndTest, DamagedSetIsRepairableAndRepairRestoresIt) {
     EXPECT_EQ(document["verdict"].text,
               "Repairable: 2 files damaged, no volume to spare. Run: vorlan-cli repair a.par");
     EXPECT_EQ(statusesOf(document["dataFiles"]),
-              (std::vector<std::string>{"Valid", "Valid", "Missing", "Corrupt", "Valid"}));
+              (std::vector<std::string>{"valid", "valid", "missing", "corrupt", "valid"}));
 
     const CliResult repaired = run({"repair", "--json", "a.par"});
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     const JsonValue after = parseJson(repaired);
     EXPECT_EQ(after["result"].text, "ok");
-    EXPECT_EQ(statusesOf(after["dataFiles"]), std::vector<std::string>(5, "Valid"));
+    EXPECT_EQ(statusesOf(after["dataFiles"]), std::vector<std::string>(5, "valid"));
     expectContents(sample());
     EXPECT_TRUE(leftoverNames().empty());
 
@@ -214,7 +214,7 @@ TEST_F(CliEndToEndTest, RememberTrustsOnlyUnchangedFilesAndNeverRepairsFromAChan
     const CliResult changed = run({"check", "--json", "--remember", "a.par"});
     EXPECT_EQ(changed.exitCode, 1) << describe(changed);
     EXPECT_EQ(statusesOf(parseJson(changed)["dataFiles"]),
-              (std::vector<std::string>{"Valid", "Corrupt", "Valid", "Valid"}));
+              (std::vector<std::string>{"valid", "corrupt", "valid", "valid"}));
 
     // The only volume, remembered Valid, is damaged in place: the repair
     // reads it again and refuses instead of rebuilding wrong bytes.

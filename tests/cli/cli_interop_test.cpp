@@ -105,7 +105,7 @@ TEST_F(CliInteropTest, Par2SetsAreCheckedAndRepairedLikeOurOwn) {
     for (const JsonValue& file : document["dataFiles"].items) {
         if (file["name"].text == "one.rar") {
             sawDamaged = true;
-            EXPECT_EQ(file["status"].text, "Corrupt");
+            EXPECT_EQ(file["status"].text, "corrupt");
             EXPECT_EQ(file["statusText"].text, "1 of 76 blocks damaged");
             EXPECT_EQ(file["blocks"]["total"].number, 76);
             EXPECT_EQ(file["blocks"]["intact"].number, 75);
@@ -499,7 +499,7 @@ TEST_F(CliInteropTest, SetsMadeElsewhereLoadCheckAndRepair) {
     for (const JsonValue& file : parseJson(checked)["dataFiles"].items) {
         if (file["name"].text != "empty.nfo") continue;
         listed = true;
-        EXPECT_EQ(file["status"].text, "Valid");
+        EXPECT_EQ(file["status"].text, "valid");
         EXPECT_EQ(file["size"].number, 0);
     }
     EXPECT_TRUE(listed) << checked.out;

@@ -146,6 +146,17 @@ TEST(ReportFormatTest, VerdictSaysHowTheSetStandsAndWhatToRunNext) {
     blocks.exitCode = ExitCode::Unrepairable;
     blocks.recoveryUnit = "block";
     EXPECT_EQ(verdictLine(blocks), "Unrepairable: 1 file damaged, 12 more blocks needed.");
+
+    // Without a terminal the renames would be declined: the command names -y.
+    SetReport misnamed = blocks;
+    const std::vector<DataFile> renamed = {dataFile(FileStatus::Misnamed), dataFile(FileStatus::Valid)};
+    misnamed.dataFiles = recordsOf(renamed);
+    misnamed.counts = countStatuses(renamed, twoVolumes);
+    misnamed.exitCode = ExitCode::Repairable;
+    misnamed.operand = "a.par2";
+    misnamed.canAsk = false;
+    EXPECT_TRUE(verdictLine(misnamed).ends_with("Run: vorlan-cli repair --fix-names -y a.par2"))
+        << verdictLine(misnamed);
     blocks.exitCode = ExitCode::Repairable;
     blocks.operand = "movie.par2";
     blocks.recoverySpare = 1;
