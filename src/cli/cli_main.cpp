@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "app/options.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/operand_lists.h"
 #include "cli/usage_text.h"
 #include "cli/verdict.h"
 
@@ -123,7 +125,7 @@ int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
         printError(io, parsed.error + " (see vorlan-cli --help)");
         return toInt(ExitCode::Usage);
     }
-    const CliOptions& options = *parsed.options;
+    CliOptions options = *parsed.options;
     if (options.help) {
         io.out << usageText(options.command) << std::flush;
         return toInt(ExitCode::Ok);
@@ -131,6 +133,14 @@ int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
     if (options.version) {
         io.out << versionText() << '\n' << std::flush;
         return toInt(ExitCode::Ok);
+    }
+    if (const std::optional<std::string> problem = expandOperandLists(options.operands, std::cin)) {
+        printError(io, *problem);
+        return toInt(ExitCode::Usage);
+    }
+    if (options.operands.empty() && options.nonRecoverableFiles.empty()) {
+        printError(io, "the file lists given name no file");
+        return toInt(ExitCode::Usage);
     }
     applyRunOptions(options);
     ExitCode code = runSubcommand(options, io);

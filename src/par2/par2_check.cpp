@@ -223,9 +223,13 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     // asked) any slices they hold.
     std::vector<std::string> candidates = options.extraFiles;
     const std::set<std::string> explicitFiles(options.extraFiles.begin(), options.extraFiles.end());
+    // The folders of damaged members; asked to scan the directory, the set's
+    // own and every member's folder, where a joined or renamed file is as
+    // likely to be.
     std::set<std::string> directories;
+    if (options.scanDirectory) directories.insert("");
     for (const Par2Member& member : set.members) {
-        if (member.status == FileStatus::Missing || member.status == FileStatus::Corrupt) {
+        if (options.scanDirectory || member.status == FileStatus::Missing || member.status == FileStatus::Corrupt) {
             directories.insert(directoryOf(member.name));
         }
     }

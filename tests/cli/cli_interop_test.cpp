@@ -146,6 +146,27 @@ TEST_F(CliInteropTest, Par2BlocksAreFoundInFilesGivenAfterTheSet) {
     EXPECT_EQ(tool(std::string(kPar2) + " v -q split.par2"), 0) << toolLog();
 }
 
+// --scan-extra searches the set's own directory too, not only the folders
+// of the damaged files: a member joined into another file beside the PAR
+// files is found there.
+TEST_F(CliInteropTest, ScanExtraSearchesTheSetsDirectoryAndEveryMembersFolder) {
+    std::filesystem::create_directories(pathOf("sub"));
+    const std::vector<SampleFile> files = {{"sub/a.rar", patternBytes(70001, 1)},
+                                           {"sub/b.rar", patternBytes(200003, 2)}};
+    writeSample(files);
+    ASSERT_EQ(tool(std::string(kPar2) + " c -q -s4096 -c2 deep.par2 sub/a.rar sub/b.rar"), 0) << toolLog();
+    writeFileBytes(pathOf("joined.bin"),
+                   concat({patternBytes(5000, 9), files[1].content, patternBytes(3000, 8)}));
+    std::filesystem::remove(pathOf("sub/b.rar"));
+
+    EXPECT_EQ(run({"check", "-q", "deep.par2"}).exitCode, 2);
+    EXPECT_EQ(run({"check", "-q", "--scan-extra", "deep.par2"}).exitCode, 1);
+    EXPECT_EQ(tool(std::string(kPar2) + " v -q deep.par2 joined.bin"), 1) << toolLog();
+    const CliResult repaired = run({"repair", "--scan-extra", "deep.par2"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    expectContents(files);
+}
+
 // fix-names gives a PAR 2.0 member its name back, and the monitor repairs a
 // set once enough blocks are there.
 TEST_F(CliInteropTest, Par2FixNamesAndMonitor) {
