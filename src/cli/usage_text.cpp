@@ -72,7 +72,8 @@ constexpr const char* kSetOperands =
     "volume); -r also looks in its subdirectories. Sets are reported in turn and\n"
     "the exit code is the worst of them. Several PAR files of one set are that\n"
     "set once; files that are not PAR files, given after a PAR 2.0 file, are\n"
-    "searched for that set's blocks.\n";
+    "searched for that set's blocks. A quoted wildcard is expanded, @FILE\n"
+    "stands for the lines of FILE and - for those of standard input.\n";
 
 // c, v and r: par2cmdline's verbs, options and status lines.
 constexpr const char* kPar2Verbs =
@@ -145,7 +146,7 @@ std::string commandText(Subcommand command) {
                helpTable({
                    {"-r, -R, --recursive", "look for sets in the subdirectories of each DIR"},
                    {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
-                                    "set's directory too"},
+                                    "set's directory and members' folders too"},
                    {"-p, --purge", "remove the set's PAR files when every data file\n"
                                    "is Valid"},
                    {"-N, -S N", "accepted: blocks are found at any offset anyway"},
@@ -162,7 +163,7 @@ std::string commandText(Subcommand command) {
                    {"--keep-damaged", "keep each damaged file that is replaced, as NAME.1\n"
                                       "(NAME.2 ... when taken)"},
                    {"--scan-extra", "PAR 2.0: look for blocks in every file of the\n"
-                                    "set's directory too"},
+                                    "set's directory and members' folders too"},
                    {"-p, --purge", "remove the set's PAR files once every data file\n"
                                    "is Valid"},
                    {"-N, -S N", "accepted: blocks are found at any offset anyway"},
