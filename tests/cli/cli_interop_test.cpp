@@ -357,6 +357,9 @@ TEST_F(Par2CommandLineTest, CreateVerifyRepairAndPurge) {
     EXPECT_EQ(type(false, "v -q '" + (folder(true) / "set.par2").string() + "'").exitCode, 0) << logOf(false);
     EXPECT_EQ(expectSame("v -q set.par2").keyLines,
               std::vector<std::string>{"All files are correct, repair is not required."});
+    // -B naming the folder the PAR files are in (par2cmdline 0.8.1 needs
+    // it absolute).
+    EXPECT_EQ(expectSame("v -q -B {dir} set.par2").exitCode, 0);
 
     inBoth([](const std::filesystem::path& at) {
         flipByte(at / "one.bin", 5000);
