@@ -157,7 +157,11 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
         std::vector<std::string> problems;
         const std::vector<std::string> found = findParSets(operand, options.recursive, problems);
         for (const std::string& problem : problems) sets.push_back({operand, problem, {}});
-        if (found.empty() && problems.empty()) {
+        // A folder without a set among the files after a PAR file (`repair
+        // set.par2 *`) is not what was asked for; alone it is.
+        const bool afterParFile = !sets.empty() && sets.back().problem.empty() &&
+                                  !isDirectory(sets.back().parFile);
+        if (found.empty() && problems.empty() && !afterParFile) {
             sets.push_back({operand,
                             "no PAR set found in " + displayName(operand) +
                                 (options.recursive ? " or below" : ""),

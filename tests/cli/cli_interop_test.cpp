@@ -140,8 +140,14 @@ TEST_F(CliInteropTest, Par2BlocksAreFoundInFilesGivenAfterTheSet) {
 
     EXPECT_EQ(run({"check", "-q", "split.par2"}).exitCode, 2);
     EXPECT_EQ(run({"check", "-q", "--scan-extra", "split.par2"}).exitCode, 1);
-    const CliResult repaired = run({"repair", "split.par2", "part.001", "part.002"});
+    // The set once, the other files searched, a folder without a set
+    // passed over: `repair split.par2 *` as the shell expands it.
+    std::filesystem::create_directories(pathOf("empty folder"));
+    std::vector<std::string> everything = {"repair", "split.par2"};
+    for (const std::string& name : directoryNames()) everything.push_back(name);
+    const CliResult repaired = run(everything);
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    EXPECT_EQ(repaired.out.find("== Set"), std::string::npos) << repaired.out;
     expectContents(files);
     EXPECT_EQ(tool(std::string(kPar2) + " v -q split.par2"), 0) << toolLog();
 }
