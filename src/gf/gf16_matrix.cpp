@@ -29,7 +29,7 @@ bool validArguments(std::size_t inputCount, const std::vector<std::uint32_t>& mi
 
 // Row operations narrower than this many words stay on the calling thread:
 // handing them over costs more than they take.
-constexpr std::size_t kSplitWords = 4096;
+constexpr std::size_t kSplitWords = 1024;
 
 } // namespace
 
