@@ -54,6 +54,7 @@ private:
 // source. The stretch narrows (more passes, each reading only its stretch
 // of every source) to pay for the batch.
 constexpr std::size_t kBatchSources = kRebuildBatchSources;
+constexpr std::size_t kSourcesPerCall = 64;
 
 class SourceBatch {
 public:
@@ -95,7 +96,12 @@ private:
         for (std::size_t j = 0; j < count_; ++j) {
             std::copy(columns_[j] + first, columns_[j] + last, coefficients + j * width);
         }
-        activeGf16Kernel().mulAddTile(outputs + first, width, sources_, count_, coefficients, length);
+        // The kernel's tables for a call grow with sources x outputs: a few
+        // tens of sources per call keep them to megabytes.
+        for (std::size_t j = 0; j < count_; j += kSourcesPerCall) {
+            activeGf16Kernel().mulAddTile(outputs + first, width, sources_ + j, std::min(kSourcesPerCall, count_ - j),
+                                          coefficients + j * width, length);
+        }
     }
 
     std::vector<std::uint8_t> bytes_;
@@ -274,16 +280,19 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         std::vector<std::uint32_t> exponents(m);
         for (std::size_t j = 0; j < m; ++j) exponents[j] = set.recoverySlices[solution.chosen[j]].exponent;
         const auto stretch = static_cast<std::size_t>(plan.stretch);
-        std::vector<std::uint8_t> syndromeBytes(stretch * m);
-        std::vector<std::uint8_t> outputBytes(stretch * m);
+        // Buffers in whole vectors, zero past the data: the kernels' short
+        // last vector costs more than the padding.
+        const std::size_t room = (stretch + 63) / 64 * 64;
+        std::vector<std::uint8_t> syndromeBytes(room * m);
+        std::vector<std::uint8_t> outputBytes(room * m);
         std::vector<std::uint8_t*> syndromes(m);
         std::vector<std::uint8_t*> outputs(m);
         for (std::size_t k = 0; k < m; ++k) {
-            syndromes[k] = syndromeBytes.data() + k * stretch;
-            outputs[k] = outputBytes.data() + k * stretch;
+            syndromes[k] = syndromeBytes.data() + k * room;
+            outputs[k] = outputBytes.data() + k * room;
         }
         std::vector<std::uint16_t> columns(kBatchSources * m);  // of the inputs in the batch
-        SourceBatch batch(stretch, m);
+        SourceBatch batch(room, m);
 
         for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
             if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) /
@@ -293,6 +302,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 return false;
             }
             const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
+            const std::size_t padded = (length + 63) / 64 * 64;
             const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(set.sliceSize);
             const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(set.sliceSize);
             for (std::size_t j = 0; j < m; ++j) {
@@ -302,6 +312,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                     error = "Cannot read " + displayName(path) + ": " + std::strerror(errno);
                     return false;
                 }
+                std::fill(syndromes[j] + length, syndromes[j] + padded, std::uint8_t{0});
             }
             for (std::uint32_t i = 0; i < set.inputSliceCount; ++i) {
                 if (missingSet.count(i) != 0) continue;
@@ -323,16 +334,16 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                     error = "Cannot read " + displayName(check.sources[location.source]) + ": " + std::strerror(errno);
                     return false;
                 }
-                std::fill(in + real, in + length, std::uint8_t{0});
-                if (batch.full()) batch.multiplyInto(syndromes.data(), length);
+                std::fill(in + real, in + padded, std::uint8_t{0});
+                if (batch.full()) batch.multiplyInto(syndromes.data(), padded);
             }
-            batch.multiplyInto(syndromes.data(), length);
+            batch.multiplyInto(syndromes.data(), padded);
             std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
             for (std::size_t j = 0; j < m; ++j) {
                 batch.add(syndromes[j], solution.column(j));
-                if (batch.full()) batch.multiplyInto(outputs.data(), length);
+                if (batch.full()) batch.multiplyInto(outputs.data(), padded);
             }
-            batch.multiplyInto(outputs.data(), length);
+            batch.multiplyInto(outputs.data(), padded);
             for (std::size_t k = 0; k < m; ++k) {
                 const InputSlice& slice = missingSlices[k];
                 const std::uint64_t data = dataLength(set, slice);

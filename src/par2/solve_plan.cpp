@@ -25,7 +25,10 @@ Par2SolvePlan planPar2Solve(std::uint64_t missing, std::uint64_t sliceSize, std:
     const std::uint64_t fixed = plan.matrixBytes + 2 * kRebuildBatchSources * missing * 2;
     const std::uint64_t buffers = 2 * missing + kRebuildBatchSources;
     const std::uint64_t left = memoryBudget > fixed ? memoryBudget - fixed : 0;
-    plan.stretch = passStretch(sliceSize, 2 * missing, kRebuildBatchSources, left);
+    // The batch counted with the outputs: one pass over the sources (each
+    // pass works out all their coefficients again) whenever the budget
+    // holds the slices whole.
+    plan.stretch = passStretch(sliceSize, buffers, 0, left);
     plan.memory = fixed + buffers * plan.stretch;
     // However small the budget, a repair may take the small working set.
     const std::uint64_t allowed = std::max(memoryBudget, kSmallWorkingSet);

@@ -21,7 +21,7 @@ struct Par2SolvePlan {
 };
 
 // Sources held per batch of a pass (see pass_stretch.h).
-inline constexpr std::uint64_t kRebuildBatchSources = 64;
+inline constexpr std::uint64_t kRebuildBatchSources = 256;
 // The most missing slices solved together. The solve's work grows as the
 // cube of their number: this many take minutes on two cores; the 32768 a
 // set can hold would take hours, which a crafted set could ask of anyone.
