@@ -39,7 +39,7 @@ std::uint16_t par2EncodingCoefficient(std::uint16_t inputConstant, std::uint32_t
 
 std::uint64_t par2SolveBytes(std::uint64_t missing) { return missing * missing * 4; }
 
-std::uint64_t par2SolveWork(std::uint64_t missing) { return missing * missing * missing / 2 * 3; }
+std::uint64_t par2SolveWork(std::uint64_t missing) { return missing * missing * (missing + 1); }
 
 // Gauss-Jordan elimination over slots: slot s is one row of 2m words, the
 // equation's m coefficients of the missing slices, then the record of which
@@ -171,8 +171,11 @@ private:
                 factors_.push_back(factor);
             }
         }
+        // A pivot's record names only pivots' slots: no word past the last
+        // of them changes.
+        recordEnd_ = std::max(recordEnd_, m_ + pivot + 1);
         std::uint16_t* source = row(pivot);
-        split(from, width_, [&](std::size_t first, std::size_t last, int lane) {
+        split(from, recordEnd_, [&](std::size_t first, std::size_t last, int lane) {
             multiply(source + first, last - first, scale, scratch_.data() + first);
             std::vector<std::uint8_t*>& outputs = lanes_[lane];
             outputs.clear();
@@ -181,7 +184,7 @@ private:
         });
         isPivot_[pivot] = true;
         pivotOf_[column] = pivot;
-        work_ += (targets_.size() + 1) * (width_ - from);
+        work_ += (targets_.size() + 1) * (recordEnd_ - from);
     }
 
     // Takes every pivot's multiple out of the fresh rows: with all pivots
@@ -201,8 +204,8 @@ private:
         }
         for (std::size_t first = 0; first < columns.size(); first += kTile) {
             const std::size_t count = std::min(kTile, columns.size() - first);
-            if (!charge(count * fresh.size() * width_) || !report()) return false;
-            split(0, width_, [&](std::size_t from, std::size_t to, int lane) {
+            if (!charge(count * fresh.size() * recordEnd_) || !report()) return false;
+            split(0, recordEnd_, [&](std::size_t from, std::size_t to, int lane) {
                 std::vector<std::uint8_t*>& outputs = lanes_[lane];
                 outputs.clear();
                 for (std::size_t s : fresh) outputs.push_back(bytes(row(s) + from));
@@ -287,6 +290,7 @@ private:
     std::vector<std::uint16_t> factors_;
     std::vector<std::uint8_t*> lanes_[2];
     std::size_t next_ = 0;  // the next offered exponent
+    std::size_t recordEnd_ = 0;  // past the last pivot's slot in the records
     std::uint64_t work_ = 0;
     bool overLimit_ = false;
     TaskThread helper_;  // last: stops before the rows its task uses go

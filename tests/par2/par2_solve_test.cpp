@@ -35,10 +35,10 @@ TEST(Par2SolvePlanTest, FitsTheBudgetOrSaysWhatItWouldTake) {
         {1, 1 << 30, 0, ""},             // a small working set is always allowed
         {16384, 4, 2400 * kMiB, ""},
         {8000, 4, 64 * kMiB,
-         "This repair needs 246.16MB of memory to solve 8000 missing blocks; the limit is 64.00MB "
+         "This repair needs 252.02MB of memory to solve 8000 missing blocks; the limit is 64.00MB "
          "(the memory share of the preferences, --memory)"},
         {4000, 1 << 20, 64 * kMiB,
-         "This repair needs 93.51MB of memory to solve 4000 missing blocks; the limit is 64.00MB "
+         "This repair needs 97.19MB of memory to solve 4000 missing blocks; the limit is 64.00MB "
          "(the memory share of the preferences, --memory)"},
         {16385, 4, std::uint64_t{1} << 40,
          "This repair would solve 16385 missing blocks at once; a repair solves at most 16384 together, "
@@ -109,7 +109,7 @@ TEST(Par2SolveTest, CraftedSetsEndInARefusalOrCannotRebuild) {
          "This repair would solve 32768 missing blocks at once; a repair solves at most 16384 together, "
          "as the work grows with the cube of their number"},
         {"a matrix beyond the budget", 12000, manyExponents, 64 * kMiB,
-         "This repair needs 552.34MB of memory to solve 12000 missing blocks; the limit is 64.00MB "
+         "This repair needs 561.13MB of memory to solve 12000 missing blocks; the limit is 64.00MB "
          "(the memory share of the preferences, --memory)"},
     };
     for (const Case& c : cases) {
