@@ -40,8 +40,12 @@ struct Par2RepairResult {
 // Rebuilds every member of the recovery set that a check found not Valid.
 // Every intact slice found anywhere is copied; the slices found nowhere are
 // computed from as many recovery slices, by solving the GF(2^16) system for
-// exactly those inputs (other recovery slices are tried when a choice gives
-// a singular system). Each rebuilt file is written to a temporary beside its
+// exactly those inputs (one elimination chooses the recovery slices: a
+// dependent one is dropped for the next). Before anything is allocated the
+// solve is planned against `memoryBudget` and the work limit of
+// solve_plan.h; beyond either the repair is refused with what it would take.
+// The solve reports "Solving for the missing blocks..." and stops when the
+// progress callback says so. Each rebuilt file is written to a temporary beside its
 // target (missing directories inside the set's directory are created), its
 // MD5 is checked, and all are published together or none is. Memory is
 // bounded by `memoryBudget` bytes of working buffers whatever the set's
