@@ -30,6 +30,9 @@ bool validArguments(std::size_t inputCount, const std::vector<std::uint32_t>& mi
 // Row operations narrower than this many words stay on the calling thread:
 // handing them over costs more than they take.
 constexpr std::size_t kSplitWords = 1024;
+// Multiply-adds between two progress reports at the most, where the
+// elimination can choose: some tens of milliseconds.
+constexpr std::size_t kStepWords = std::size_t{1} << 28;
 
 } // namespace
 
@@ -202,8 +205,11 @@ private:
                 coefficients[j * fresh.size() + c] = row(fresh[c])[columns[j]];
             }
         }
-        for (std::size_t first = 0; first < columns.size(); first += kTile) {
-            const std::size_t count = std::min(kTile, columns.size() - first);
+        // Pivots per step: a step of many fresh rows stays short enough for
+        // a stop to be heard within a second.
+        const std::size_t step = std::clamp<std::size_t>(kStepWords / (fresh.size() * recordEnd_ + 1), 1, kTile);
+        for (std::size_t first = 0; first < columns.size(); first += step) {
+            const std::size_t count = std::min(step, columns.size() - first);
             if (!charge(count * fresh.size() * recordEnd_) || !report()) return false;
             split(0, recordEnd_, [&](std::size_t from, std::size_t to, int lane) {
                 std::vector<std::uint8_t*>& outputs = lanes_[lane];

@@ -17,7 +17,9 @@ namespace vorlan {
 
 // What a repair is asked beyond the rebuild.
 struct Par2RepairOptions {
-    // Working buffers, whatever the set's slice size.
+    // Working buffers and the solve's matrix, whatever the set's slice size
+    // (a repair never takes less than kSmallWorkingSet; one that would need
+    // more than either is refused).
     std::size_t memoryBudget = std::size_t{64} << 20;
     // Keep each damaged file a rebuilt one replaces as NAME.1 (NAME.2 ...).
     bool keepDamaged = false;
