@@ -28,16 +28,23 @@ namespace {
 // The 8x8 bit matrix, in GF2P8AFFINEQB's layout (row i in byte 7 - i), that
 // maps source bits [sourceBit, sourceBit + 8) to product bits
 // [productBit, productBit + 8) given the product of every source bit.
+//
+// The eight product bytes are the block's columns; a bit transpose (three
+// exchanges of bit groups) makes them rows, and the row of product bit i
+// goes to byte 7 - i. A repair prepares one block set per source and output,
+// millions of them, so this is kept to a few dozen operations.
 std::uint64_t affineBlock(const std::uint16_t basis[16], int sourceBit, int productBit) {
-    std::uint64_t matrix = 0;
-    for (int i = 0; i < 8; ++i) {
-        std::uint64_t row = 0;
-        for (int j = 0; j < 8; ++j) {
-            row |= static_cast<std::uint64_t>((basis[sourceBit + j] >> (productBit + i)) & 1u) << j;
-        }
-        matrix |= row << (8 * (7 - i));
+    std::uint64_t x = 0;
+    for (int j = 0; j < 8; ++j) {
+        x |= static_cast<std::uint64_t>((basis[sourceBit + j] >> productBit) & 0xFFu) << (8 * j);
     }
-    return matrix;
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    x ^= t ^ (t << 28);
+    return __builtin_bswap64(x);
 }
 
 // A 512-bit vector whose four 128-bit lanes are each `first`, `second`.
