@@ -50,7 +50,7 @@ void checkPlan(std::uint64_t missing, std::uint64_t sliceSize, std::uint64_t bud
     if (missing > kMaxSolvedTogether) require(!plan.refusal.empty(), "a solve beyond the limit was planned");
     if (!plan.refusal.empty() || missing == 0) return;
     require(plan.memory <= std::max(budget, kSmallWorkingSet), "a plan beyond its budget");
-    require(plan.stretch >= 1 && plan.stretch <= std::max<std::uint64_t>(sliceSize, 1), "a stretch out of the slice");
+    require(plan.stretch <= sliceSize && (plan.stretch >= 1 || sliceSize == 0), "a stretch out of the slice");
     require(plan.memory >= plan.matrixBytes + plan.stretch * 2 * missing, "a plan smaller than its buffers");
 }
 
