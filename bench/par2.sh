@@ -4,7 +4,9 @@
 # intact set and repair (2 files missing, 50 damaged blocks scattered over
 # 10 others) by vorlan-cli against par2-turbo, Debian's par2 and md5sum on
 # the seeded set of bench/run.sh (20 files, 521,107,769 bytes), then create
-# and verify of 5000 files of 100 KiB. Every tool runs interleaved with the
+# and verify of 5000 files of 100 KiB, then the solve job: a repair of 1700
+# blocks missing out of 20000 (100 files of 1 MB, 8 gone and 100 blocks
+# damaged in 10 others), where solving for the missing blocks dominates. Every tool runs interleaved with the
 # others; bench/timing.sh prints medians, spreads, CPU, peak RSS and ratios.
 #   bench/par2.sh [runs]          (default 3)
 # Environment: VORLAN_BENCH_BUILD (build dir, default build/bench-release),
@@ -33,9 +35,11 @@ lscpu | grep 'Model name' | sed 's/  */ /g'
 echo "cores: $(nproc), memory: $(free -g | awk '/Mem:/ {print $2}') GiB, load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 big=$parent/vorlan-par2-bench
 small=$parent/vorlan-par2-small
-rm -rf "$big" "$small"
+solve=$parent/vorlan-par2-solve
+rm -rf "$big" "$small" "$solve"
 "$generate" generate "$big" 20240601
 "$generate" generate "$small" 20240602 5000 102400
+"$generate" generate "$solve" 20240604 100 1000000
 echo "data sets: $(du -cb "$big"/data*.bin | tail -1 | cut -f1) bytes in 20 files; 5000 files of 102400 bytes; $runs runs"
 
 # The repair job: two files gone, 16 bytes overwritten in 5 blocks of each
@@ -97,6 +101,34 @@ for ((i = 0; i < runs; i++)); do
     bench_measure small_turbo_v "$turbo" v -q -q set.par2
 done
 
+cd "$solve"
+data=(data*.bin)
+# 20000 blocks of 5000 bytes, 2000 recovery blocks, made by the peer.
+"$turbo" c -q -q -b20000 -r10 set.par2 "${data[@]}" >/dev/null
+gone=(data00.bin data01.bin data02.bin data03.bin data04.bin data05.bin data06.bin data07.bin)
+hurt=(data50.bin data51.bin data52.bin data53.bin data54.bin data55.bin data56.bin data57.bin data58.bin data59.bin)
+mkdir orig && cp "${gone[@]}" "${hurt[@]}" orig/
+spoil_solve() {  # 1600 blocks gone, 100 damaged: 1700 missing
+    rm "${gone[@]}"
+    for f in "${hurt[@]}"; do
+        for ((k = 0; k < 10; ++k)); do
+            printf 'damaged by bench' | dd of="$f" bs=1 seek=$((k * 95000 + 1000)) conv=notrunc status=none
+        done
+    done
+}
+verify_solve() {
+    for f in "${gone[@]}" "${hurt[@]}"; do
+        cmp -s "$f" "orig/$f" || { echo "$1 rebuilt $f wrongly" >&2; exit 1; }
+    done
+    rm -f ./*.bin.1
+}
+cat "${data[@]}" set*.par2 > /dev/null
+for ((i = 0; i < runs; i++)); do
+    spoil_solve; bench_measure solve_repair "$cli" repair -q -y set.par2; verify_solve ours
+    spoil_solve; bench_measure solve_turbo_r "$turbo" r -q -q set.par2; verify_solve par2-turbo
+done
+cd / && rm -rf "$solve"
+
 if [[ -n ${VORLAN_BENCH_ONE_FILE:-} ]]; then
     one=$parent/vorlan-par2-one
     rm -rf "$one"
@@ -129,5 +161,6 @@ bench_report \
     "5000 files: create / par2-turbo|small_create|small_turbo_c|<= 1.0" \
     "5000 files: verify / par2-turbo|small_verify|small_turbo_v|<= 1.0" \
     "5000 files: verify / md5sum|small_verify|small_md5sum|" \
+    "solve 1700 of 20000 / par2-turbo|solve_repair|solve_turbo_r|<= 1.0" \
     "one file: create 10 % / par2-turbo|one_create10|one_turbo_c10|<= 1.0" \
     "one file: create 30 % / par2-turbo|one_create30|one_turbo_c30|<= 1.0"

@@ -224,6 +224,36 @@ void commandLineSeeds(const fs::path& out) {
 
 } // namespace
 
+// The solve's inputs: a few shapes a repair meets, packed as the fuzzer reads
+// them (counts, slice size, budget in KiB, missing indices, exponents).
+void solveSeeds(const fs::path& out) {
+    const fs::path corpus = out / "par2_solve";
+    fs::create_directories(corpus);
+    struct Shape {
+        std::uint16_t inputs;
+        std::vector<std::uint16_t> missing, exponents;
+    };
+    const std::vector<Shape> shapes = {
+        {10, {1, 4}, {0, 1, 2}},
+        {20, {0, 5, 9, 12}, {3, 3, 7, 65535, 9, 11}},
+        {200, {7}, {65534}},
+    };
+    int index = 0;
+    for (const Shape& shape : shapes) {
+        Bytes bytes;
+        const auto put = [&bytes](std::uint64_t value, int size) {
+            for (int i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        };
+        put(shape.inputs, 2);
+        put(shape.missing.size(), 2);
+        put(4096, 4);
+        put(65536, 4);
+        for (std::uint16_t k : shape.missing) put(k, 2);
+        for (std::uint16_t e : shape.exponents) put(e, 2);
+        writeBytes(corpus / ("shape" + std::to_string(index++)), bytes);
+    }
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
@@ -238,6 +268,7 @@ int main(int argc, char** argv) {
         archiveStateSeeds(out);
         settingsSeeds(out, work);
         commandLineSeeds(out);
+        solveSeeds(out);
         fs::remove_all(work);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "fuzz_seeds: %s\n", error.what());

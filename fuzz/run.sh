@@ -19,7 +19,7 @@ shift || true
 build=${BUILD_DIR:-build/fuzz}
 work=${WORK_DIR:-$build/runs}
 jobs=${JOBS:-$(nproc)}
-all=(par_header par_name par2_packets par2_set archive_state settings_document command_line cli_options)
+all=(par_header par_name par2_packets par2_set par2_solve archive_state settings_document command_line cli_options)
 fuzzers=("$@")
 [ ${#fuzzers[@]} -gt 0 ] || fuzzers=("${all[@]}")
 

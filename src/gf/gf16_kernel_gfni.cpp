@@ -15,6 +15,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "gf/gf16_kernel_tables.h"
@@ -27,16 +28,23 @@ namespace {
 // The 8x8 bit matrix, in GF2P8AFFINEQB's layout (row i in byte 7 - i), that
 // maps source bits [sourceBit, sourceBit + 8) to product bits
 // [productBit, productBit + 8) given the product of every source bit.
+//
+// The eight product bytes are the block's columns; a bit transpose (three
+// exchanges of bit groups) makes them rows, and the row of product bit i
+// goes to byte 7 - i. A repair prepares one block set per source and output,
+// millions of them, so this is kept to a few dozen operations.
 std::uint64_t affineBlock(const std::uint16_t basis[16], int sourceBit, int productBit) {
-    std::uint64_t matrix = 0;
-    for (int i = 0; i < 8; ++i) {
-        std::uint64_t row = 0;
-        for (int j = 0; j < 8; ++j) {
-            row |= static_cast<std::uint64_t>((basis[sourceBit + j] >> (productBit + i)) & 1u) << j;
-        }
-        matrix |= row << (8 * (7 - i));
+    std::uint64_t x = 0;
+    for (int j = 0; j < 8; ++j) {
+        x |= static_cast<std::uint64_t>((basis[sourceBit + j] >> productBit) & 0xFFu) << (8 * j);
     }
-    return matrix;
+    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
+    x ^= t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
+    x ^= t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
+    x ^= t ^ (t << 28);
+    return __builtin_bswap64(x);
 }
 
 // A 512-bit vector whose four 128-bit lanes are each `first`, `second`.
@@ -105,6 +113,8 @@ constexpr std::size_t kTileStrip = 2048;  // bytes of each source kept in L1 acr
 // Sources summed before the group's outputs are updated: their tables (128
 // bytes per source and output) stay in L1 across the strip.
 constexpr std::size_t kTileSources = 16;
+// Bytes of all the sources together run group by group (see gfniMulAddTile).
+constexpr std::size_t kTileReachBytes = std::size_t{512} << 10;
 
 struct alignas(64) TileTable {
     __m512i same;
@@ -174,15 +184,23 @@ void gfniMulAddTile(std::uint8_t* const* outputs, std::size_t outputCount, const
         const GfniOps::Table table = GfniOps::load(c);
         tables[i] = {table.same, table.cross};
     }
+    // A reach of the sources that stays in L2 is run group by group, each
+    // group strip by strip: a group's tables are then read from memory once
+    // per reach, not once per strip (with many outputs the tables of a whole
+    // call are megabytes, more than the sources and outputs of a reach).
     const std::size_t whole = length - length % 64;
-    for (std::size_t offset = 0; offset < whole; offset += kTileStrip) {
-        const std::size_t strip = whole - offset < kTileStrip ? whole - offset : kTileStrip;
+    const std::size_t reach = std::max(kTileStrip, kTileReachBytes / inputCount / kTileStrip * kTileStrip);
+    for (std::size_t first = 0; first < whole; first += reach) {
+        const std::size_t end = whole - first < reach ? whole : first + reach;
         for (std::size_t g = 0; g < outputCount; g += kTileGroup) {
             const std::size_t size = outputCount - g < kTileGroup ? outputCount - g : kTileGroup;
-            for (std::size_t j = 0; j < inputCount; j += kTileSources) {
-                const std::size_t sources = inputCount - j < kTileSources ? inputCount - j : kTileSources;
-                tileGroupUpTo<kTileGroup>(size, outputs + g, tables + j * outputCount + g, outputCount,
-                                          inputs + j, sources, offset, strip);
+            for (std::size_t offset = first; offset < end; offset += kTileStrip) {
+                const std::size_t strip = end - offset < kTileStrip ? end - offset : kTileStrip;
+                for (std::size_t j = 0; j < inputCount; j += kTileSources) {
+                    const std::size_t sources = inputCount - j < kTileSources ? inputCount - j : kTileSources;
+                    tileGroupUpTo<kTileGroup>(size, outputs + g, tables + j * outputCount + g, outputCount,
+                                              inputs + j, sources, offset, strip);
+                }
             }
         }
     }

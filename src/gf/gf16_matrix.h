@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <vector>
 
 namespace vorlan {
@@ -15,51 +17,65 @@ namespace vorlan {
 // recovery slice of `exponent`: inputConstant^exponent.
 std::uint16_t par2EncodingCoefficient(std::uint16_t inputConstant, std::uint32_t exponent);
 
-// Rebuilds m missing input slices from the n - m present ones and m recovery
-// slices:
-//   missing[k] = sum over inputs i of input(i, k) * input[i]
-//              + sum over j < m of recovery(j, k) * recovery slice j,
-// where input(i, k) is 0 for every missing i. The coefficients are kept by
-// column, so that one slice's coefficients for all m missing slices are
-// adjacent: the `coefficients` argument of Gf16Kernel::mulAddMulti with the
-// m rebuilt slices as outputs.
-enum class Par2DecodingResult {
+// Rebuilding m missing input slices takes m recovery slices whose equations
+// are independent. For the recovery slice of exponent e chosen into slot j,
+//   syndrome[j] = recovery slice + sum over present inputs i of c_i^e * input[i]
+// is the sum over the missing k of c_{missing k}^e * missing[k]; the solution
+// inverts that m x m system, so that
+//   missing[k] = sum over slots j of column(j)[k] * syndrome[j].
+// A column holds one slot's coefficients for all m missing slices: the
+// `coefficients` argument of Gf16Kernel::mulAddMulti with the m rebuilt
+// slices as outputs. The n x m coefficients of the present inputs are never
+// stored: the caller forms each syndrome from c_i^e as it streams the inputs.
+enum class Par2SolveResult {
     Solved,
-    // These recovery slices cannot rebuild these inputs (two exponents equal
-    // modulo 65535, or a singular system): try other recovery slices.
+    // The recovery slices offered cannot rebuild these inputs (too few
+    // independent equations), or finding out would pass the work limit.
     Singular,
+    // The progress function asked to stop.
+    Cancelled,
     // Arguments that cannot form a system: more than 32768 inputs, a missing
-    // index out of range or given twice, or not one exponent per missing slice.
+    // index out of range or given twice, or fewer exponents than missing slices.
     Invalid,
 };
 
-struct Par2DecodingMatrix {
-    std::size_t inputCount = 0;    // n
+struct Par2Solution {
     std::size_t missingCount = 0;  // m
-    std::vector<std::uint16_t> inputColumns;     // n columns of m
-    std::vector<std::uint16_t> recoveryColumns;  // m columns of m
+    // The offered exponent (an index into recoveryExponents) of each slot.
+    std::vector<std::size_t> chosen;
+    const std::uint16_t* column(std::size_t slot) const { return words_.data() + slot * stride_; }
+    std::uint16_t coefficient(std::size_t slot, std::size_t k) const { return column(slot)[k]; }
 
-    // The m coefficients of input slice i (all zero for a missing one).
-    const std::uint16_t* inputColumn(std::size_t i) const {
-        return inputColumns.data() + i * missingCount;
-    }
-    // The m coefficients of the j-th chosen recovery slice.
-    const std::uint16_t* recoveryColumn(std::size_t j) const {
-        return recoveryColumns.data() + j * missingCount;
-    }
-    std::uint16_t input(std::size_t i, std::size_t k) const { return inputColumn(i)[k]; }
-    std::uint16_t recovery(std::size_t j, std::size_t k) const { return recoveryColumn(j)[k]; }
+private:
+    friend class Par2Eliminator;
+    std::vector<std::uint16_t> words_;  // the elimination's own rows, reused
+    std::size_t stride_ = 0;
 };
 
-// Gauss-Jordan elimination with row exchanges over the m x m system of the
-// missing inputs' constants raised to the chosen exponents. `missingInputs`
-// are input indices (0-based, in the order the rebuilt slices are wanted);
-// `recoveryExponents` the exponents of the chosen recovery slices. `matrix`
-// is filled only on Solved. Costs about m^2 (n + 2m) multiply-adds, done with
-// the active GF(2^16) kernel.
-Par2DecodingResult buildPar2DecodingMatrix(std::size_t inputCount,
-                                           const std::vector<std::uint32_t>& missingInputs,
-                                           const std::vector<std::uint32_t>& recoveryExponents,
-                                           Par2DecodingMatrix& matrix);
+// Told the share of the solve's work done (0..1); false stops it.
+using Par2SolveProgress = std::function<bool(double share)>;
+
+// The memory the solve holds for m missing slices: one m x 2m matrix of
+// 16-bit words (the m equations beside the record of how each was formed).
+std::uint64_t par2SolveBytes(std::uint64_t missing);
+// The multiply-adds (16-bit words) of one elimination of m equations, the
+// work of a solve with no dependent equation among the first m offered; each
+// dependent one costs about 2m * m more.
+std::uint64_t par2SolveWork(std::uint64_t missing);
+
+// Chooses recovery slices in one elimination and inverts their system.
+// Equations are taken in the order the exponents are offered, the first m
+// at once; one found dependent on those before it is dropped and the next
+// offered takes its slot, reduced by the equations already eliminated, so
+// no offered slice is ever tried twice. Row operations run on the active
+// GF(2^16) kernel, shared between the calling thread and a helper. Gives
+// Singular once the offered exponents run out, or once `workLimit`
+// multiply-adds would be passed (a limit below par2SolveWork(m) refuses
+// at once). `progress` is called from the calling thread, at least once per
+// eliminated column. `solution` is filled only on Solved.
+Par2SolveResult solvePar2System(std::size_t inputCount, const std::vector<std::uint32_t>& missingInputs,
+                                const std::vector<std::uint32_t>& recoveryExponents, Par2Solution& solution,
+                                const Par2SolveProgress& progress = {},
+                                std::uint64_t workLimit = std::numeric_limits<std::uint64_t>::max());
 
 } // namespace vorlan

@@ -14,7 +14,8 @@
 #include "io/block_file.h"
 #include "hash/file_hash_pool.h"
 #include "par2/member_path.h"
-#include "par2/pass_stretch.h"
+#include "par2/solve_plan.h"
+#include "gf/gf16_field.h"
 #include "gf/gf16_kernel.h"
 #include "gf/gf16_matrix.h"
 #include "io/publish.h"
@@ -52,7 +53,8 @@ private:
 // each output stretch goes through memory once per batch, not once per
 // source. The stretch narrows (more passes, each reading only its stretch
 // of every source) to pay for the batch.
-constexpr std::size_t kBatchSources = 64;
+constexpr std::size_t kBatchSources = kRebuildBatchSources;
+constexpr std::size_t kSourcesPerCall = 64;
 
 class SourceBatch {
 public:
@@ -69,6 +71,13 @@ public:
         ++count_;
         return bytes;
     }
+    // A source already in memory, `length` bytes (at least) from `bytes`.
+    void add(const std::uint8_t* bytes, const std::uint16_t* column) {
+        sources_[count_] = bytes;
+        columns_[count_] = column;
+        ++count_;
+    }
+    std::size_t size() const { return count_; }
     // Adds the products of the batch's first `length` bytes and empties it.
     void multiplyInto(std::uint8_t* const* outputs, std::size_t length) {
         if (count_ == 0) return;
@@ -87,7 +96,12 @@ private:
         for (std::size_t j = 0; j < count_; ++j) {
             std::copy(columns_[j] + first, columns_[j] + last, coefficients + j * width);
         }
-        activeGf16Kernel().mulAddTile(outputs + first, width, sources_, count_, coefficients, length);
+        // The kernel's tables for a call grow with sources x outputs: a few
+        // tens of sources per call keep them to megabytes.
+        for (std::size_t j = 0; j < count_; j += kSourcesPerCall) {
+            activeGf16Kernel().mulAddTile(outputs + first, width, sources_ + j, std::min(kSourcesPerCall, count_ - j),
+                                          coefficients + j * width, length);
+        }
     }
 
     std::vector<std::uint8_t> bytes_;
@@ -108,35 +122,6 @@ struct InputSlice {
 std::uint64_t dataLength(const Par2Set& set, const InputSlice& input) {
     const std::uint64_t start = std::uint64_t{input.slice} * set.sliceSize;
     return std::min(set.sliceSize, set.members[input.member].size - start);
-}
-
-// Picks `count` recovery slices whose system is solvable: the lowest
-// exponents first, then windows further along, then spread choices.
-bool chooseRecovery(const Par2Set& set, const std::vector<std::uint32_t>& missing,
-                    std::vector<std::size_t>& chosen, Par2DecodingMatrix& matrix) {
-    const std::size_t m = missing.size();
-    const std::size_t available = set.recoverySlices.size();
-    auto attempt = [&](const std::vector<std::size_t>& picks) {
-        std::vector<std::uint32_t> exponents;
-        for (const std::size_t p : picks) exponents.push_back(set.recoverySlices[p].exponent);
-        if (buildPar2DecodingMatrix(set.inputSliceCount, missing, exponents, matrix) !=
-            Par2DecodingResult::Solved) {
-            return false;
-        }
-        chosen = picks;
-        return true;
-    };
-    for (std::size_t start = 0; start + m <= available; ++start) {
-        std::vector<std::size_t> picks(m);
-        for (std::size_t j = 0; j < m; ++j) picks[j] = start + j;
-        if (attempt(picks)) return true;
-    }
-    for (std::size_t stride = 2; stride * (m - 1) < available; ++stride) {
-        std::vector<std::size_t> picks(m);
-        for (std::size_t j = 0; j < m; ++j) picks[j] = j * stride;
-        if (attempt(picks)) return true;
-    }
-    return false;
 }
 
 bool reportProgress(const Par2RepairOptions& options, float percent) {
@@ -191,11 +176,33 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 " more needed";
         return false;
     }
-    std::vector<std::size_t> chosen;
-    Par2DecodingMatrix matrix;
-    if (!missing.empty() && !chooseRecovery(set, missing, chosen, matrix)) {
-        error = "The recovery blocks present cannot rebuild the missing blocks";
+    Par2Solution solution;
+    const Par2SolvePlan plan = planPar2Solve(missing.size(), set.sliceSize, memoryBudget);
+    if (!plan.refusal.empty()) {
+        error = plan.refusal;
         return false;
+    }
+    if (!missing.empty()) {
+        std::vector<std::uint32_t> exponents;
+        for (const Par2RecoverySlice& recovery : set.recoverySlices) exponents.push_back(recovery.exponent);
+        const Par2SolveProgress solveProgress = [&options](double share) {
+            return options.progress == nullptr ||
+                   options.progress(options.progressContext, "Solving for the missing blocks...",
+                                    static_cast<float>(100.0 * share));
+        };
+        switch (solvePar2System(set.inputSliceCount, missing, exponents, solution, solveProgress,
+                                par2SolveWorkLimit(missing.size()))) {
+        case Par2SolveResult::Solved:
+            break;
+        case Par2SolveResult::Cancelled:
+            done.cancelled = true;
+            error = "Operation cancelled";
+            return false;
+        case Par2SolveResult::Singular:
+        case Par2SolveResult::Invalid:
+            error = "The recovery blocks present cannot rebuild the missing blocks";
+            return false;
+        }
     }
 
     // Temporaries holding every intact slice, zeros where slices are rebuilt.
@@ -254,9 +261,11 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         }
     }
 
-    // The missing slices, a stretch of every slice at a time: each output
-    // stretch is the sum of the inputs' and the chosen recovery slices'
-    // stretches times their coefficients.
+    // The missing slices, a stretch of every slice at a time, in two steps:
+    // each chosen recovery stretch plus every present input's stretch times
+    // its coefficient gives a syndrome, and the solution turns the m
+    // syndromes into the m missing stretches. The coefficients of the
+    // present inputs (n x m of them) are worked out as the inputs stream by.
     if (!missing.empty()) {
         const std::size_t m = missing.size();
         std::vector<InputSlice> inputs(set.inputSliceCount);
@@ -267,11 +276,23 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             }
         }
         const std::set<std::uint32_t> missingSet(missing.begin(), missing.end());
-        const auto stretch = static_cast<std::size_t>(passStretch(set.sliceSize, m, kBatchSources, memoryBudget));
-        std::vector<std::uint8_t> outputBytes(stretch * m);
+        const std::vector<std::uint16_t> constants = par2InputConstants(set.inputSliceCount);
+        std::vector<std::uint32_t> exponents(m);
+        for (std::size_t j = 0; j < m; ++j) exponents[j] = set.recoverySlices[solution.chosen[j]].exponent;
+        const auto stretch = static_cast<std::size_t>(plan.stretch);
+        // Buffers in whole vectors, zero past the data: the kernels' short
+        // last vector costs more than the padding.
+        const std::size_t room = (stretch + 63) / 64 * 64;
+        std::vector<std::uint8_t> syndromeBytes(room * m);
+        std::vector<std::uint8_t> outputBytes(room * m);
+        std::vector<std::uint8_t*> syndromes(m);
         std::vector<std::uint8_t*> outputs(m);
-        for (std::size_t k = 0; k < m; ++k) outputs[k] = outputBytes.data() + k * stretch;
-        SourceBatch batch(stretch, m);
+        for (std::size_t k = 0; k < m; ++k) {
+            syndromes[k] = syndromeBytes.data() + k * room;
+            outputs[k] = outputBytes.data() + k * room;
+        }
+        std::vector<std::uint16_t> columns(kBatchSources * m);  // of the inputs in the batch
+        SourceBatch batch(room, m);
 
         for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
             if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) /
@@ -281,9 +302,18 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 return false;
             }
             const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
-            std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
+            const std::size_t padded = (length + 63) / 64 * 64;
             const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(set.sliceSize);
             const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(set.sliceSize);
+            for (std::size_t j = 0; j < m; ++j) {
+                const Par2RecoverySlice& recovery = set.recoverySlices[solution.chosen[j]];
+                const std::string path = set.recoveryFilePath(set.recoveryFiles[recovery.file]);
+                if (!sources.read(path, recovery.dataOffset + at, syndromes[j], length)) {
+                    error = "Cannot read " + displayName(path) + ": " + std::strerror(errno);
+                    return false;
+                }
+                std::fill(syndromes[j] + length, syndromes[j] + padded, std::uint8_t{0});
+            }
             for (std::uint32_t i = 0; i < set.inputSliceCount; ++i) {
                 if (missingSet.count(i) != 0) continue;
                 if (!reportProgress(options, passStart + passShare * static_cast<float>(i) /
@@ -297,24 +327,23 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 if (at >= data) continue;  // only padding here: adds nothing
                 const std::size_t real = static_cast<std::size_t>(std::min<std::uint64_t>(length, data - at));
                 const SliceLocation& location = check.located[input.member][input.slice];
-                std::uint8_t* in = batch.next(matrix.inputColumn(i));
+                std::uint16_t* column = columns.data() + batch.size() * m;
+                for (std::size_t j = 0; j < m; ++j) column[j] = par2EncodingCoefficient(constants[i], exponents[j]);
+                std::uint8_t* in = batch.next(column);
                 if (!sources.read(check.sources[location.source], location.offset + at, in, real)) {
                     error = "Cannot read " + displayName(check.sources[location.source]) + ": " + std::strerror(errno);
                     return false;
                 }
-                std::fill(in + real, in + length, std::uint8_t{0});
-                if (batch.full()) batch.multiplyInto(outputs.data(), length);
+                std::fill(in + real, in + padded, std::uint8_t{0});
+                if (batch.full()) batch.multiplyInto(syndromes.data(), padded);
             }
+            batch.multiplyInto(syndromes.data(), padded);
+            std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
             for (std::size_t j = 0; j < m; ++j) {
-                const Par2RecoverySlice& recovery = set.recoverySlices[chosen[j]];
-                const std::string path = set.recoveryFilePath(set.recoveryFiles[recovery.file]);
-                if (!sources.read(path, recovery.dataOffset + at, batch.next(matrix.recoveryColumn(j)), length)) {
-                    error = "Cannot read " + displayName(path) + ": " + std::strerror(errno);
-                    return false;
-                }
-                if (batch.full()) batch.multiplyInto(outputs.data(), length);
+                batch.add(syndromes[j], solution.column(j));
+                if (batch.full()) batch.multiplyInto(outputs.data(), padded);
             }
-            batch.multiplyInto(outputs.data(), length);
+            batch.multiplyInto(outputs.data(), padded);
             for (std::size_t k = 0; k < m; ++k) {
                 const InputSlice& slice = missingSlices[k];
                 const std::uint64_t data = dataLength(set, slice);

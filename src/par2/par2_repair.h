@@ -17,7 +17,9 @@ namespace vorlan {
 
 // What a repair is asked beyond the rebuild.
 struct Par2RepairOptions {
-    // Working buffers, whatever the set's slice size.
+    // Working buffers and the solve's matrix, whatever the set's slice size
+    // (a repair never takes less than kSmallWorkingSet; one that would need
+    // more than either is refused).
     std::size_t memoryBudget = std::size_t{64} << 20;
     // Keep each damaged file a rebuilt one replaces as NAME.1 (NAME.2 ...).
     bool keepDamaged = false;
@@ -40,8 +42,12 @@ struct Par2RepairResult {
 // Rebuilds every member of the recovery set that a check found not Valid.
 // Every intact slice found anywhere is copied; the slices found nowhere are
 // computed from as many recovery slices, by solving the GF(2^16) system for
-// exactly those inputs (other recovery slices are tried when a choice gives
-// a singular system). Each rebuilt file is written to a temporary beside its
+// exactly those inputs (one elimination chooses the recovery slices: a
+// dependent one is dropped for the next). Before anything is allocated the
+// solve is planned against `memoryBudget` and the work limit of
+// solve_plan.h; beyond either the repair is refused with what it would take.
+// The solve reports "Solving for the missing blocks..." and stops when the
+// progress callback says so. Each rebuilt file is written to a temporary beside its
 // target (missing directories inside the set's directory are created), its
 // MD5 is checked, and all are published together or none is. Memory is
 // bounded by `memoryBudget` bytes of working buffers whatever the set's
