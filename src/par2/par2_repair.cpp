@@ -267,23 +267,28 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
             }
         }
         const std::set<std::uint32_t> missingSet(missing.begin(), missing.end());
-        const auto stretch = static_cast<std::size_t>(passStretch(set.sliceSize, m, kBatchSources, memoryBudget));
+        // Bytes of a missing slice past its file's end are never written:
+        // the passes cover only the longest real data among them, whatever
+        // slice size the set declares.
+        std::uint64_t span = 0;
+        for (const InputSlice& slice : missingSlices) span = std::max(span, dataLength(set, slice));
+        span = std::min(set.sliceSize, (span + 3) / 4 * 4);  // whole field words, as the kernels take them
+        const auto stretch = static_cast<std::size_t>(passStretch(span, m, kBatchSources, memoryBudget));
         std::vector<std::uint8_t> outputBytes(stretch * m);
         std::vector<std::uint8_t*> outputs(m);
         for (std::size_t k = 0; k < m; ++k) outputs[k] = outputBytes.data() + k * stretch;
         SourceBatch batch(stretch, m);
 
-        for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
-            if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) /
-                                                     static_cast<float>(set.sliceSize))) {
+        for (std::uint64_t at = 0; at < span; at += stretch) {
+            if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(span))) {
                 done.cancelled = true;
                 error = "Operation cancelled";
                 return false;
             }
-            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
+            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, span - at));
             std::fill(outputBytes.begin(), outputBytes.end(), std::uint8_t{0});
-            const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(set.sliceSize);
-            const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(set.sliceSize);
+            const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(span);
+            const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(span);
             for (std::uint32_t i = 0; i < set.inputSliceCount; ++i) {
                 if (missingSet.count(i) != 0) continue;
                 if (!reportProgress(options, passStart + passShare * static_cast<float>(i) /
