@@ -37,7 +37,12 @@ public:
         if (it == open_.end()) {
             if (open_.size() >= kMaxOpenSources) open_.clear();
             auto file = std::make_unique<BlockFile>();
-            if (!file->open(path, false)) return false;
+            if (!file->open(path, false)) {
+                // Out of descriptors (a low limit): those kept open go first.
+                if ((errno != EMFILE && errno != ENFILE) || open_.empty()) return false;
+                open_.clear();
+                if (!file->open(path, false)) return false;
+            }
             it = open_.emplace(path, std::move(file)).first;
         }
         return it->second->readExactly(into, size, offset);
@@ -251,6 +256,12 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 offset += count;
                 left -= count;
             }
+        }
+        // Closed until the solved slices are written: a descriptor per
+        // rebuilt file would cap how many files one repair can rebuild.
+        if (!staged[t].close()) {
+            error = "Cannot write " + displayName(member.name) + ": " + std::strerror(errno);
+            return false;
         }
     }
 
