@@ -47,6 +47,8 @@ public:
         }
         return it->second->readExactly(into, size, offset);
     }
+    // Gives back every descriptor, for the steps after the reads.
+    void close() { open_.clear(); }
 
 private:
     std::map<std::string, std::unique_ptr<BlockFile>> open_;
@@ -345,6 +347,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         }
     }
 
+    sources.close();
     // Nothing is published unless every rebuilt file hashes right.
     std::vector<std::string> rebuiltPaths;
     for (std::size_t t = 0; t < targets.size(); ++t) {
