@@ -20,6 +20,7 @@
 #include "io/publish.h"
 #include "io/staged_file.h"
 #include "io/task_thread.h"
+#include "io/write_activity.h"
 
 namespace vorlan {
 namespace {
@@ -174,9 +175,10 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         // A file that could not be read (held open for writing, say) is not
         // replaced, nor is a member left out by `onlyMember`. Their missing
         // blocks are solved for all the same: the system needs every unknown.
-        const std::string refusal = member.status == FileStatus::Error
-                                        ? member.statusText
-                                        : replacementRefusal(set.memberPath(member));
+        const std::string refusal =
+            member.status != FileStatus::Error ? replacementRefusal(set.memberPath(member))
+            : member.held                     ? writeActivityRefusal(WriteActivity::Writing)
+                                              : member.statusText;
         if (wanted && refusal.empty()) {
             targets.push_back(m);
         } else if (wanted) {

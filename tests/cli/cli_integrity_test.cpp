@@ -418,6 +418,31 @@ TEST_F(CliIntegrityTest, ManyFilesRepairUnderALowDescriptorLimit) {
     EXPECT_TRUE(leftoverNames().empty());
 }
 
+// A member another program holds open for writing is left as it is and
+// named; the rest is rebuilt, and the verdict says what to run once it is
+// closed.
+TEST_F(CliIntegrityTest, AHeldPar2MemberDoesNotStopTheOthersRebuild) {
+    const std::vector<SampleFile> files = {{"lost.bin", patternBytes(600000, 90)},
+                                           {"held.bin", patternBytes(500000, 91)},
+                                           {"kept.bin", patternBytes(400000, 92)}};
+    writeSample(files);
+    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "80", "-b", "set", "lost.bin", "held.bin", "kept.bin"}).exitCode, 0);
+    std::filesystem::remove(pathOf("lost.bin"));
+    const int writer = ::open(pathOf("held.bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const CliResult result = run({"repair", "set.par2"});
+    ::close(writer);
+    ASSERT_TRUE(std::filesystem::exists(pathOf("lost.bin"))) << describe(result);
+    EXPECT_EQ(readFileBytes(pathOf("lost.bin")), files[0].content);
+    EXPECT_NE(result.out.find("Skipped   held.bin"), std::string::npos) << describe(result);
+    EXPECT_NE(result.out.find("Waiting: held.bin is open for writing in another program and left as "
+                              "it is; once it is closed, run: vorlan-cli repair set.par2"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_EQ(run({"repair", "-q", "set.par2"}).exitCode, 0);
+    expectContents(files);
+}
+
 // A run blocked in a system call (here: waiting for the settings lock that
 // another process holds) still ends soon after the signal, with its status.
 TEST_F(CliIntegrityTest, AStopSignalEndsARunBlockedInASystemCall) {
