@@ -361,11 +361,13 @@ TEST_F(CliIntegrityTest, StopSignalsAtRandomMomentsOfAPar2RepairLeaveNoTemporary
         process->sendSignal(c.signal);
         const CliResult result = process->wait();
         EXPECT_EQ(temporariesBelow(setDir()), std::vector<std::string>{}) << describe(result);
-        if (result.exitCode == 0 && result.signal == 0) {
-            expectContents(files);  // done before the signal came
-            damage();
-        } else if (result.signal == 0) {
+        if (result.signal == 0 && result.exitCode != 0) {
             EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        }
+        if (std::filesystem::exists(pathOf("part1.bin")) || std::filesystem::exists(pathOf("part2.bin"))) {
+            // Published before the signal came: every file whole.
+            expectContents(files);
+            damage();
         }
         EXPECT_EQ(directoryNames(), damaged);
     }
