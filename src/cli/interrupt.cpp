@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include "io/staged_file.h"
+
 namespace vorlan::cli {
 namespace {
 
@@ -50,7 +52,9 @@ void watchdog(int readEnd) {
     if (requestNoticed.load(std::memory_order_relaxed)) {
         std::this_thread::sleep_for(kGraceToUnwind - kGraceToNotice);
     }
-    // The run has not ended by itself: end it as the signal asked.
+    // The run has not ended by itself: end it as the signal asked, and take
+    // the temporaries it was writing with it.
+    vorlan::removeLiveStagedFiles();
     ::_exit(interruptExitStatus());
 }
 

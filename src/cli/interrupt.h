@@ -15,8 +15,9 @@ namespace vorlan::cli {
 // ends the process with that status; a run that noticed it (asked
 // interruptRequested) gets a few seconds to unwind first. Nothing is lost by it: every file is written as
 // a temporary and published all or nothing, exactly so that a process
-// killed at any moment leaves whole files, and the next run removes the
-// temporaries.
+// killed at any moment leaves whole files; the watchdog removes the
+// temporaries still alive before it ends the process, and the next run
+// removes those a harder kill left.
 
 // Installs the handlers (system calls are restarted, so file I/O in the
 // engines is not cut short by the signal) and starts the watchdog. Later

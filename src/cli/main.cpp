@@ -5,6 +5,7 @@
 
 #include <iostream>
 
+#include "app/descriptor_limit.h"
 #include "cli/cli_main.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_input.h"
@@ -32,6 +33,7 @@ void holdClosedStandardDescriptors() {
 int main(int argc, char** argv) {
     using namespace vorlan::cli;
     holdClosedStandardDescriptors();
+    vorlan::raiseDescriptorLimit();
     installInterruptHandler();
     // A reader that went away is a failed write of the report (exit 6), not
     // a silent death by signal.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "app/display_text.h"
 
@@ -16,6 +17,8 @@ std::string counted(std::uint64_t count, const char* one, const char* many) {
 struct SetTally {
     std::uint64_t misnamed = 0;
     const MemberRecord* damagedUnrecoverable = nullptr;
+    std::vector<const MemberRecord*> held;  // open for writing in another program
+    std::uint64_t otherDamage = 0;          // not Valid and not held
 };
 
 // "5 volumes", "1 block": the set's recovery unit.
@@ -29,6 +32,11 @@ SetTally tallyOf(const SetReport& report) {
     for (const MemberRecord& file : report.dataFiles) {
         if (file.status == FileStatus::Valid) continue;
         if (file.status == FileStatus::Misnamed) ++tally.misnamed;
+        if (file.held) {
+            tally.held.push_back(&file);
+        } else {
+            ++tally.otherDamage;
+        }
         if (!file.recoverable && tally.damagedUnrecoverable == nullptr) {
             tally.damagedUnrecoverable = &file;
         }
@@ -45,17 +53,30 @@ std::string damagedText(const SetReport& report) {
     return counted(damaged, "file damaged", "files damaged");
 }
 
+// The files another program writes: left as they are until it closes them.
+std::string heldText(const SetTally& tally) {
+    std::string text = displayName(tally.held.front()->name);
+    if (tally.held.size() > 1) text += " and " + counted(tally.held.size() - 1, "other file", "other files");
+    return text + (tally.held.size() > 1 ? " are" : " is") +
+           " open for writing in another program and left as it is";
+}
+
 std::string repairableVerdict(const SetReport& report, const SetTally& tally) {
     const std::uint64_t spare = report.recoverySpare;
     const std::string spareText = spare == 0 ? "no " + report.recoveryUnit + " to spare"
                                              : recoveryCount(report, spare) + " to spare";
-    return "Repairable: " + damagedText(report) + ", " + spareText + "." +
+    const std::string held = tally.held.empty() ? std::string() : " (" + heldText(tally) + ")";
+    return "Repairable: " + damagedText(report) + ", " + spareText + held + "." +
            runHint(report, tally.misnamed == 0   ? "repair"
                            : report.canAsk       ? "repair --fix-names"
                                                  : "repair --fix-names -y");
 }
 
 std::string unrepairableVerdict(const SetReport& report, const SetTally& tally) {
+    if (!tally.held.empty() && tally.otherDamage == 0) {
+        return "Waiting: " + heldText(tally) + "; once it is closed, run: vorlan-cli repair " +
+               shellWord(report.operand);
+    }
     if (tally.damagedUnrecoverable != nullptr) {
         return "Unrepairable: " + displayName(tally.damagedUnrecoverable->name) +
                " is damaged and not recoverable.";

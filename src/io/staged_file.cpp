@@ -9,13 +9,19 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "app/file_faults.h"
 #include "app/file_system.h"
+#include "io/file_descriptor.h"
 #include "io/write_activity.h"
 #include "app/stored_names.h"
 
@@ -71,6 +77,76 @@ struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
 
+std::string directoryArgument(const std::string& directory) {
+    return directory.empty() ? std::string(".") : directory;
+}
+
+// The temporaries this process holds and the directories claimed for them:
+// one descriptor per directory, shared by every temporary in it. Process-
+// wide, as the descriptor limit and the locks are; never destroyed, so that
+// a StagedFile outliving static destruction still finds it.
+class LiveTemporaries {
+public:
+    static LiveTemporaries& instance() {
+        static LiveTemporaries* const live = new LiveTemporaries;
+        return *live;
+    }
+
+    // A shared flock on the directory: a clean-up elsewhere, which needs it
+    // exclusively, then leaves the directory alone. Where the file system
+    // has no flock the claim is only counted. False with errno set when the
+    // directory cannot be opened.
+    bool claim(const std::string& directory) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        auto it = claims_.find(directory);
+        if (it == claims_.end()) {
+            const int fd = ::open(directoryArgument(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) return false;
+            int locked;
+            do {
+                locked = ::flock(fd, LOCK_SH);
+            } while (locked != 0 && errno == EINTR);
+            it = claims_.emplace(directory, Claim{fd, 0}).first;
+        }
+        ++it->second.users;
+        return true;
+    }
+
+    void release(const std::string& directory) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto it = claims_.find(directory);
+        if (it == claims_.end() || --it->second.users != 0) return;
+        ::close(it->second.fd);
+        claims_.erase(it);
+    }
+
+    void add(const std::string& path) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        paths_.insert(path);
+    }
+
+    void remove(const std::string& path) {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        const auto it = paths_.find(path);
+        if (it != paths_.end()) paths_.erase(it);
+    }
+
+    void removeAll() {
+        const std::lock_guard<std::mutex> hold(mutex_);
+        for (const std::string& path : paths_) ::unlink(path.c_str());
+        paths_.clear();
+    }
+
+private:
+    struct Claim {
+        int fd;
+        std::size_t users;
+    };
+    std::mutex mutex_;
+    std::map<std::string, Claim> claims_;  // by directory as given
+    std::multiset<std::string> paths_;
+};
+
 } // namespace
 
 StagedFile::~StagedFile() { discard(); }
@@ -81,7 +157,8 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this == &other) return *this;
     discard();
     fd_ = std::exchange(other.fd_, -1);
-    lockFd_ = std::exchange(other.lockFd_, -1);
+    claimed_ = std::move(other.claimed_);
+    other.claimed_.clear();
     committed_ = other.committed_;
     swapped_ = other.swapped_;
     temporaryPath_ = std::move(other.temporaryPath_);
@@ -102,18 +179,16 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
     targetPath_ = joinPath(directory, name);
     directory_ = directory;
     const std::string stem = temporaryStem(name);
+    // Claimed before the temporary exists: a clean-up never sees it unclaimed.
+    if (!LiveTemporaries::instance().claim(directory)) return false;
+    claimed_ = directory;
     std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = joinPath(directory, stem + randomSuffix(random));
         fd_ = sys::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
         if (fd_ >= 0) {
             temporaryPath_ = std::move(candidate);
-            if (!lockTemporary()) {
-                // Another copy's clean-up took the name in the instant
-                // between creation and lock: draw another.
-                discard();
-                continue;
-            }
+            LiveTemporaries::instance().add(temporaryPath_);
             // A file that replaces another keeps its owner, group and
             // permissions: a repair run as root must not take a person's
             // file from them. Owner and group go first, since changing them
@@ -135,21 +210,12 @@ bool StagedFile::create(const std::string& directory, const std::string& name) {
             }
             return true;
         }
-        if (errno != EEXIST) return false;
+        if (errno != EEXIST) break;
     }
+    const int error = errno;
+    discard();
+    errno = error;
     return false;
-}
-
-// The lock is taken on a descriptor of its own, so that it outlives close().
-// A name whose file is no longer the one created (removed by a clean-up that
-// locked it first) does not count.
-bool StagedFile::lockTemporary() {
-    lockFd_ = ::open(temporaryPath_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return false;
-    struct stat created {};
-    struct stat named {};
-    return ::fstat(fd_, &created) == 0 && ::stat(temporaryPath_.c_str(), &named) == 0 &&
-           sameFile(created, named);
 }
 
 bool StagedFile::append(const void* bytes, std::size_t count) {
@@ -262,15 +328,12 @@ void StagedFile::discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if ((!committed_ || swapped_) && !temporaryPath_.empty()) {
-        const int error = errno;
-        ::unlink(temporaryPath_.c_str());
-        errno = error;
-    }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    const int error = errno;
+    if ((!committed_ || swapped_) && !temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+    if (!temporaryPath_.empty()) LiveTemporaries::instance().remove(temporaryPath_);
+    if (!claimed_.empty()) LiveTemporaries::instance().release(claimed_);
+    errno = error;
+    claimed_.clear();
     temporaryPath_.clear();
 }
 
@@ -338,12 +401,17 @@ bool isStagedFileName(const std::string& name) {
     return true;
 }
 
+void removeLiveStagedFiles() { LiveTemporaries::instance().removeAll(); }
+
 std::size_t removeStaleStagedFiles(const std::string& directory,
                                    const std::vector<std::string>& targetNames) {
-    const std::string where = directory.empty() ? "." : directory;
-    std::vector<std::string> stems;
-    stems.reserve(targetNames.size());
-    for (const std::string& target : targetNames) stems.push_back(temporaryStem(target));
+    const std::string where = directoryArgument(directory);
+    // Held exclusively while the names go: no copy writes temporaries here
+    // meanwhile, and none does now (each claims the directory shared).
+    const FileDescriptor directoryLock(::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directoryLock.valid() || ::flock(directoryLock.get(), LOCK_EX | LOCK_NB) != 0) return 0;
+    std::set<std::string> stems;
+    for (const std::string& target : targetNames) stems.insert(temporaryStem(target));
     std::vector<std::string> names;
     {
         const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(where.c_str()));
@@ -354,7 +422,7 @@ std::size_t removeStaleStagedFiles(const std::string& directory,
             // targets: a person's file of a similar name stays.
             if (!isStagedFileName(name)) continue;
             const std::string stem = name.substr(0, name.size() - kSuffixLength);
-            if (std::find(stems.begin(), stems.end(), stem) != stems.end()) names.push_back(name);
+            if (stems.count(stem) != 0) names.push_back(name);
         }
     }
     std::size_t removed = 0;
@@ -364,9 +432,8 @@ std::size_t removeStaleStagedFiles(const std::string& directory,
         if (fd < 0) continue;
         struct stat held {};
         struct stat named {};
-        // Locked: a living copy is still writing it; open for writing: some
-        // other process holds it. The lock is kept over the unlink, so that
-        // the writer's own check sees the name gone.
+        // Locked: a copy of an earlier make, which locked each temporary,
+        // is still writing it; open for writing: some other process holds it.
         if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
             ::flock(fd, LOCK_EX | LOCK_NB) == 0 && writeActivity(fd) == WriteActivity::None &&
             ::stat(path.c_str(), &named) == 0 &&
@@ -374,6 +441,27 @@ std::size_t removeStaleStagedFiles(const std::string& directory,
             ++removed;
         }
         ::close(fd);
+    }
+    return removed;
+}
+
+std::size_t removeStaleStagedFilesBelow(const std::string& root,
+                                        const std::vector<std::string>& relativeNames) {
+    std::map<std::string, std::vector<std::string>> byDirectory;
+    for (const std::string& name : relativeNames) byDirectory[directoryOf(name)].push_back(fileNameOf(name));
+    char resolvedRoot[PATH_MAX];
+    if (::realpath(directoryArgument(root).c_str(), resolvedRoot) == nullptr) return 0;
+    const std::string inside = std::string(resolvedRoot) + "/";
+    std::size_t removed = 0;
+    for (const auto& [relative, names] : byDirectory) {
+        const std::string directory = relative.empty() ? root : joinPath(root, relative);
+        // Never through a symbolic link out of the set's directory.
+        char resolved[PATH_MAX];
+        if (!relative.empty() && (::realpath(directory.c_str(), resolved) == nullptr ||
+                                  std::string(resolved).compare(0, inside.size(), inside) != 0)) {
+            continue;
+        }
+        removed += removeStaleStagedFiles(directory, names);
     }
     return removed;
 }

@@ -13,11 +13,14 @@ namespace vorlan {
 // until the new one is complete and on disk. The temporary is created
 // exclusively (it never reuses an existing file) and is named
 // ".NAME.vorlan-tmp-XXXXXX", which no set member or PAR volume name matches.
-// While the object lives it holds an exclusive flock on the temporary (through
-// a read-only descriptor, so that the file does not count as open for
-// writing), which tells a running copy's temporaries from those a killed run
-// left behind. Destroying an uncommitted file removes the temporary; after a
-// commit, it removes the replaced content kept for revert. One thread.
+// While the object lives its directory is claimed: a shared flock on the
+// directory itself, one descriptor per directory for the whole process
+// however many temporaries it holds, which tells a running copy's
+// temporaries from those a killed run left behind. The temporary itself is
+// open only while it is written (close, writeAt), so that a repair of
+// thousands of files stays within the descriptor limit. Destroying an
+// uncommitted file removes the temporary; after a commit, it removes the
+// replaced content kept for revert. One thread per object.
 class StagedFile {
 public:
     StagedFile() = default;
@@ -62,11 +65,10 @@ public:
     std::uint64_t size() const { return size_; }
 
 private:
-    bool lockTemporary();
     void startWriteback();
 
     int fd_ = -1;
-    int lockFd_ = -1;
+    std::string claimed_;  // the directory claimed for the temporary; empty: none
     bool committed_ = false;
     bool swapped_ = false;  // committed by exchange: the old content is at temporaryPath_
     std::string temporaryPath_;
@@ -102,8 +104,20 @@ bool syncDirectory(const std::string& directory);
 bool isStagedFileName(const std::string& name);
 // Removes from `directory` the temporaries of `targetNames` that no living
 // StagedFile and no other process holds: those of runs that were killed.
-// Any other file, however it is named, stays. Returns how many went.
+// Nothing goes while some copy (this process included) claims the
+// directory, nor where the directory cannot be locked to tell. Any other
+// file, however it is named, stays. Returns how many went.
 std::size_t removeStaleStagedFiles(const std::string& directory,
                                    const std::vector<std::string>& targetNames);
+// The same for target names relative to `root` ('/' between components):
+// each directory for the names in it.
+std::size_t removeStaleStagedFilesBelow(const std::string& root,
+                                        const std::vector<std::string>& relativeNames);
+
+// Removes the temporaries of every living StagedFile of this process, for a
+// process about to end without unwinding (a stop that was not heard in
+// time): what it made goes with it. Safe from any thread; the objects are
+// left unusable.
+void removeLiveStagedFiles();
 
 } // namespace vorlan

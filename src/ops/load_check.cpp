@@ -49,7 +49,7 @@ void SetController::loadCommand() {
                          displayName(loaded.createdBy) + ")");
     // Temporaries that a killed create or repair of this set left go now;
     // nothing else in the directory is touched.
-    removeStaleStagedFiles(loaded.directory, set_->ownFileNames());
+    removeStaleStagedFilesBelow(loaded.directory, set_->ownFileNames());
     restoreArchiveState();
     scanMissingFiles();
 

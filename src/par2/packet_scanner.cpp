@@ -29,9 +29,8 @@ bool heldInMemory(const PacketHeader& header) {
 
 class Scanner {
 public:
-    Scanner(BlockFile& file, const Md5Digest* setId, std::set<Md5Digest>& seen,
-            PacketScanResult& result)
-        : file_(file), setId_(setId), seen_(seen), result_(result), buffer_(kChunk), window_(kMagicWindow) {}
+    Scanner(BlockFile& file, PacketFilter& filter, PacketScanResult& result)
+        : file_(file), filter_(filter), result_(result), buffer_(kChunk), window_(kMagicWindow) {}
 
     bool run() {
         const std::uint64_t length = file_.length();
@@ -109,12 +108,17 @@ private:
         PacketHeader header;
         if (!readPacketHeader(headerBytes, header)) return true;
         if (header.length > file_.length() - offset) return true;
-        if (setId_ != nullptr && header.setId != *setId_) return true;
+        if (!filter_.ofInterest(header)) return true;
 
         const bool recovery = isType(header, par2_format::kRecoverySliceType);
         const std::uint64_t bodySize = header.length - par2_format::kHeaderSize;
         if (recovery && bodySize < par2_format::kRecoverySliceFixedSize) return true;
-        const bool hold = heldInMemory(header) && bodySize <= kMaxHeldPacketBody;
+        std::uint8_t lead[kPacketLeadSize] = {};
+        const auto leadSize = static_cast<std::size_t>(std::min<std::uint64_t>(bodySize, sizeof lead));
+        if (!readAt(lead, leadSize, offset + par2_format::kHeaderSize)) return false;
+        const bool wanted = filter_.wanted(header, lead, leadSize);
+        const bool tooLong = heldInMemory(header) && bodySize > kMaxHeldPacketBody;
+        const bool hold = wanted && heldInMemory(header) && !tooLong;
 
         ScannedPacket packet;
         packet.header = header;
@@ -140,18 +144,14 @@ private:
         if (digest != header.packetHash) return true;
 
         taken = header.length;
-        if (!seen_.insert(digest).second) return true;
-        if (!recovery && !hold) {
-            if (heldInMemory(header)) ++result_.packetsRefused;
-            return true;
-        }
-        result_.packets.push_back(std::move(packet));
+        if (wanted && tooLong) ++result_.packetsRefused;
+        const bool kept = wanted && (recovery || hold);
+        if (filter_.whole(packet, kept) && kept) result_.packets.push_back(std::move(packet));
         return true;
     }
 
     BlockFile& file_;
-    const Md5Digest* setId_;
-    std::set<Md5Digest>& seen_;
+    PacketFilter& filter_;
     PacketScanResult& result_;
     std::vector<std::uint8_t> buffer_;
     std::vector<std::uint8_t> window_;  // file bytes [windowStart_, windowStart_ + windowLength_)
@@ -159,10 +159,35 @@ private:
     std::size_t windowLength_ = 0;
 };
 
+// Every packet of the set asked for (of any set), each copy once.
+class CopySkipping : public PacketFilter {
+public:
+    CopySkipping(const Md5Digest* setId, std::set<Md5Digest>& seen) : setId_(setId), seen_(seen) {}
+    bool ofInterest(const PacketHeader& header) override {
+        return setId_ == nullptr || header.setId == *setId_;
+    }
+    bool wanted(const PacketHeader& header, const std::uint8_t*, std::size_t) override {
+        return seen_.count(header.packetHash) == 0;
+    }
+    bool whole(const ScannedPacket& packet, bool wanted) override {
+        return wanted && seen_.insert(packet.header.packetHash).second;
+    }
+
+private:
+    const Md5Digest* setId_;
+    std::set<Md5Digest>& seen_;
+};
+
 } // namespace
 
 bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md5Digest>& seen,
                     PacketScanResult& result, std::string& error) {
+    CopySkipping filter(setId, seen);
+    return scanPacketFile(path, filter, result, error);
+}
+
+bool scanPacketFile(const std::string& path, PacketFilter& filter, PacketScanResult& result,
+                    std::string& error) {
     result = PacketScanResult{};
     BlockFile file;
     errno = 0;
@@ -172,7 +197,7 @@ bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md
         return false;
     }
     result.fileLength = file.length();
-    Scanner scanner(file, setId, seen, result);
+    Scanner scanner(file, filter, result);
     if (!scanner.run()) {
         error = std::string("read failed: ") + std::strerror(errno != 0 ? errno : EIO);
         return false;

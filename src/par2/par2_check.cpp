@@ -19,6 +19,7 @@
 #include "par2/member_path.h"
 #include "par2/par2_format.h"
 #include "io/staged_file.h"
+#include "io/write_activity.h"
 
 namespace vorlan {
 namespace {
@@ -153,6 +154,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             return;
         }
         member.blocksIntact = 0;
+        member.held = false;
         member.foundAs.clear();
         member.checkedAs.reset();
         if (!staysInsideDirectory(set.directory, member.name)) {
@@ -292,19 +294,28 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         if (findSlices(path, index, found, error) && !found.empty()) record(found, sourceIndex(path));
     }
 
+    // A file another program writes is left to it; the others are rebuilt
+    // without it (its blocks are solved for as missing).
+    for (std::size_t m = 0; m < set.members.size(); ++m) {
+        Par2Member& member = set.members[m];
+        member.held = member.status == FileStatus::Error &&
+                      writeActivity(set.memberPath(member)) == WriteActivity::Writing;
+    }
     missingBlocks = 0;
     repairNeeded = false;
     bool blocked = false;
+    bool rebuildable = false;
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
         if (!member.recoverable || member.status == FileStatus::Valid) continue;
         repairNeeded = true;
-        if (member.status == FileStatus::Error) blocked = true;
+        if (member.status == FileStatus::Error && !member.held) blocked = true;
+        if (!member.held) rebuildable = true;
         missingBlocks += static_cast<std::uint32_t>(
             std::count_if(located[m].begin(), located[m].end(), [](const SliceLocation& l) { return !l.found(); }));
     }
     recoveryBlocks = static_cast<std::uint32_t>(set.recoverySlices.size());
-    repairable = repairNeeded && !blocked && missingBlocks <= recoveryBlocks;
+    repairable = rebuildable && !blocked && missingBlocks <= recoveryBlocks;
 }
 
 } // namespace vorlan

@@ -10,6 +10,7 @@ MemberRecord recordOf(const Par2Member& member) {
     record.recoverable = member.recoverable;
     record.status = member.status;
     record.statusText = member.statusText;
+    record.held = member.status == FileStatus::Error && member.held;
     const std::uint32_t total = member.blockCount();
     record.blocks = BlockCount{total, member.status == FileStatus::Valid ? total
                                                                          : member.blocksIntact};

@@ -21,6 +21,7 @@
 #include "io/publish.h"
 #include "io/staged_file.h"
 #include "io/task_thread.h"
+#include "io/write_activity.h"
 
 namespace vorlan {
 namespace {
@@ -38,11 +39,18 @@ public:
         if (it == open_.end()) {
             if (open_.size() >= kMaxOpenSources) open_.clear();
             auto file = std::make_unique<BlockFile>();
-            if (!file->open(path, false)) return false;
+            if (!file->open(path, false)) {
+                // Out of descriptors (a low limit): those kept open go first.
+                if ((errno != EMFILE && errno != ENFILE) || open_.empty()) return false;
+                open_.clear();
+                if (!file->open(path, false)) return false;
+            }
             it = open_.emplace(path, std::move(file)).first;
         }
         return it->second->readExactly(into, size, offset);
     }
+    // Gives back every descriptor, for the steps after the reads.
+    void close() { open_.clear(); }
 
 private:
     std::map<std::string, std::unique_ptr<BlockFile>> open_;
@@ -152,9 +160,10 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         // A file that could not be read (held open for writing, say) is not
         // replaced, nor is a member left out by `onlyMember`. Their missing
         // blocks are solved for all the same: the system needs every unknown.
-        const std::string refusal = member.status == FileStatus::Error
-                                        ? member.statusText
-                                        : replacementRefusal(set.memberPath(member));
+        const std::string refusal =
+            member.status != FileStatus::Error ? replacementRefusal(set.memberPath(member))
+            : member.held                     ? writeActivityRefusal(WriteActivity::Writing)
+                                              : member.statusText;
         if (wanted && refusal.empty()) {
             targets.push_back(m);
         } else if (wanted) {
@@ -177,7 +186,13 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         return false;
     }
     Par2Solution solution;
-    const Par2SolvePlan plan = planPar2Solve(missing.size(), set.sliceSize, memoryBudget);
+    // Bytes of a missing slice past its file's end are never written: the
+    // passes cover only the longest real data among them, whatever slice
+    // size the set declares.
+    std::uint64_t span = 0;
+    for (const InputSlice& slice : missingSlices) span = std::max(span, dataLength(set, slice));
+    span = std::min(set.sliceSize, (span + 3) / 4 * 4);  // whole field words, as the kernels take them
+    const Par2SolvePlan plan = planPar2Solve(missing.size(), span, memoryBudget);
     if (!plan.refusal.empty()) {
         error = plan.refusal;
         return false;
@@ -259,6 +274,12 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
                 left -= count;
             }
         }
+        // Closed until the solved slices are written: a descriptor per
+        // rebuilt file would cap how many files one repair can rebuild.
+        if (!staged[t].close()) {
+            error = "Cannot write " + displayName(member.name) + ": " + std::strerror(errno);
+            return false;
+        }
     }
 
     // The missing slices, a stretch of every slice at a time, in two steps:
@@ -294,17 +315,16 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         std::vector<std::uint16_t> columns(kBatchSources * m);  // of the inputs in the batch
         SourceBatch batch(room, m);
 
-        for (std::uint64_t at = 0; at < set.sliceSize; at += stretch) {
-            if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) /
-                                                     static_cast<float>(set.sliceSize))) {
+        for (std::uint64_t at = 0; at < span; at += stretch) {
+            if (!reportProgress(options, 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(span))) {
                 done.cancelled = true;
                 error = "Operation cancelled";
                 return false;
             }
-            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, set.sliceSize - at));
+            const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(stretch, span - at));
             const std::size_t padded = (length + 63) / 64 * 64;
-            const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(set.sliceSize);
-            const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(set.sliceSize);
+            const float passShare = 50.0f * static_cast<float>(length) / static_cast<float>(span);
+            const float passStart = 50.0f + 50.0f * static_cast<float>(at) / static_cast<float>(span);
             for (std::size_t j = 0; j < m; ++j) {
                 const Par2RecoverySlice& recovery = set.recoverySlices[solution.chosen[j]];
                 const std::string path = set.recoveryFilePath(set.recoveryFiles[recovery.file]);
@@ -358,6 +378,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         }
     }
 
+    sources.close();
     // Nothing is published unless every rebuilt file hashes right.
     std::vector<std::string> rebuiltPaths;
     for (std::size_t t = 0; t < targets.size(); ++t) {

@@ -18,6 +18,7 @@
 #include "par2/member_path.h"
 #include "par2/packet_scanner.h"
 #include "par2/par2_format.h"
+#include "par2/set_packets.h"
 
 namespace vorlan {
 namespace {
@@ -51,76 +52,6 @@ std::string baseNameOf(const std::string& name) {
 
 std::uint64_t sliceCountOf(std::uint64_t length, std::uint64_t sliceSize) {
     return length / sliceSize + (length % sliceSize != 0 ? 1 : 0);
-}
-
-// The packets of one set gathered from its files, each kind keyed as it is
-// used: the first whole packet of a kind (and file) is the one taken.
-struct Gathered {
-    bool haveMain = false;
-    MainPacket main;
-    std::map<Md5Digest, FileDescriptionPacket> descriptions;
-    std::map<Md5Digest, SliceChecksumPacket> checksums;
-    std::map<Md5Digest, UnicodeNamePacket> unicodeNames;
-    std::string creator;
-
-    struct Slice {
-        std::uint32_t exponent;
-        std::size_t file;
-        std::uint64_t dataOffset;
-        std::uint64_t dataSize;
-    };
-    std::vector<Slice> slices;
-
-    void take(const ScannedPacket& packet, std::size_t file) {
-        using namespace par2_format;
-        const std::uint8_t* body = packet.body.data();
-        const std::size_t size = packet.body.size();
-        const PacketType& type = packet.header.type;
-        if (type == kMainType) {
-            MainPacket parsed;
-            if (!haveMain && parseMainPacket(body, size, parsed)) {
-                main = std::move(parsed);
-                haveMain = true;
-            }
-        } else if (type == kFileDescriptionType) {
-            FileDescriptionPacket parsed;
-            if (parseFileDescriptionPacket(body, size, parsed)) descriptions.emplace(parsed.fileId, parsed);
-        } else if (type == kSliceChecksumType) {
-            SliceChecksumPacket parsed;
-            if (parseSliceChecksumPacket(body, size, parsed)) checksums.emplace(parsed.fileId, std::move(parsed));
-        } else if (type == kUnicodeNameType) {
-            UnicodeNamePacket parsed;
-            if (parseUnicodeNamePacket(body, size, parsed)) unicodeNames.emplace(parsed.fileId, parsed);
-        } else if (type == kCreatorType) {
-            if (creator.empty()) creator = parseCreatorPacket(body, size);
-        } else if (type == kRecoverySliceType) {
-            const std::uint64_t bodySize = packet.header.length - kHeaderSize;
-            slices.push_back({packet.exponent, file,
-                              packet.offset + kHeaderSize + kRecoverySliceFixedSize,
-                              bodySize - kRecoverySliceFixedSize});
-        }
-    }
-};
-
-// The set a file's packets belong to: that of its first main packet, else
-// the set most of its packets name.
-bool chooseSet(const std::vector<ScannedPacket>& packets, Md5Digest& setId) {
-    for (const ScannedPacket& packet : packets) {
-        if (packet.header.type == par2_format::kMainType) {
-            setId = packet.header.setId;
-            return true;
-        }
-    }
-    std::map<Md5Digest, std::size_t> counts;
-    std::size_t best = 0;
-    for (const ScannedPacket& packet : packets) {
-        const std::size_t count = ++counts[packet.header.setId];
-        if (count > best) {
-            best = count;
-            setId = packet.header.setId;
-        }
-    }
-    return best > 0;
 }
 
 } // namespace
@@ -158,30 +89,26 @@ bool Par2Set::load(const std::string& path, std::string& error) {
         return false;
     };
 
-    std::set<Md5Digest> seen;
+    SetPackets packets;
     PacketScanResult first;
     std::string scanError;
-    if (!scanPacketFile(path, nullptr, seen, first, scanError)) return fail(scanError);
-    Md5Digest chosen{};
-    if (!chooseSet(first.packets, chosen)) return fail("no whole PAR 2.0 packet in the file");
+    packets.startFile(0);
+    if (!scanPacketFile(path, packets, first, scanError)) return fail(scanError);
+    // The set of the file's first main packet, else the one most of its
+    // packets name.
+    if (!packets.chooseMostNamed()) return fail("no whole PAR 2.0 packet in the file");
     directory = where;
     baseName = baseNameOf(loadedName);
-    setId = chosen;
+    setId = *packets.setId();
 
-    Gathered gathered;
-    auto gather = [&](const std::string& name, const PacketScanResult& scan) {
+    auto addFile = [&](const std::string& name, const PacketScanResult& scan) {
         Par2RecoveryFile file;
         file.name = name;
         file.bytesSkipped = scan.bytesSkipped;
-        const std::size_t index = recoveryFiles.size();
-        for (const ScannedPacket& packet : scan.packets) {
-            if (packet.header.setId != setId) continue;
-            ++file.packets;
-            gathered.take(packet, index);
-        }
+        file.packets = packets.packetsIn(recoveryFiles.size());
         recoveryFiles.push_back(std::move(file));
     };
-    gather(loadedName, first);
+    addFile(loadedName, first);
 
     // Every other PAR 2.0 file beside it, by name; those holding nothing of
     // the set are dropped again.
@@ -198,26 +125,36 @@ bool Par2Set::load(const std::string& path, std::string& error) {
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         PacketScanResult scan;
-        if (!scanPacketFile(joinPath(directory, name), &setId, seen, scan, scanError)) continue;
-        const std::size_t before = recoveryFiles.size();
-        gather(name, scan);
-        if (recoveryFiles[before].packets == 0 && scan.bytesSkipped == scan.fileLength) {
+        packets.startFile(recoveryFiles.size());
+        if (!scanPacketFile(joinPath(directory, name), packets, scan, scanError)) continue;
+        addFile(name, scan);
+        if (recoveryFiles.back().packets == 0 && scan.bytesSkipped == scan.fileLength) {
             recoveryFiles.pop_back();
         }
     }
 
-    if (!gathered.haveMain) return fail("the main packet was not found whole in any of the set's files");
-    sliceSize = gathered.main.sliceSize;
+    if (!packets.haveMain()) return fail("the main packet was not found whole in any of the set's files");
+    // Files read before the main packet told what the set uses are read
+    // again for it.
+    for (std::size_t i = 0; i < recoveryFiles.size(); ++i) {
+        if (!packets.missedIn(i)) continue;
+        PacketScanResult scan;
+        packets.startFile(i);
+        if (!scanPacketFile(recoveryFilePath(recoveryFiles[i]), packets, scan, scanError)) {
+            return fail(displayName(recoveryFiles[i].name) + ": " + scanError);
+        }
+    }
+    sliceSize = packets.main().sliceSize;
     if (sliceSize > kMaxSliceSize) return fail("the slice size of " + std::to_string(sliceSize) + " bytes is beyond any real set");
-    creator = gathered.creator;
+    creator = packets.creator;
 
     std::set<Md5Digest> ids;
     std::set<std::string> namesTaken;
     std::uint64_t inputSlices = 0;
     auto addMember = [&](const Md5Digest& id, bool recoverable) -> bool {
         if (!ids.insert(id).second) return fail("the main packet lists file " + hexOf(id) + " twice");
-        const auto description = gathered.descriptions.find(id);
-        if (description == gathered.descriptions.end()) {
+        const auto description = packets.descriptions.find(id);
+        if (description == packets.descriptions.end()) {
             return fail("the description of file " + hexOf(id) + " was not found whole");
         }
         Par2Member member;
@@ -227,8 +164,8 @@ bool Par2Set::load(const std::string& path, std::string& error) {
         member.first16kMd5 = description->second.first16kMd5;
         member.recoverable = recoverable;
         member.name = description->second.name;
-        const auto unicode = gathered.unicodeNames.find(id);
-        if (unicode != gathered.unicodeNames.end() && !unicode->second.name.empty()) {
+        const auto unicode = packets.unicodeNames.find(id);
+        if (unicode != packets.unicodeNames.end() && !unicode->second.name.empty()) {
             member.name = unicode->second.name;
         }
         member.name = memberPathOfStoredName(std::move(member.name));
@@ -240,8 +177,8 @@ bool Par2Set::load(const std::string& path, std::string& error) {
             return fail("the set names the file \"" + displayName(member.name) + "\" twice");
         }
         const std::uint64_t sliceCount = sliceCountOf(member.size, sliceSize);
-        const auto checksums = gathered.checksums.find(id);
-        if (checksums == gathered.checksums.end()) {
+        const auto checksums = packets.checksums.find(id);
+        if (checksums == packets.checksums.end()) {
             // An empty file has no slices, so no checksum to store: other
             // clients leave its packet out.
             if (recoverable && sliceCount != 0) {
@@ -266,7 +203,7 @@ bool Par2Set::load(const std::string& path, std::string& error) {
         return true;
     };
     // Copies: a failure empties the set, main packet included.
-    const MainPacket main = gathered.main;
+    const MainPacket main = packets.main();
     for (const Md5Digest& id : main.recoveryFileIds) {
         if (!addMember(id, true)) return false;
     }
@@ -275,13 +212,9 @@ bool Par2Set::load(const std::string& path, std::string& error) {
     }
     inputSliceCount = static_cast<std::uint32_t>(inputSlices);
 
-    // Recovery slices: the right size, one per exponent (exponents that
-    // differ by 65535 give the same coefficients), the first found.
-    std::set<std::uint32_t> exponents;
-    for (const Gathered::Slice& slice : gathered.slices) {
-        const std::uint32_t exponent = slice.exponent % 65535u;
-        if (slice.dataSize != sliceSize || !exponents.insert(exponent).second) continue;
-        recoverySlices.push_back({exponent, slice.file, slice.dataOffset});
+    // Recovery slices: the right size, one per exponent, the first found.
+    for (const SetPackets::Slice& slice : packets.slices) {
+        recoverySlices.push_back({slice.exponent, slice.file, slice.dataOffset});
         ++recoveryFiles[slice.file].recoveryBlocks;
     }
     std::sort(recoverySlices.begin(), recoverySlices.end(),

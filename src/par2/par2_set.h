@@ -33,6 +33,9 @@ struct Par2Member {
     FileStatus status = FileStatus::Unknown;
     std::string statusText = "Unknown";
     std::uint32_t blocksIntact = 0;  // slices found whole in the member's own file
+    // Error: another program has the file open for writing (a download not
+    // finished, say); it is neither read nor replaced while it is.
+    bool held = false;
     std::string foundAs;             // Misnamed: the name its content was found under
     // Valid: the file as it was when a check read it whole, and when.
     std::optional<FileIdentity> checkedAs;

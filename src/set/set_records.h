@@ -27,6 +27,9 @@ struct MemberRecord {
     FileStatus status = FileStatus::Unknown;
     std::string statusText = "Unknown";
     std::optional<BlockCount> blocks;  // formats that count blocks
+    // Another program has the file open for writing: it is left as it is,
+    // and read and rebuilt once it is closed.
+    bool held = false;
 };
 
 // A PAR file of a set, with what it carries: a volume number, or a number

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/descriptor_limit.h"
 #include "app/product.h"
 #include "app/settings_store.h"
 #include "ui/main_dialog.h"
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
         std::fputs(text->c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    vorlan::raiseDescriptorLimit();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vorlan"));
     QApplication::setApplicationVersion(QString::fromLatin1(vorlan::kVersionText));

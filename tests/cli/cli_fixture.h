@@ -36,9 +36,10 @@ protected:
     std::filesystem::path pathOf(const std::string& name) const { return setDir() / name; }
 
     CliResult run(const std::vector<std::string>& arguments,
-                  StandardOutput standardOutput = StandardOutput::LogFile) const {
+                  StandardOutput standardOutput = StandardOutput::LogFile,
+                  unsigned descriptorLimit = 0) const {
         CliProcess process(arguments, setDir(), root_.path() / "config", root_.path() / "logs",
-                           standardOutput);
+                           standardOutput, descriptorLimit);
         return process.wait();
     }
     std::unique_ptr<CliProcess> start(const std::vector<std::string>& arguments) const {

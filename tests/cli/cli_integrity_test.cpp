@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <random>
 
 #include "cli/cli_fixture.h"
 
@@ -312,6 +313,137 @@ TEST_F(CliIntegrityTest, StopSignalsCancelAPar2RepairCleanly) {
     }
     EXPECT_EQ(run({"repair", "-q", "set.par2"}).exitCode, 0);
     expectContents(big);
+}
+
+// Temporaries anywhere under the set's directory.
+std::vector<std::string> temporariesBelow(const std::filesystem::path& directory) {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".vorlan-tmp-") != std::string::npos) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+// Stop signals at any moment of a PAR 2.0 repair, whatever phase it is in
+// (load, check, solve, rebuild, publish): what the run made goes with it.
+// The moments come from a seeded generator, printed on failure.
+TEST_F(CliIntegrityTest, StopSignalsAtRandomMomentsOfAPar2RepairLeaveNoTemporary) {
+    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "60", "-b", "set"};
+    std::vector<SampleFile> files;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        files.push_back({"part" + std::to_string(i) + ".bin", patternBytes(3u << 20, 60 + i)});
+        arguments.push_back(files.back().name);
+    }
+    writeSample(files);
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    const auto damage = [this] {
+        std::filesystem::remove(pathOf("part1.bin"));
+        std::filesystem::remove(pathOf("part2.bin"));
+    };
+    damage();
+    const std::set<std::string> damaged = directoryNames();
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_EQ(run({"repair", "-q", "set.par2"}).exitCode, 0);
+    const auto span = std::chrono::steady_clock::now() - begin;
+    damage();
+
+    const std::uint32_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long long> delay(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(span).count());
+    for (int i = 0; i < 15; ++i) {
+        const StopSignalCase& c = kStopSignals[static_cast<std::size_t>(random()) % kStopSignals.size()];
+        const auto wait = std::chrono::microseconds(delay(random));
+        SCOPED_TRACE("signal " + std::to_string(c.signal) + " after " + std::to_string(wait.count()) + " us");
+        auto process = start({"repair", "-q", "set.par2"});
+        std::this_thread::sleep_for(wait);
+        process->sendSignal(c.signal);
+        const CliResult result = process->wait();
+        EXPECT_EQ(temporariesBelow(setDir()), std::vector<std::string>{}) << describe(result);
+        if (result.signal == 0 && result.exitCode != 0) {
+            EXPECT_EQ(result.exitCode, c.exitCode) << describe(result);
+        }
+        if (std::filesystem::exists(pathOf("part1.bin")) || std::filesystem::exists(pathOf("part2.bin"))) {
+            // Published before the signal came: every file whole.
+            expectContents(files);
+            damage();
+        }
+        EXPECT_EQ(directoryNames(), damaged);
+    }
+}
+
+// A run killed outright leaves its temporaries; the next load of the set,
+// whatever the command, removes those of the set's own names in every
+// directory of the set, and nothing else.
+TEST_F(CliIntegrityTest, TheNextRunClearsWhatAKilledPar2RepairLeft) {
+    const std::vector<SampleFile> files = {{"top.bin", patternBytes(12u << 20, 80)},
+                                           {"sub/deep.bin", patternBytes(12u << 20, 81)}};
+    std::filesystem::create_directories(pathOf("sub"));
+    writeSample(files);
+    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "100", "-b", "set", "top.bin", "sub/deep.bin"}).exitCode, 0);
+    std::filesystem::remove(pathOf("top.bin"));
+    std::filesystem::remove(pathOf("sub/deep.bin"));
+
+    auto process = start({"repair", "-q", "set.par2"});
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (temporariesBelow(setDir()).size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    process->sendSignal(SIGKILL);
+    EXPECT_EQ(process->wait().signal, SIGKILL);
+    EXPECT_EQ(temporariesBelow(setDir()).size(), 2u);
+    // Named as ours would be, but for no file of the set: a person's file.
+    writeFileBytes(pathOf("sub/.other.bin.vorlan-tmp-ABCDEF"), patternBytes(10, 1));
+
+    EXPECT_EQ(run({"check", "-q", "set.par2"}).exitCode, 1);
+    EXPECT_EQ(temporariesBelow(setDir()), std::vector<std::string>{pathOf("sub/.other.bin.vorlan-tmp-ABCDEF").string()});
+    EXPECT_EQ(run({"repair", "-q", "set.par2"}).exitCode, 0);
+    expectContents(files);
+}
+
+// Hundreds of files rebuilt at once under a descriptor limit far below
+// their number (soft and hard, so the raise at start cannot lift it).
+TEST_F(CliIntegrityTest, ManyFilesRepairUnderALowDescriptorLimit) {
+    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "40", "-s", "512", "-b", "set"};
+    std::vector<SampleFile> files;
+    for (std::uint32_t i = 0; i < 600; ++i) {
+        files.push_back({"file" + std::to_string(i) + ".dat", patternBytes(100 + i % 400, i)});
+        arguments.push_back(files.back().name);
+    }
+    writeSample(files);
+    ASSERT_EQ(run(arguments).exitCode, 0);
+    for (std::uint32_t i = 0; i < 600; i += 3) std::filesystem::remove(pathOf(files[i].name));
+    const CliResult result = run({"repair", "-q", "set.par2"}, StandardOutput::LogFile, 64);
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    expectContents(files);
+    EXPECT_TRUE(leftoverNames().empty());
+}
+
+// A member another program holds open for writing is left as it is and
+// named; the rest is rebuilt, and the verdict says what to run once it is
+// closed.
+TEST_F(CliIntegrityTest, AHeldPar2MemberDoesNotStopTheOthersRebuild) {
+    const std::vector<SampleFile> files = {{"lost.bin", patternBytes(600000, 90)},
+                                           {"held.bin", patternBytes(500000, 91)},
+                                           {"kept.bin", patternBytes(400000, 92)}};
+    writeSample(files);
+    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "80", "-b", "set", "lost.bin", "held.bin", "kept.bin"}).exitCode, 0);
+    std::filesystem::remove(pathOf("lost.bin"));
+    const int writer = ::open(pathOf("held.bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const CliResult result = run({"repair", "set.par2"});
+    ::close(writer);
+    ASSERT_TRUE(std::filesystem::exists(pathOf("lost.bin"))) << describe(result);
+    EXPECT_EQ(readFileBytes(pathOf("lost.bin")), files[0].content);
+    EXPECT_NE(result.out.find("Skipped   held.bin"), std::string::npos) << describe(result);
+    EXPECT_NE(result.out.find("Waiting: held.bin is open for writing in another program and left as "
+                              "it is; once it is closed, run: vorlan-cli repair set.par2"),
+              std::string::npos)
+        << describe(result);
+    EXPECT_EQ(run({"repair", "-q", "set.par2"}).exitCode, 0);
+    expectContents(files);
 }
 
 // A run blocked in a system call (here: waiting for the settings lock that

@@ -6,6 +6,7 @@
 // settings directory. The binary is $VORLAN_CLI, or the one beside the tests.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,7 +49,8 @@ public:
                const std::filesystem::path& workDirectory,
                const std::filesystem::path& configDirectory,
                const std::filesystem::path& logDirectory,
-               StandardOutput standardOutput = StandardOutput::LogFile)
+               StandardOutput standardOutput = StandardOutput::LogFile,
+               unsigned descriptorLimit = 0)  // 0: inherited; else soft and hard
         : outPath_(logDirectory / "stdout"), errPath_(logDirectory / "stderr") {
         // Everything the child needs is built before the fork.
         const std::string binary = vorlanCliBinary();
@@ -80,6 +82,8 @@ public:
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0 || ::chdir(work.c_str()) != 0) ::_exit(120);
+            const struct rlimit limit = {descriptorLimit, descriptorLimit};
+            if (descriptorLimit != 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(122);
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
             if (closeOutput) ::close(STDOUT_FILENO);

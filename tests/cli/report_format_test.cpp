@@ -162,6 +162,21 @@ TEST(ReportFormatTest, VerdictSaysHowTheSetStandsAndWhatToRunNext) {
     blocks.recoverySpare = 1;
     EXPECT_EQ(verdictLine(blocks),
               "Repairable: 1 file damaged, 1 block to spare. Run: vorlan-cli repair movie.par2");
+
+    // A file another program writes is named, and what to do once it closes it.
+    blocks.dataFiles[1].status = FileStatus::Error;
+    blocks.dataFiles[1].held = true;
+    blocks.counts.valid = 0;
+    EXPECT_EQ(verdictLine(blocks),
+              "Repairable: 2 files damaged, 1 block to spare (" + blocks.dataFiles[1].name +
+                  " is open for writing in another program and left as it is). "
+                  "Run: vorlan-cli repair movie.par2");
+    blocks.dataFiles[0].status = FileStatus::Valid;
+    blocks.counts.valid = 1;
+    blocks.exitCode = ExitCode::Unrepairable;
+    EXPECT_EQ(verdictLine(blocks), "Waiting: " + blocks.dataFiles[1].name +
+                                       " is open for writing in another program and left as it "
+                                       "is; once it is closed, run: vorlan-cli repair movie.par2");
 }
 
 TEST(ReportFormatTest, ProgressLineShowsRateAndTimeLeftOnceItCanTell) {

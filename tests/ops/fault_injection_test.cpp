@@ -373,8 +373,9 @@ TEST_F(FaultInjectionTest, SettingsWriteKeepsTheOldFileOrWritesTheNewOneWhole) {
     }
 }
 
-// Temporaries of a killed run are removed by the next one; a live one (its
-// StagedFile still holds it) is not, and neither is anything else.
+// Temporaries of a killed run are removed by the next load; while some copy
+// writes temporaries in the directory (here a StagedFile still alive) none
+// there is touched, and neither is anything else ever.
 TEST_F(FaultInjectionTest, StaleTemporariesGoLiveOnesStay) {
     writeSet(files(), 1);
     writeBytes(setDir_ / ".set.p01.vorlan-tmp-AbC123", contentBytes(100, 4));
@@ -383,11 +384,22 @@ TEST_F(FaultInjectionTest, StaleTemporariesGoLiveOnesStay) {
     // Named as ours would be, but for no file of the set: a person's file.
     writeBytes(setDir_ / ".notes.vorlan-tmp-ABCDEF", contentBytes(10, 7));
     writeBytes(setDir_ / ".other.p01.vorlan-tmp-ABCDEF", contentBytes(10, 8));
-    StagedFile live;
-    ASSERT_TRUE(live.create(dir(), "gamma.bin"));
-    ASSERT_TRUE(live.append("x", 1));
-    const std::string liveName = fs::path(live.temporaryPath()).filename().string();
-    ASSERT_TRUE(isStagedFileName(liveName));
+    const Snapshot before = snapshot(setDir_.path());
+    {
+        StagedFile live;
+        ASSERT_TRUE(live.create(dir(), "gamma.bin"));
+        ASSERT_TRUE(live.append("x", 1));
+        const std::string liveName = fs::path(live.temporaryPath()).filename().string();
+        ASSERT_TRUE(isStagedFileName(liveName));
+
+        load();
+        Snapshot during = snapshot(setDir_.path());
+        EXPECT_EQ(during.count(liveName), 1u);
+        during.erase(liveName);
+        EXPECT_TRUE(during == before);
+        ASSERT_TRUE(live.commit());
+    }
+    EXPECT_EQ(readBytes(setDir_ / "gamma.bin"), Bytes{'x'});
 
     load();
     const Snapshot after = snapshot(setDir_.path());
@@ -396,10 +408,6 @@ TEST_F(FaultInjectionTest, StaleTemporariesGoLiveOnesStay) {
     EXPECT_EQ(after.count(".notes.vorlan-tmp-short"), 1u);
     EXPECT_EQ(after.count(".notes.vorlan-tmp-ABCDEF"), 1u);
     EXPECT_EQ(after.count(".other.p01.vorlan-tmp-ABCDEF"), 1u);
-    EXPECT_EQ(after.count(liveName), 1u);
-    EXPECT_TRUE(allDataValid());
-    ASSERT_TRUE(live.commit());
-    EXPECT_EQ(readBytes(setDir_ / "gamma.bin"), Bytes{'x'});
 
     // The settings store's own temporaries go at its next write.
     SettingsStore store = SettingsStore::forCurrentUser();

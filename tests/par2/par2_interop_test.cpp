@@ -117,6 +117,9 @@ TEST_F(Par2InteropTest, RepairLeavesHeldFilesKeepsDamagedOnesAndCancelsCleanly) 
     Par2Set set = load();
     Par2Check check;
     check.run(set);
+    // The held file waits; the other can be rebuilt now.
+    EXPECT_TRUE(set.members[1].held);
+    EXPECT_TRUE(check.repairable);
     Par2RepairOptions options;
     options.keepDamaged = true;
     Par2RepairResult result;
@@ -125,8 +128,8 @@ TEST_F(Par2InteropTest, RepairLeavesHeldFilesKeepsDamagedOnesAndCancelsCleanly) 
     ::close(writer);
     ASSERT_EQ(result.refused.size(), 1u);
     EXPECT_EQ(result.refused[0].name, "b.bin");
-    EXPECT_EQ(result.refused[0].reason,
-              "Unable to read the file: another process has the file open for writing");
+    // The words PAR 1 gives a file it leaves to the program writing it.
+    EXPECT_EQ(result.refused[0].reason, "Another program has the file open for writing; it was left as it is.");
     EXPECT_EQ(readFileBytes(pathOf("b.bin")), damagedB);
     EXPECT_EQ(readFileBytes(pathOf("a.bin")), files[0].content);
     ASSERT_EQ(result.kept.size(), 1u);

@@ -26,12 +26,23 @@ struct CraftedFile {
 
 Md5Digest idOf(const CraftedFile& file) { return digestOfText("id:" + file.name); }
 
-// The critical packets of a set of `files` (all recoverable), sorted IDs not
-// needed by the reader.
-Bytes criticalPackets(const Md5Digest& setId, const std::vector<CraftedFile>& files) {
+std::vector<Md5Digest> idsOf(const std::vector<CraftedFile>& files) {
     std::vector<Md5Digest> ids;
     for (const CraftedFile& file : files) ids.push_back(idOf(file));
-    Bytes all = par2Packet(setId, kMain, mainBody(kSlice, ids));
+    return ids;
+}
+
+// A set's ID is the MD5 of its main packet's body.
+Md5Digest setIdOf(const std::vector<CraftedFile>& files) {
+    const Bytes body = mainBody(kSlice, idsOf(files));
+    return md5Of(body.data(), body.size());
+}
+
+// The critical packets of a set of `files` (all recoverable), sorted IDs not
+// needed by the reader.
+Bytes criticalPackets(const std::vector<CraftedFile>& files) {
+    const Md5Digest setId = setIdOf(files);
+    Bytes all = par2Packet(setId, kMain, mainBody(kSlice, idsOf(files)));
     for (const CraftedFile& file : files) {
         const std::size_t slices = (file.content.size() + kSlice - 1) / kSlice;
         all = concat({all, par2Packet(setId, kFileDesc, fileDescriptionBody(idOf(file), file.content, file.name)),
@@ -57,19 +68,20 @@ protected:
     TempDirectory directory_;
     Par2Set set_;
     std::string error_;
-    const Md5Digest setId_ = digestOfText("crafted set");
     const std::vector<CraftedFile> files_ = {{"one.bin", patternBytes(20, 1)},
                                              {"sub/two.bin", patternBytes(8, 2)}};
+    const Md5Digest setId_ = setIdOf(files_);
 };
 
 TEST_F(Par2SetTest, GathersEveryFileOfTheSetFromAnyOfThem) {
-    write("set.par2", criticalPackets(setId_, files_));
+    write("set.par2", criticalPackets(files_));
     write("set.vol0+2.par2", concat({recoveryPacket(setId_, 0), recoveryPacket(setId_, 1),
-                                     criticalPackets(setId_, files_)}));
+                                     criticalPackets(files_)}));
     // A copy of exponent 1, one of the wrong size, one of another set.
     write("set.vol2+2.par2", concat({recoveryPacket(setId_, 1 + 65535), recoveryPacket(setId_, 2, 12),
                                      recoveryPacket(setId_, 3)}));
-    write("other.par2", concat({recoveryPacket(digestOfText("other"), 4), criticalPackets(digestOfText("other"), files_)}));
+    const std::vector<CraftedFile> others = {{"other.bin", patternBytes(8, 3)}};
+    write("other.par2", concat({recoveryPacket(setIdOf(others), 4), criticalPackets(others)}));
     write("notes.txt", recoveryPacket(setId_, 5));
 
     ASSERT_TRUE(load("set.vol0+2.par2")) << error_;
@@ -95,8 +107,63 @@ TEST_F(Par2SetTest, GathersEveryFileOfTheSetFromAnyOfThem) {
     EXPECT_EQ(exponents, (std::vector<std::uint32_t>{0, 1, 3}));
 }
 
+// Only what the main packet lists is held: a file planted with packets for
+// other IDs, or with second descriptions of listed ones, changes nothing.
+TEST_F(Par2SetTest, KeepsOnlyPacketsForTheFilesTheMainPacketLists) {
+    Bytes flood;
+    for (int i = 0; i < 200; ++i) {
+        const Md5Digest stranger = digestOfText("stranger " + std::to_string(i));
+        flood = concat({flood, par2Packet(setId_, kFileDesc, fileDescriptionBody(stranger, {}, "x" + std::to_string(i))),
+                        par2Packet(setId_, kIfsc, sliceChecksumBody(stranger, {}, kSlice, {0}))});
+    }
+    const Bytes renamed = par2Packet(setId_, kFileDesc, fileDescriptionBody(idOf(files_[0]), files_[0].content, "later.bin"));
+    write("set.par2", criticalPackets(files_));
+    write("set.vol0+1.par2", concat({flood, renamed, recoveryPacket(setId_, 0)}));
+    ASSERT_TRUE(load("set.par2")) << error_;
+    ASSERT_EQ(set_.members.size(), 2u);
+    EXPECT_EQ(set_.members[0].name, "one.bin");
+    EXPECT_EQ(set_.recoverySlices.size(), 1u);
+    ASSERT_EQ(set_.recoveryFiles.size(), 2u);
+    EXPECT_EQ(set_.recoveryFiles[1].packets, 402u);  // all whole, and of the set
+}
+
+// The set ID is the MD5 of the main packet's body: a main packet under the
+// set's ID with another body is not the set's, wherever it comes.
+TEST_F(Par2SetTest, AMainPacketThatDoesNotHashToItsSetIdIsNotTheSets) {
+    const Bytes forged = par2Packet(setId_, kMain, mainBody(kSlice, {idOf(files_[0])}));
+    write("set.par2", concat({forged, criticalPackets(files_)}));
+    ASSERT_TRUE(load("set.par2")) << error_;
+    EXPECT_EQ(set_.members.size(), 2u);
+
+    write("set.par2", concat({forged, recoveryPacket(setId_, 0)}));
+    std::filesystem::remove(directory_ / "set.vol0+1.par2");
+    EXPECT_FALSE(load("set.par2"));
+    EXPECT_NE(error_.find("main packet"), std::string::npos) << error_;
+}
+
+// Packets ahead of the main packet, in the loaded file or in another, are
+// taken all the same.
+TEST_F(Par2SetTest, PacketsBeforeTheMainPacketAreTakenToo) {
+    const Bytes critical = criticalPackets(files_);
+    const std::size_t mainSize = par2Packet(setId_, kMain, mainBody(kSlice, idsOf(files_))).size();
+    const Bytes mainLast = concat({Bytes(critical.begin() + static_cast<std::ptrdiff_t>(mainSize), critical.end()),
+                                   Bytes(critical.begin(), critical.begin() + static_cast<std::ptrdiff_t>(mainSize))});
+    for (const bool mainInLoadedFile : {true, false}) {
+        SCOPED_TRACE(mainInLoadedFile);
+        const Bytes head = concat({recoveryPacket(setId_, 2), recoveryPacket(setId_, 1)});
+        write("set.vol1+2.par2", mainInLoadedFile ? concat({head, mainLast}) : concat({head, Bytes(critical.begin() + static_cast<std::ptrdiff_t>(mainSize), critical.end())}));
+        write("set.vol3+1.par2", mainInLoadedFile ? recoveryPacket(setId_, 3) : concat({recoveryPacket(setId_, 3), mainLast}));
+        ASSERT_TRUE(load("set.vol1+2.par2")) << error_;
+        ASSERT_EQ(set_.members.size(), 2u);
+        EXPECT_EQ(set_.creator, "crafted");
+        std::vector<std::uint32_t> exponents;
+        for (const Par2RecoverySlice& slice : set_.recoverySlices) exponents.push_back(slice.exponent);
+        EXPECT_EQ(exponents, (std::vector<std::uint32_t>{1, 2, 3}));
+    }
+}
+
 TEST_F(Par2SetTest, LoadsAFileFoundByItsMagicWhateverItsName) {
-    write("download.bin", criticalPackets(setId_, files_));
+    write("download.bin", criticalPackets(files_));
     EXPECT_TRUE(startsWithPar2Magic(path("download.bin")));
     ASSERT_TRUE(load("download.bin")) << error_;
     EXPECT_EQ(set_.members.size(), 2u);
@@ -106,15 +173,16 @@ TEST_F(Par2SetTest, LoadsAFileFoundByItsMagicWhateverItsName) {
 
 TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
     const std::vector<Md5Digest> ids = {idOf(files_[0])};
-    const Bytes description = par2Packet(setId_, kFileDesc, fileDescriptionBody(ids[0], files_[0].content, "one.bin"));
-    const Bytes checksums = par2Packet(setId_, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0, 0, 0}));
-    const Bytes main = par2Packet(setId_, kMain, mainBody(kSlice, ids));
+    const Md5Digest setId = setIdOf({files_[0]});
+    const Bytes description = par2Packet(setId, kFileDesc, fileDescriptionBody(ids[0], files_[0].content, "one.bin"));
+    const Bytes checksums = par2Packet(setId, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0, 0, 0}));
+    const Bytes main = par2Packet(setId, kMain, mainBody(kSlice, ids));
     // A length of 2^62 bytes would need 2^59 checksums: nothing of that
     // size is made or walked, the claim is refused.
     Bytes hugeBody = fileDescriptionBody(ids[0], files_[0].content, "one.bin");
     std::fill(hugeBody.begin() + 48, hugeBody.begin() + 56, 0);
     hugeBody[55] = 0x40;
-    const Bytes huge = par2Packet(setId_, kFileDesc, hugeBody);
+    const Bytes huge = par2Packet(setId, kFileDesc, hugeBody);
     struct Case {
         const char* what;
         Bytes file;
@@ -125,7 +193,7 @@ TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
         {"no description", concat({main, checksums}), "description of file"},
         {"no checksums", concat({main, description}), "slice checksums of \"one.bin\""},
         {"wrong slice count", concat({main, description,
-                                      par2Packet(setId_, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0}))}),
+                                      par2Packet(setId, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0}))}),
          "do not match its length"},
         {"huge claimed length", concat({main, huge, checksums}), "do not match its length"},
         {"nothing whole", textBody("not a par2 file at all"), "no whole PAR 2.0 packet"},
@@ -141,12 +209,12 @@ TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
 TEST_F(Par2SetTest, RefusesNamesThatLeaveTheDirectory) {
     for (const std::string& name : std::vector<std::string>{"/etc/passwd", "../up.bin", "a/../../b", "a//b", "dir/", ".",
                                    std::string("a\x01") + "b", "..\\up.bin", "a\\..\\..\\b", "a\x7f"}) {
-        write("set.par2", criticalPackets(setId_, {{name, patternBytes(4, 3)}}));
+        write("set.par2", criticalPackets({{name, patternBytes(4, 3)}}));
         EXPECT_FALSE(load("set.par2")) << name;
         EXPECT_NE(error_.find("outside its directory"), std::string::npos) << error_;
     }
     // A NUL inside the stored name (not padding) is part of the name.
-    write("set.par2", criticalPackets(setId_, {{std::string("a\0b", 3), patternBytes(4, 3)}}));
+    write("set.par2", criticalPackets({{std::string("a\0b", 3), patternBytes(4, 3)}}));
     EXPECT_FALSE(load("set.par2"));
 }
 
@@ -155,13 +223,14 @@ TEST_F(Par2SetTest, RefusesNamesThatLeaveTheDirectory) {
 TEST_F(Par2SetTest, BackslashSeparatesFoldersAndEmptyFilesNeedNoChecksums) {
     const CraftedFile empty{"empty.bin", {}};
     const CraftedFile windows{"sub\\deeper\\three.bin", patternBytes(12, 3)};
-    const std::vector<Md5Digest> ids = {idOf(files_[0]), idOf(empty), idOf(windows)};
-    Bytes file = par2Packet(setId_, kMain, mainBody(kSlice, ids));
-    for (const CraftedFile& member : {files_[0], empty, windows}) {
+    const std::vector<CraftedFile> members = {files_[0], empty, windows};
+    const Md5Digest setId = setIdOf(members);
+    Bytes file = par2Packet(setId, kMain, mainBody(kSlice, idsOf(members)));
+    for (const CraftedFile& member : members) {
         const std::size_t slices = (member.content.size() + kSlice - 1) / kSlice;
-        file = concat({file, par2Packet(setId_, kFileDesc, fileDescriptionBody(idOf(member), member.content, member.name))});
+        file = concat({file, par2Packet(setId, kFileDesc, fileDescriptionBody(idOf(member), member.content, member.name))});
         if (slices == 0) continue;
-        file = concat({file, par2Packet(setId_, kIfsc, sliceChecksumBody(idOf(member), member.content, kSlice,
+        file = concat({file, par2Packet(setId, kIfsc, sliceChecksumBody(idOf(member), member.content, kSlice,
                                                                          std::vector<std::uint32_t>(slices, 0)))});
     }
     write("set.par2", file);
@@ -175,18 +244,19 @@ TEST_F(Par2SetTest, BackslashSeparatesFoldersAndEmptyFilesNeedNoChecksums) {
 
 TEST_F(Par2SetTest, UnicodeNamesOverrideAndAreCheckedToo) {
     const Md5Digest id = idOf(files_[0]);
-    write("set.par2", concat({criticalPackets(setId_, {files_[0]}),
-                              par2Packet(setId_, kUniFileN, unicodeNameBody(id, u"d\u00e9j\u00e0/vu.bin"))}));
+    const Md5Digest setId = setIdOf({files_[0]});
+    write("set.par2", concat({criticalPackets({files_[0]}),
+                              par2Packet(setId, kUniFileN, unicodeNameBody(id, u"d\u00e9j\u00e0/vu.bin"))}));
     ASSERT_TRUE(load("set.par2")) << error_;
     EXPECT_EQ(set_.members[0].name, "d\xc3\xa9j\xc3\xa0/vu.bin");
 
-    write("set.par2", concat({criticalPackets(setId_, {files_[0]}),
-                              par2Packet(setId_, kUniFileN, unicodeNameBody(id, u"../escape"))}));
+    write("set.par2", concat({criticalPackets({files_[0]}),
+                              par2Packet(setId, kUniFileN, unicodeNameBody(id, u"../escape"))}));
     EXPECT_FALSE(load("set.par2"));
 }
 
 TEST_F(Par2SetTest, DuplicateNamesAndIdsAreRefused) {
-    write("set.par2", criticalPackets(setId_, {files_[0], files_[0]}));
+    write("set.par2", criticalPackets({files_[0], files_[0]}));
     EXPECT_FALSE(load("set.par2"));
     EXPECT_NE(error_.find("twice"), std::string::npos) << error_;
 }

@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: MIT
+#include "par2/set_packets.h"
+
+#include <algorithm>
+
+#include "par2/par2_format.h"
+
+namespace vorlan {
+namespace {
+
+// Distinct set IDs counted while no set is chosen, and recovery slices
+// remembered before the slice size is known: enough for any real file,
+// bounded for a planted one (a file past them is read again instead).
+constexpr std::size_t kMaxSetsNamed = 1024;
+constexpr std::size_t kMaxPending = 65536;
+
+Md5Digest digestAt(const std::uint8_t* bytes) {
+    Md5Digest digest{};
+    std::copy(bytes, bytes + digest.size(), digest.begin());
+    return digest;
+}
+
+bool isFileKind(const par2_format::PacketType& type) {
+    using namespace par2_format;
+    return type == kFileDescriptionType || type == kSliceChecksumType || type == kUnicodeNameType;
+}
+
+// A main packet whose body hashes to its set ID; anything else is no set's.
+bool parseOwnMain(const ScannedPacket& packet, MainPacket& main) {
+    const std::vector<std::uint8_t>& body = packet.body;
+    return !body.empty() && md5Of(body.data(), body.size()) == packet.header.setId &&
+           parseMainPacket(body.data(), body.size(), main);
+}
+
+} // namespace
+
+void SetPackets::startFile(std::size_t file) { file_ = file; }
+
+bool SetPackets::chooseMostNamed() {
+    if (setId_) return true;
+    const auto most = std::max_element(named_.begin(), named_.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    if (most == named_.end()) return false;
+    setId_ = most->first;
+    return true;
+}
+
+std::uint32_t SetPackets::packetsIn(std::size_t file) const {
+    const auto it = packets_.find(file);
+    return it == packets_.end() ? 0 : it->second;
+}
+
+bool SetPackets::ofInterest(const PacketHeader& header) { return !setId_ || ours(header); }
+
+bool SetPackets::wanted(const PacketHeader& header, const std::uint8_t* lead, std::size_t leadSize) {
+    using namespace par2_format;
+    const PacketType& type = header.type;
+    if (type == kMainType) return !haveMain_;
+    // Where it lies is all a recovery slice costs: remembered until the
+    // slice size tells whether it is usable.
+    if (type == kRecoverySliceType) {
+        if (!haveMain_) return true;
+        const std::uint64_t dataSize = header.length - kHeaderSize - kRecoverySliceFixedSize;
+        return leadSize >= 4 && dataSize == main_.sliceSize &&
+               exponents_.count(readLittle32(lead) % 65535u) == 0;
+    }
+    if (!ours(header)) return false;
+    if (type == kCreatorType) return !creatorTaken_;
+    if (!haveMain_ || !isFileKind(type) || leadSize < 16) return false;
+    const Md5Digest id = digestAt(lead);
+    if (listed_.count(id) == 0) return false;
+    if (type == kFileDescriptionType) return descriptions.count(id) == 0;
+    if (type == kSliceChecksumType) return checksums.count(id) == 0;
+    return unicodeNames.count(id) == 0;
+}
+
+bool SetPackets::whole(const ScannedPacket& packet, bool wanted) {
+    using namespace par2_format;
+    const PacketHeader& header = packet.header;
+    const PacketType& type = header.type;
+    if (!setId_ && (named_.size() < kMaxSetsNamed || named_.count(header.setId) != 0)) {
+        ++named_[header.setId];
+    }
+    if (ours(header)) ++packets_[file_];
+    const bool recovery = type == kRecoverySliceType;
+    // Perhaps the set's, but not yet known to be of use: this file is read
+    // again once the main packet is known.
+    if (!haveMain_ && (isFileKind(type) || (!setId_ && type == kCreatorType)) &&
+        (!setId_ || ours(header))) {
+        missed_.insert(file_);
+    }
+    if (!wanted) return false;
+    const std::uint64_t dataOffset = packet.offset + kHeaderSize + kRecoverySliceFixedSize;
+    const std::uint64_t dataSize = header.length - kHeaderSize - kRecoverySliceFixedSize;
+    if (recovery) {
+        if (haveMain_) {
+            if (ours(header)) takeSlice(packet.exponent, file_, dataOffset, dataSize);
+        } else if (pending_.size() < kMaxPending) {
+            pending_.push_back({header.setId, packet.exponent, file_, dataOffset, dataSize});
+        } else {
+            missed_.insert(file_);
+        }
+        return false;
+    }
+    const std::uint8_t* body = packet.body.data();
+    const std::size_t size = packet.body.size();
+    if (type == kMainType) {
+        MainPacket main;
+        if (haveMain_ || (setId_ && !ours(header)) || !parseOwnMain(packet, main)) return false;
+        setId_ = header.setId;
+        if (ours(header)) ++packets_[file_];  // not counted above while no set was chosen
+        takeMain(main);
+    } else if (type == kCreatorType) {
+        creator = parseCreatorPacket(body, size);
+        creatorTaken_ = true;
+    } else if (type == kFileDescriptionType) {
+        FileDescriptionPacket parsed;
+        if (parseFileDescriptionPacket(body, size, parsed)) descriptions.emplace(parsed.fileId, parsed);
+    } else if (type == kSliceChecksumType) {
+        SliceChecksumPacket parsed;
+        if (parseSliceChecksumPacket(body, size, parsed)) checksums.emplace(parsed.fileId, std::move(parsed));
+    } else if (type == kUnicodeNameType) {
+        UnicodeNamePacket parsed;
+        if (parseUnicodeNamePacket(body, size, parsed)) unicodeNames.emplace(parsed.fileId, parsed);
+    }
+    return false;
+}
+
+void SetPackets::takeMain(const MainPacket& main) {
+    haveMain_ = true;
+    main_ = main;
+    listed_.insert(main.recoveryFileIds.begin(), main.recoveryFileIds.end());
+    listed_.insert(main.otherFileIds.begin(), main.otherFileIds.end());
+    for (const Pending& slice : pending_) {
+        if (slice.setId == *setId_) takeSlice(slice.exponent, slice.file, slice.dataOffset, slice.dataSize);
+    }
+    pending_.clear();
+    pending_.shrink_to_fit();
+}
+
+void SetPackets::takeSlice(std::uint32_t exponent, std::size_t file, std::uint64_t dataOffset,
+                           std::uint64_t dataSize) {
+    // Exponents that differ by 65535 give the same coefficients.
+    const std::uint32_t reduced = exponent % 65535u;
+    if (dataSize != main_.sliceSize || !exponents_.insert(reduced).second) return;
+    slices.push_back({reduced, file, dataOffset});
+}
+
+} // namespace vorlan
