@@ -329,7 +329,7 @@ std::vector<std::string> temporariesBelow(const std::filesystem::path& directory
 // (load, check, solve, rebuild, publish): what the run made goes with it.
 // The moments come from a seeded generator, printed on failure.
 TEST_F(CliIntegrityTest, StopSignalsAtRandomMomentsOfAPar2RepairLeaveNoTemporary) {
-    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "60", "-b", "set"};
+    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "60", "-a", "set"};
     std::vector<SampleFile> files;
     for (std::uint32_t i = 0; i < 4; ++i) {
         files.push_back({"part" + std::to_string(i) + ".bin", patternBytes(3u << 20, 60 + i)});
@@ -382,7 +382,7 @@ TEST_F(CliIntegrityTest, TheNextRunClearsWhatAKilledPar2RepairLeft) {
                                            {"sub/deep.bin", patternBytes(12u << 20, 81)}};
     std::filesystem::create_directories(pathOf("sub"));
     writeSample(files);
-    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "100", "-b", "set", "top.bin", "sub/deep.bin"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "100", "-a", "set", "top.bin", "sub/deep.bin"}).exitCode, 0);
     std::filesystem::remove(pathOf("top.bin"));
     std::filesystem::remove(pathOf("sub/deep.bin"));
 
@@ -406,7 +406,7 @@ TEST_F(CliIntegrityTest, TheNextRunClearsWhatAKilledPar2RepairLeft) {
 // Hundreds of files rebuilt at once under a descriptor limit far below
 // their number (soft and hard, so the raise at start cannot lift it).
 TEST_F(CliIntegrityTest, ManyFilesRepairUnderALowDescriptorLimit) {
-    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "40", "-s", "512", "-b", "set"};
+    std::vector<std::string> arguments = {"create", "--par2", "-q", "-r", "40", "-s", "512", "-a", "set"};
     std::vector<SampleFile> files;
     for (std::uint32_t i = 0; i < 600; ++i) {
         files.push_back({"file" + std::to_string(i) + ".dat", patternBytes(100 + i % 400, i)});
@@ -429,7 +429,7 @@ TEST_F(CliIntegrityTest, AHeldPar2MemberDoesNotStopTheOthersRebuild) {
                                            {"held.bin", patternBytes(500000, 91)},
                                            {"kept.bin", patternBytes(400000, 92)}};
     writeSample(files);
-    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "80", "-b", "set", "lost.bin", "held.bin", "kept.bin"}).exitCode, 0);
+    ASSERT_EQ(run({"create", "--par2", "-q", "-r", "80", "-a", "set", "lost.bin", "held.bin", "kept.bin"}).exitCode, 0);
     std::filesystem::remove(pathOf("lost.bin"));
     const int writer = ::open(pathOf("held.bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writer, 0);
