@@ -195,6 +195,9 @@ void MainDialog::setProgressPosition(int position) {
 
 void MainDialog::setProgressText(const std::string& text) {
     progressText_->setText(toQString(text));
+    // The bar paints as soon as it moves; the text would wait for the next
+    // dispatch and show an older percentage over a newer bar.
+    progressText_->repaint();
 }
 
 void MainDialog::setStopEnabled(bool enabled) { stopButton_->setEnabled(enabled); }
@@ -248,6 +251,7 @@ void MainDialog::restoreFocus() {
 }
 
 void MainDialog::setBusyLayout(bool busy) {
+    if (busy) confirmationLabel_->clear();
     if (busy && !busyLayout_) {
         // Disabling the buttons moves the focus on; where the person was is
         // kept for the end of the operation.
@@ -335,6 +339,11 @@ bool MainDialog::setClipboardText(const std::string& text) {
     if (clipboard == nullptr) return false;
     clipboard->setText(toQString(text));
     return true;
+}
+
+void MainDialog::showConfirmation(const std::string& text) {
+    confirmationLabel_->setText(toQString(text));
+    confirmationLabel_->setToolTip(confirmationLabel_->text());
 }
 
 WindowPlacement MainDialog::windowPlacement() {

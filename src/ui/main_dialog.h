@@ -93,6 +93,7 @@ public:
     void associateFileTypes() override;
     bool setClipboardText(const std::string& text) override;
     WindowPlacement windowPlacement() override;
+    void showConfirmation(const std::string& text) override;
 
 public slots:
     // Escape: nothing while idle (a stray key must not end the program);
@@ -191,6 +192,7 @@ private:
     QPushButton* stopButton_ = nullptr;
     QLabel* fileListHeading_ = nullptr;
     QCheckBox* onlyDamagedBox_ = nullptr;
+    QLabel* confirmationLabel_ = nullptr;
     FileListModel* fileModel_ = nullptr;
     FileListView* fileList_ = nullptr;
 

@@ -207,6 +207,8 @@ void MainDialog::buildFileList() {
     onlyDamagedBox_->setObjectName(QStringLiteral("onlyDamagedBox"));
     onlyDamagedBox_->adjustSize();
     onlyDamagedBox_->move(u.x(7) + u.x(100), u.y(kListHeadingTop));
+    confirmationLabel_ = makeLabel(this, QString(), u.rect(7 + 40, kListHeadingTop, 200, 12));
+    confirmationLabel_->setObjectName(QStringLiteral("confirmationLabel"));
     fileModel_ = new FileListModel(this);
     fileList_ = new FileListView(fileModel_, this);
     fileList_->setObjectName(QStringLiteral("fileList"));
@@ -316,6 +318,8 @@ void MainDialog::layoutForWidth(int clientWidth) {
                              std::max(text.width(), swatches_.front()->x() - u.x(4) - text.x()),
                              text.height());
     setLeftAndWidth(onlyDamagedBox_, right - onlyDamagedBox_->width(), onlyDamagedBox_->width());
+    setLeftAndWidth(confirmationLabel_, u.x(47),
+                    std::max(0, onlyDamagedBox_->x() - u.x(4) - u.x(47)));
     setLeftAndWidth(prefsButton_, right - u.scalePixels(77), u.scalePixels(75));
     setLeftAndWidth(closeButton_, right - u.scalePixels(77), u.scalePixels(75));
     setLeftAndWidth(pauseButton_, right - u.scalePixels(94), u.scalePixels(45));

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// One operation of the window on a set, as a person starts it, in a process
+// of its own so that bench/window.sh can time it beside vorlan-cli doing the
+// same: load (no check on load), check (load, then Check) or repair (load,
+// then Repair, which checks first). Message boxes are answered with their
+// default button and counted on standard error. Runs on any Qt platform;
+// the script uses offscreen.
+//   window_timing load|check|repair PARFILE
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/options.h"
+#include "ui/main_dialog.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3 || (std::strcmp(argv[1], "load") != 0 && std::strcmp(argv[1], "check") != 0 &&
+                      std::strcmp(argv[1], "repair") != 0)) {
+        std::fprintf(stderr, "usage: window_timing load|check|repair PARFILE\n");
+        return 2;
+    }
+    const std::string mode = argv[1];
+    QApplication app(argc, argv);
+    vorlan::writeOption(vorlan::options::optionsSet, 1);
+    vorlan::writeOption(vorlan::options::associatePAR, 0);
+    vorlan::writeOption(vorlan::options::checkOnLoad, 0);
+    vorlan::writeOption(vorlan::options::rememberStates, 0);
+
+    int boxes = 0;
+    QTimer answerer;
+    answerer.setInterval(10);
+    QObject::connect(&answerer, &QTimer::timeout, [&boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            std::fprintf(stderr, "box: %s\n", box->text().toLocal8Bit().constData());
+            box->done(box->defaultButton() != nullptr ? box->standardButton(box->defaultButton())
+                                                      : QMessageBox::Ok);
+        }
+    });
+    answerer.start();
+
+    vorlan::MainDialog window;
+    window.show();
+    QTimer::singleShot(0, &window, [&] {
+        window.controller().dropFiles({argv[2]});
+        if (mode == "check") window.controller().checkCommand();
+        if (mode == "repair") window.controller().repairCommand();
+        const vorlan::StatusCounts counts = window.controller().countStatuses();
+        std::fprintf(stderr, "%s: %u valid, %u corrupt, %u missing, %d boxes\n", mode.c_str(),
+                     counts.valid, counts.corrupt, counts.missing, boxes);
+        app.quit();
+    });
+    return app.exec();
+}
