@@ -7,7 +7,9 @@
 // the script uses offscreen.
 //   window_timing load|check|repair PARFILE
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -38,8 +40,9 @@ int main(int argc, char** argv) {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             ++boxes;
             std::fprintf(stderr, "box: %s\n", box->text().toLocal8Bit().constData());
-            box->done(box->defaultButton() != nullptr ? box->standardButton(box->defaultButton())
-                                                      : QMessageBox::Ok);
+            QAbstractButton* answer = box->defaultButton();
+            if (answer == nullptr) answer = box->buttons().value(0);
+            if (answer != nullptr) answer->click();
         }
     });
     answerer.start();

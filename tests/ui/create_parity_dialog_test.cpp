@@ -23,6 +23,7 @@
 #include "app/options.h"
 #include "ui/create_parity_dialog.h"
 #include "ops/create_parity_rules.h"
+#include "support/par_fixture.h"
 #include "ui_test_support.h"
 
 using namespace vorlan;
@@ -494,20 +495,17 @@ void CreateParityDialogTest::addFolderTakesTheTreeButNotParFiles() {
     testing::PrivateSettings settings;
     QTemporaryDir files;
     QVERIFY(QDir(files.path()).mkpath(QStringLiteral("photos/2024")));
-    makeFile(files, "photos/a.jpg", 10);
+    const std::filesystem::path photos = files.filePath(QStringLiteral("photos")).toStdString();
     makeFile(files, "photos/2024/b.jpg", 10);
-    std::ofstream(files.filePath(QStringLiteral("photos/old.par2")).toStdString(), std::ios::binary)
-        << std::string("PAR2\0PKT", 8) << std::string(56, '\0');
-    std::ofstream(files.filePath(QStringLiteral("photos/renamed.dat")).toStdString(),
-                  std::ios::binary)
-        << std::string("PAR\0\0\0\0\0", 8) << std::string(88, '\0');
-    makeFile(files, "photos/notes.par2.txt", 10);
+    makeFile(files, "photos/notes.par.txt", 10);
+    testing::writeParSet(photos, "old", {{"a.jpg", testing::patternBytes(100, 1)}}, 1);
+    std::filesystem::rename(photos / "old.p01", photos / "renamed.dat");
 
     CreateParityDialog dialog;
     const QString d = files.path() + "/photos";
     dialog.addFolder(d.toStdString());
     QCOMPARE(qList(dialog.entries()), (QStringList{"[R]\t" + d + "/2024/b.jpg", "[R]\t" + d + "/a.jpg",
-                                                   "[R]\t" + d + "/notes.par2.txt"}));
+                                                   "[R]\t" + d + "/notes.par.txt"}));
 }
 
 // On a screen of 1024x600 the dialog starts within the screen with Create
