@@ -134,7 +134,8 @@ private:
     void updateMinimumWidth();
     // Meets the stored outer width once the frame the window system adds is
     // known, and then (or with `fitScreen`) keeps the window within the
-    // screen's width. A person may still make it wider by hand.
+    // screen's width and height, the list giving up rows. A person may
+    // still make it larger by hand.
     void settleWidth(bool fitScreen = false);
 
     void connectControls();

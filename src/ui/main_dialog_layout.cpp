@@ -357,7 +357,17 @@ void MainDialog::settleWidth(bool fitScreen) {
         wanted = std::min(wanted, screen->availableGeometry().width() - frameWidth);
     }
     wanted = std::max(wanted, minimumWidth());
-    if (wanted != width()) resize(wanted, height());
+    int wantedHeight = height();
+    // A small screen takes rows off the list rather than the window's
+    // bottom off the screen. The title bar may not be known yet: a usual
+    // one is allowed for.
+    if (fitScreen && screen != nullptr) {
+        const int frameHeight =
+            std::max(frameGeometry().height() - geometry().height(), units_.y(14));
+        const int room = screen->availableGeometry().height() - frameHeight;
+        wantedHeight = std::max(minimumHeight(), std::min(wantedHeight, room));
+    }
+    if (wanted != width() || wantedHeight != height()) resize(wanted, wantedHeight);
     settlingWidth_ = false;
 }
 
