@@ -3,12 +3,14 @@
 // of its own so that bench/window.sh can time it beside vorlan-cli doing the
 // same: load (no check on load), check (load, then Check) or repair (load,
 // then Repair, which checks first). Message boxes are answered with their
-// default button and counted on standard error. Runs on any Qt platform;
-// the script uses offscreen.
+// default button and counted on standard error; the operation's own time,
+// without the toolkit's start-up, goes to standard output. Runs on any Qt
+// platform; the script uses offscreen.
 //   window_timing load|check|repair PARFILE
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QTimer>
@@ -50,12 +52,18 @@ int main(int argc, char** argv) {
     vorlan::MainDialog window;
     window.show();
     QTimer::singleShot(0, &window, [&] {
+        // The operation alone, from the drop to the end, without the
+        // toolkit's start-up.
+        QElapsedTimer clock;
+        clock.start();
         window.controller().dropFiles({argv[2]});
         if (mode == "check") window.controller().checkCommand();
         if (mode == "repair") window.controller().repairCommand();
+        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
         const vorlan::StatusCounts counts = window.controller().countStatuses();
         std::fprintf(stderr, "%s: %u valid, %u corrupt, %u missing, %d boxes\n", mode.c_str(),
                      counts.valid, counts.corrupt, counts.missing, boxes);
+        std::printf("operation seconds %.3f\n", seconds);
         app.quit();
     });
     return app.exec();

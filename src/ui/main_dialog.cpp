@@ -80,7 +80,7 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
     // never go back to the set.
     dataMap_->setSource([this] { return fileModel_->maplets(FileMap::Data); });
     parityMap_->setSource([this] { return fileModel_->maplets(FileMap::Parity); });
-    setTabOrder();
+    orderTabStops();
     connectControls();
     updateMinimumWidth();
     restorePlacement();

@@ -123,7 +123,7 @@ private:
     void buildControls();
     void buildFileList();
     void setToolTips();
-    void setTabOrder();
+    void orderTabStops();
     void layoutForWidth(int clientWidth);
     // Places the list and everything below it for the client height.
     void layoutForHeight(int clientHeight);

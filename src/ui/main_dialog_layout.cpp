@@ -239,7 +239,7 @@ void MainDialog::layoutForHeight(int clientHeight) {
 
 // Reading order: the files first, then the buttons column by column, then
 // the band.
-void MainDialog::setTabOrder() {
+void MainDialog::orderTabStops() {
     const std::vector<QWidget*> order{
         onlyDamagedBox_, fileList_,     dataMap_,       parityMap_,  loadButton_,
         createButton_,   checkButton_,  checkAllButton_, fixNamesButton_, repairButton_,

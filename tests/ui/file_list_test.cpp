@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -59,6 +61,7 @@ private slots:
     void cleanupTestCase();
     void damagedFilesAreFoundListedAndReachable();
     void columnsSortByValue();
+    void operationsFromTheKeyboardGiveTheFocusBack();
 
 private:
     MainDialog& window() { return *window_; }
@@ -182,6 +185,19 @@ void FileListTest::damagedFilesAreFoundListedAndReachable() {
     for (const auto& [name, status] : kDamage) expected.push_back(name);
     QCOMPARE(reached, expected);
 
+    // Tab goes on to the data map, whose arrows walk the files in name order
+    // (the window is active again once the last menu closed).
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dataMap));
+    QTest::keyClick(dataMap, Qt::Key_Home);
+    QCOMPARE(dataMap->markedFile(), std::optional<std::size_t>(memberIndex(memberName(0, 0))));
+    QTest::keyClick(dataMap, Qt::Key_Right);
+    QCOMPARE(dataMap->markedFile(), std::optional<std::size_t>(memberIndex(memberName(0, 1))));
+    QVERIFY(dataHover->text().startsWith(QString::fromStdString(memberName(0, 1))));
+
     // More files than pixel columns: each damaged file's column shows its
     // status, in name order across the map; a column of intact files shows
     // Valid.
@@ -229,6 +245,32 @@ void FileListTest::columnsSortByValue() {
     QCOMPARE(sizeAt(0), 199ull);
     QVERIFY(sizeAt(0) >= sizeAt(1) && sizeAt(1) >= sizeAt(1000));
     list()->sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+}
+
+// Check from its button keeps the focus there; Repair, which is disabled
+// once the set is whole, hands it to the list. The repair's end is told in
+// the status area, not in a box.
+void FileListTest::operationsFromTheKeyboardGiveTheFocusBack() {
+    auto* check = window().findChild<QPushButton*>(QStringLiteral("checkButton"));
+    auto* repair = window().findChild<QPushButton*>(QStringLiteral("repairButton"));
+    auto* note = window().findChild<QLabel*>(QStringLiteral("confirmationLabel"));
+    QVERIFY(check && repair && note && repair->isEnabled());
+    MessageBoxAnswerer answers;
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Space);
+    QTRY_VERIFY(!window().controller().busy());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(check));
+
+    repair->setFocus();
+    QTest::keyClick(&window(), Qt::Key_R, Qt::AltModifier);
+    QTRY_COMPARE(note->text(), QStringLiteral("Repair finished: every data file is valid."));
+    QVERIFY(!repair->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(window().controller().countStatuses().valid, std::uint32_t(kFolders * kFilesPerFolder));
 }
 
 QTEST_MAIN(FileListTest)
