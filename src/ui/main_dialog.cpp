@@ -196,8 +196,13 @@ void MainDialog::setProgressPosition(int position) {
 void MainDialog::setProgressText(const std::string& text) {
     progressText_->setText(toQString(text));
     // The bar paints as soon as it moves; the text would wait for the next
-    // dispatch and show an older percentage over a newer bar.
-    progressText_->repaint();
+    // dispatch and show an older percentage over a newer bar. Painted at
+    // once only when the bar moved, so that a text per file of a large set
+    // costs no paint of its own.
+    if (progressBar_->value() != barValueShown_) {
+        barValueShown_ = progressBar_->value();
+        progressText_->repaint();
+    }
 }
 
 void MainDialog::setStopEnabled(bool enabled) { stopButton_->setEnabled(enabled); }

@@ -197,6 +197,8 @@ private:
     FileListModel* fileModel_ = nullptr;
     FileListView* fileList_ = nullptr;
 
+    // The bar's value when the progress text was last painted with it.
+    int barValueShown_ = -1;
     QTimer monitorTimer_;
     bool startupDone_ = false;
     // The stored outer width, until the frame is known and it can be met.
