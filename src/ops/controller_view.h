@@ -44,7 +44,7 @@ struct WindowPlacement {
 // Texts of the open-file dialog of Load, shared by every front end.
 namespace par_file_dialog {
 inline constexpr std::string_view title = "Choose a PAR file";
-inline constexpr std::string_view parFilesFilterName = "PAR files (par, p01, p02...)";
+inline constexpr std::string_view parFilesFilterName = "PAR files (par, par2, p01, p02...)";
 // Glob patterns of the first filter: *.par, *.p01 ... *.p30 and *.par2.
 inline std::vector<std::string> parFilesPatterns() {
     std::vector<std::string> patterns{"*.par", "*.par2"};
@@ -112,6 +112,11 @@ public:
     virtual bool setClipboardText(const std::string& text) = 0;
 
     virtual WindowPlacement windowPlacement() = 0;
+
+    // A short note that a repair or create ended well, shown in the window's
+    // status area until the next operation starts; nothing to dismiss.
+    // Front ends that report outcomes their own way ignore it.
+    virtual void showConfirmation(const std::string& text) { (void)text; }
 };
 
 } // namespace vorlan

@@ -50,13 +50,18 @@ void SetController::createSteps(const CreateRequest& request, bool rememberAlway
     setBusy(false);  // on a failure the set has told the person why
     if (!made) return;
     lastCreated_ = created;
+    const std::string note = "Created " + std::to_string(created.written.size()) +
+                             (created.written.size() == 1 ? " PAR file in " : " PAR files in ") +
+                             request.outputDirectory + ".";
     if (!loadAfter) {
         if (!quietMode_) view_.playSound(CompletionSound::Information);
+        view_.showConfirmation(note);
         return;
     }
     if (created.dataFilesElsewhere) view_.showMessage(kDataFilesElsewhere, MessageIcon::Warning);
     commandLineFile_ = created.written.front();
     loadCommand();
+    view_.showConfirmation(note);
 }
 
 } // namespace vorlan

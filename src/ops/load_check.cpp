@@ -37,8 +37,9 @@ void SetController::loadCommand() {
     setLoaded_ = set_ != nullptr;
     view_.refreshMaps();
     if (!set_) {
-        if (!error.empty()) view_.showMessage(error, MessageIcon::Error);
-        view_.showMessage("Unable to load file", MessageIcon::Error);
+        // One box per failure: the reason names the file when there is one.
+        view_.showMessage(error.empty() ? std::string("Unable to load file") : error,
+                          MessageIcon::Error);
         setBusy(false);
         return;
     }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "app/options.h"
 #include "set/monitor_texts.h"
@@ -28,6 +30,17 @@ constexpr const char* kMisnamedStop =
     "\n"
     "This monitor will now stop. Please repair the names and\n"
     "restart the monitor.";
+
+// While the monitor waits, the band says so and when it looks again, instead
+// of keeping the last file the tick read.
+std::string waitingText(std::chrono::milliseconds interval) {
+    const std::time_t next = std::time(nullptr) +
+                             static_cast<std::time_t>(std::chrono::ceil<std::chrono::seconds>(interval).count());
+    std::tm local{};
+    char clock[16] = "";
+    if (localtime_r(&next, &local) != nullptr) std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    return "Waiting for the download -- looking again at " + std::string(clock);
+}
 
 } // namespace
 
@@ -90,9 +103,12 @@ bool SetController::runMonitorTick(bool& repairRequested) {
     monitorUsableFraction_ = step.usableFraction;
     monitorReceivedFraction_ = step.receivedFraction;
     view_.showMonitorProgress(monitorUsableFraction_, monitorReceivedFraction_);
-    view_.startMonitorTimer(step.outcome == MonitorStep::Outcome::LookAgain
-                                ? std::chrono::milliseconds(0)
-                                : interval);
+    if (step.outcome == MonitorStep::Outcome::LookAgain) {
+        view_.startMonitorTimer(std::chrono::milliseconds(0));
+        return true;
+    }
+    if (!reporter_.report(waitingText(interval), 0.0f)) return false;
+    view_.startMonitorTimer(interval);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <new>
+#include <string>
 
 #include "app/options.h"
 #include "ops/set_controller.h"
@@ -24,6 +25,7 @@ void SetController::repairCommand() {
         quietMode_ = false;
     }
     setBusy(true);
+    bool repaired = false;
     try {
         // The engine rebuilds from checked files only. Files nobody has read
         // yet (Repair right after a load, or the monitor's offer accepted
@@ -39,6 +41,7 @@ void SetController::repairCommand() {
         // The set tells the person itself why it refused or failed. A set
         // whose repair checks what it wrote needs no check after it.
         if (recoverDataFiles(-1)) {
+            repaired = true;
             if (set_->checkAfterRepair()) {
                 checkCommand();
             } else if (!quietMode_) {
@@ -54,6 +57,14 @@ void SetController::repairCommand() {
         return;
     }
     setBusy(false);
+    if (repaired) view_.showConfirmation(repairOutcome(countStatuses()));
+}
+
+std::string repairOutcome(const StatusCounts& counts) {
+    const std::uint32_t damaged = counts.recoverable - counts.validRecoverable;
+    if (damaged == 0) return "Repair finished: every data file is valid.";
+    return "Repair finished: " + std::to_string(damaged) +
+           (damaged == 1 ? " data file is still not valid." : " data files are still not valid.");
 }
 
 } // namespace vorlan

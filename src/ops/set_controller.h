@@ -31,6 +31,10 @@ namespace vorlan {
 // Every file the controller writes, renames or deletes lies in the loaded
 // set's directory (or, for Create, the chosen output directory) and is named
 // by one plain path component.
+// The note a finished repair leaves: whether every recoverable data file is
+// now valid.
+std::string repairOutcome(const StatusCounts& counts);
+
 class SetController : private SetHost {
 public:
     // `commandLineFile`: the PAR file to load at start (empty: none).

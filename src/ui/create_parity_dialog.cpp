@@ -13,6 +13,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSlider>
 #include <QSpinBox>
@@ -26,6 +30,7 @@
 #include "app/options.h"
 #include "ops/create_parity_rules.h"
 #include "ops/set_formats.h"
+#include "ui/file_dialog_size.h"
 #include "ui/help_dialog.h"
 #include "ui/message_boxes.h"
 
@@ -40,6 +45,13 @@ constexpr int kListTabStopUnits = 20;
 constexpr int kFormatBandTop = 268;
 constexpr int kFormatBandHeight = 34;
 constexpr int kBelowBand = kFormatBandHeight;
+// The template's width, the height of its scrolled part (down to the output
+// directory) and the row of Create and Cancel below it, in dialog units.
+constexpr int kTemplateWidth = 366;
+constexpr int kContentHeight = 309 + kBelowBand;
+constexpr int kButtonRowHeight = 23;
+// The least height of the scrolled part a person can shrink the dialog to.
+constexpr int kLeastContentHeight = 120;
 
 constexpr const char* kPar1Hint =
     "Use the recovery ratio to determine how many parity volumes to create. "
@@ -136,6 +148,7 @@ std::optional<std::string> pickFolder(QWidget* parent, const char* title, const 
     dialog.setOption(QFileDialog::ShowDirsOnly);
     const std::string lastDirectory = readLastDirectory();
     if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
+    sizeToShowColumns(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const std::string picked = dialog.selectedFiles().front().toStdString();
     writeLastDirectory(create_parity::folderForSetting(picked));
@@ -169,8 +182,8 @@ QPushButton* button(QWidget* parent, const char* name, const char* text, const Q
 CreateParityDialog::CreateParityDialog(QWidget* parent) : QDialog(parent), units_(font()) {
     setObjectName(QStringLiteral("createParityDialog"));
     setWindowTitle(QStringLiteral("Create parity archive"));
-    setFixedSize(units_.rect(0, 0, 366, 332 + kBelowBand).size());
     buildControls();
+    fitToScreen();
     connectControls();
 
     formatCombo_->setCurrentIndex(readOption(options::newSetFormat) == 1 ? 1 : 0);
@@ -183,13 +196,20 @@ CreateParityDialog::CreateParityDialog(QWidget* parent) : QDialog(parent), units
 
 void CreateParityDialog::buildControls() {
     const DialogUnits& u = units_;
-    frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, 7, 352, 32));
-    label(this,
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("createScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(false);
+    content_ = new QWidget;
+    content_->resize(u.x(kTemplateWidth), u.y(kContentHeight));
+    scroll_->setWidget(content_);
+    frame(content_, QFrame::Box, QFrame::Sunken, u.rect(7, 7, 352, 32));
+    label(content_,
           "Files preceded with [R] will be recoverable.\n"
           "Files preceded with [N] will not (this is useful for README files, NFO files, etc.)",
           Qt::AlignLeft | Qt::AlignTop, u.rect(14, 14, 338, 18));
 
-    list_ = new QListWidget(this);
+    list_ = new QListWidget(content_);
     list_->setObjectName(QStringLiteral("fileList"));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -197,80 +217,86 @@ void CreateParityDialog::buildControls() {
     list_->setItemDelegate(new EntryDelegate(u.x(kListTabStopUnits), list_));
     list_->setGeometry(u.rect(7, 42, 352, 92));
 
-    addButton_ = button(this, "addFilesButton", "Add files...", u.rect(7, 138, 76, 12));
-    addFolderButton_ = button(this, "addFolderButton", "Add folder...", u.rect(87, 138, 53, 12));
-    removeButton_ = button(this, "removeSelectedButton", "Remove selected", u.rect(7, 153, 76, 12));
+    addButton_ = button(content_, "addFilesButton", "Add files...", u.rect(7, 138, 76, 12));
+    addFolderButton_ = button(content_, "addFolderButton", "Add folder...", u.rect(87, 138, 53, 12));
+    removeButton_ = button(content_, "removeSelectedButton", "Remove selected", u.rect(7, 153, 76, 12));
     recoverableButton_ =
-        button(this, "setRecoverableButton", "Set recoverable", u.rect(144, 138, 76, 12));
+        button(content_, "setRecoverableButton", "Set recoverable", u.rect(144, 138, 76, 12));
     nonRecoverableButton_ =
-        button(this, "setNonRecoverableButton", "Set non-recoverable", u.rect(144, 153, 76, 12));
-    countsEdit_ = new QLineEdit(this);
+        button(content_, "setNonRecoverableButton", "Set non-recoverable", u.rect(144, 153, 76, 12));
+    countsEdit_ = new QLineEdit(content_);
     countsEdit_->setObjectName(QStringLiteral("countsEdit"));
     countsEdit_->setReadOnly(true);
     countsEdit_->setFocusPolicy(Qt::ClickFocus);
     countsEdit_->setGeometry(u.rect(283, 138, 76, 12));
-    clearButton_ = button(this, "clearListButton", "Clear list", u.rect(283, 153, 76, 12));
+    clearButton_ = button(content_, "clearListButton", "Clear list", u.rect(283, 153, 76, 12));
 
-    frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, 176, 352, 88));
-    frame(this, QFrame::Box, QFrame::Plain, u.rect(14, 182, 338, 20));
-    ratioHint_ = label(this, kPar1Hint, Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17));
+    frame(content_, QFrame::Box, QFrame::Sunken, u.rect(7, 176, 352, 88));
+    frame(content_, QFrame::Box, QFrame::Plain, u.rect(14, 182, 338, 20));
+    ratioHint_ = label(content_, kPar1Hint, Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17));
     ratioHint_->setObjectName(QStringLiteral("ratioHint"));
     ratioHint_->setWordWrap(true);
-    lowestRatioLabel_ = label(this, "0%", Qt::AlignLeft | Qt::AlignTop, u.rect(34, 206, 15, 10));
-    label(this, "100%", Qt::AlignRight | Qt::AlignTop, u.rect(317, 206, 22, 10));
+    lowestRatioLabel_ = label(content_, "0%", Qt::AlignLeft | Qt::AlignTop, u.rect(34, 206, 15, 10));
+    label(content_, "100%", Qt::AlignRight | Qt::AlignTop, u.rect(317, 206, 22, 10));
     ratioSlider_ = new QSlider(Qt::Horizontal, this);
     ratioSlider_->setObjectName(QStringLiteral("ratioSlider"));
     ratioSlider_->setRange(0, 100);
     ratioSlider_->setTickPosition(QSlider::TicksBelow);
     ratioSlider_->setTickInterval(1);
     ratioSlider_->setGeometry(u.rect(27, 216, 311, 23));
-    ratioText_ = label(this, "", Qt::AlignRight | Qt::AlignTop, u.rect(27, 247, 311, 8));
+    ratioText_ = label(content_, "", Qt::AlignRight | Qt::AlignTop, u.rect(27, 247, 311, 8));
     ratioText_->setObjectName(QStringLiteral("ratioText"));
 
     // The format, and what only a PAR 2.0 set has.
     const int band = kFormatBandTop;
-    frame(this, QFrame::Box, QFrame::Sunken, u.rect(7, band, 352, kFormatBandHeight - 3));
-    label(this, "Format", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 3, 50, 12));
-    formatCombo_ = new QComboBox(this);
+    frame(content_, QFrame::Box, QFrame::Sunken, u.rect(7, band, 352, kFormatBandHeight - 3));
+    label(content_, "Format", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 3, 50, 12));
+    formatCombo_ = new QComboBox(content_);
     formatCombo_->setObjectName(QStringLiteral("formatCombo"));
     formatCombo_->addItems({QStringLiteral("PAR 2.0"), QStringLiteral("PAR 1")});
     formatCombo_->setGeometry(u.rect(66, band + 3, 70, 12));
-    label(this, "Block size", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 16, 50, 12));
-    blockSizeCombo_ = new QComboBox(this);
+    label(content_, "Block size", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 16, 50, 12));
+    blockSizeCombo_ = new QComboBox(content_);
     blockSizeCombo_->setObjectName(QStringLiteral("blockSizeCombo"));
     blockSizeCombo_->addItem(QStringLiteral("Automatic"), QVariant::fromValue<qulonglong>(0));
     for (const std::uint64_t size : kBlockSizes) {
         blockSizeCombo_->addItem(blockSizeLabel(size), QVariant::fromValue<qulonglong>(size));
     }
     blockSizeCombo_->setGeometry(u.rect(66, band + 16, 70, 12));
-    label(this, "Recovery files", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 3, 60, 12));
-    recoveryFileCountSpin_ = new QSpinBox(this);
+    label(content_, "Recovery files", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 3, 60, 12));
+    recoveryFileCountSpin_ = new QSpinBox(content_);
     recoveryFileCountSpin_->setObjectName(QStringLiteral("recoveryFileCountSpin"));
     recoveryFileCountSpin_->setRange(1, kMaxRecoveryFiles);
     recoveryFileCountSpin_->setValue(kDefaultRecoveryFiles);
     recoveryFileCountSpin_->setGeometry(u.rect(214, band + 3, 36, 12));
-    label(this, "Sizes", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 16, 60, 12));
-    recoveryFileSizesCombo_ = new QComboBox(this);
+    label(content_, "Sizes", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 16, 60, 12));
+    recoveryFileSizesCombo_ = new QComboBox(content_);
     recoveryFileSizesCombo_->setObjectName(QStringLiteral("recoveryFileSizesCombo"));
     recoveryFileSizesCombo_->addItems({QStringLiteral("Doubling"), QStringLiteral("Uniform")});
     recoveryFileSizesCombo_->setGeometry(u.rect(214, band + 16, 70, 12));
 
     const int below = kBelowBand;
-    label(this, "Base filename for parity set", Qt::AlignRight | Qt::AlignVCenter,
+    label(content_, "Base filename for parity set", Qt::AlignRight | Qt::AlignVCenter,
           u.rect(7, 275 + below, 95, 12));
-    baseNameEdit_ = new QLineEdit(this);
+    baseNameEdit_ = new QLineEdit(content_);
     baseNameEdit_->setObjectName(QStringLiteral("baseNameEdit"));
     baseNameEdit_->setGeometry(u.rect(107, 275 + below, 231, 12));
-    label(this, "Output directory", Qt::AlignRight | Qt::AlignVCenter,
+    label(content_, "Output directory", Qt::AlignRight | Qt::AlignVCenter,
           u.rect(7, 291 + below, 95, 12));
-    outputDirectoryEdit_ = new QLineEdit(this);
+    outputDirectoryEdit_ = new QLineEdit(content_);
     outputDirectoryEdit_->setObjectName(QStringLiteral("outputDirectoryEdit"));
     outputDirectoryEdit_->setGeometry(u.rect(107, 291 + below, 231, 12));
-    folderButton_ = button(this, "chooseFolderButton", "...", u.rect(342, 291 + below, 17, 12));
+    folderButton_ = button(content_, "chooseFolderButton", "...", u.rect(342, 291 + below, 17, 12));
 
+    // Create and Cancel stay below the scrolled part, always on screen.
     createButton_ = button(this, "createButton", "Create", u.rect(254, 313 + below, 50, 12));
     createButton_->setDefault(true);
     cancelButton_ = button(this, "cancelButton", "Cancel", u.rect(309, 313 + below, 50, 12));
+
+    for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        templateTops_.emplace_back(child, child->y());
+    }
+    listTemplateHeight_ = list_->height();
 
     setTabOrder(list_, addButton_);
     setTabOrder(addButton_, addFolderButton_);
@@ -288,6 +314,50 @@ void CreateParityDialog::buildControls() {
     setTabOrder(outputDirectoryEdit_, folderButton_);
     setTabOrder(folderButton_, createButton_);
     setTabOrder(createButton_, cancelButton_);
+}
+
+// The dialog starts at its template size unless the screen is smaller; it
+// can be resized down to a least size (the scrolled part then scrolls) and
+// up, the file list taking the extra height.
+void CreateParityDialog::fitToScreen() {
+    const DialogUnits& u = units_;
+    const QSize full(u.x(kTemplateWidth) + scroll_->verticalScrollBar()->sizeHint().width(),
+                     u.y(kContentHeight) + u.y(kButtonRowHeight));
+    QSize least(std::min(full.width(), u.x(200)), u.y(kLeastContentHeight) + u.y(kButtonRowHeight));
+    QSize start = full;
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen()) {
+        // The frame's title bar and borders are not known before showing:
+        // leave room for a usual one.
+        const QSize room = screen->availableGeometry().size() - QSize(u.x(4), u.y(20));
+        start = start.boundedTo(room);
+        least = least.boundedTo(room);
+    }
+    setMinimumSize(least);
+    resize(start);
+    layoutForSize(start);
+}
+
+void CreateParityDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    layoutForSize(event->size());
+}
+
+void CreateParityDialog::layoutForSize(const QSize& size) {
+    const DialogUnits& u = units_;
+    const int buttonRow = u.y(kButtonRowHeight);
+    scroll_->setGeometry(0, 0, size.width(), std::max(0, size.height() - buttonRow));
+    const int viewport = std::max(0, size.height() - buttonRow);
+    const int extra = std::max(0, viewport - u.y(kContentHeight));
+    const int listBottom = list_->y() + listTemplateHeight_;
+    for (const auto& [child, top] : templateTops_) {
+        if (top >= listBottom) child->move(child->x(), top + extra);
+    }
+    list_->resize(list_->width(), listTemplateHeight_ + extra);
+    content_->resize(u.x(kTemplateWidth), u.y(kContentHeight) + extra);
+    const int buttonTop = size.height() - buttonRow + u.y(5);
+    const int right = std::max(size.width(), u.x(kTemplateWidth)) - u.x(7);
+    cancelButton_->move(right - cancelButton_->width(), buttonTop);
+    createButton_->move(cancelButton_->x() - u.x(5) - createButton_->width(), buttonTop);
 }
 
 void CreateParityDialog::connectControls() {
@@ -356,6 +426,7 @@ void CreateParityDialog::chooseFiles() {
         {QStringLiteral("All files (*.*) (*)"), QStringLiteral("RAR files (*.r*) (*.r*)")});
     const std::string lastDirectory = readLastDirectory();
     if (!lastDirectory.empty()) dialog.setDirectory(toQString(lastDirectory));
+    sizeToShowColumns(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return;
@@ -386,6 +457,9 @@ void CreateParityDialog::addFolder(const std::string& folder) {
         if (it->is_regular_file(typeFailure)) found.push_back(it->path().string());
     }
     std::sort(found.begin(), found.end());
+    // PAR files in the folder belong to a set, not to the data: a set made
+    // from them would protect the old set's recovery data.
+    std::erase_if(found, [](const std::string& path) { return isParFile(path); });
     for (const std::string& path : found) {
         const rules::SplitPath file = rules::splitPickedPath(path, whole);
         addFiles(file.directory, {file.name});

@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QSlider;
 class QSpinBox;
 
@@ -27,7 +28,9 @@ namespace vorlan {
 // set and its directory. It creates nothing: Create checks the files (asking
 // about empty ones, warning about very uneven sizes for PAR 1) and ends with
 // the request; it stores the ratio, the format and the last directory used.
-// Laid out in dialog units of its font.
+// Laid out in dialog units of its font, in a scrolled part above a row of
+// Create and Cancel, so that it fits small screens; extra height goes to
+// the file list.
 class CreateParityDialog : public QDialog {
     Q_OBJECT
 
@@ -41,8 +44,8 @@ public:
     // directories are skipped, a path already listed keeps its entry and
     // mark, and the output directory and base name are filled when empty.
     void addFiles(const std::string& directory, const std::vector<std::string>& names);
-    // Adds every regular file below `folder` (symbolic links to folders are
-    // not followed); the output directory and base name, when empty, become
+    // Adds every regular file below `folder` but PAR files (told by their
+    // first bytes; symbolic links to folders are not followed); the output directory and base name, when empty, become
     // the folder and its name, so that the files keep their paths below it.
     void addFolder(const std::string& folder);
     // The list's entries ("[R]\t" or "[N]\t" and the path) in list order.
@@ -56,9 +59,12 @@ public slots:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControls();
+    void fitToScreen();
+    void layoutForSize(const QSize& size);
     void connectControls();
     void chooseFiles();
     void removeSelected();
@@ -73,6 +79,11 @@ private:
     void updateButtons();
 
     DialogUnits units_;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* content_ = nullptr;
+    // The scrolled controls with their template tops.
+    std::vector<std::pair<QWidget*, int>> templateTops_;
+    int listTemplateHeight_ = 0;
     QListWidget* list_ = nullptr;
     QPushButton* addButton_ = nullptr;
     QPushButton* addFolderButton_ = nullptr;

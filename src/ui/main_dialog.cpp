@@ -2,6 +2,7 @@
 #include "ui/main_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
@@ -33,6 +34,9 @@
 #include "ui/info_windows.h"
 #include "ui/preferences_dialog.h"
 #include "ui/edge_snapping.h"
+#include "ui/file_list_filter.h"
+#include "ui/file_list_model.h"
+#include "ui/file_list_view.h"
 #include "ui/file_map_widget.h"
 #include "ui/legend_swatch.h"
 #include "ui/message_boxes.h"
@@ -72,8 +76,11 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
     setObjectName(QStringLiteral("mainDialog"));
     buildControls();
     setToolTips();
-    dataMap_->setSource([this] { return mapletsOf(controller_.memberRecords()); });
-    parityMap_->setSource([this] { return mapletsOf(controller_.recoveryFileRecords()); });
+    // The maps read the list's copy of the records: painting and hovering
+    // never go back to the set.
+    dataMap_->setSource([this] { return fileModel_->maplets(FileMap::Data); });
+    parityMap_->setSource([this] { return fileModel_->maplets(FileMap::Parity); });
+    orderTabStops();
     connectControls();
     updateMinimumWidth();
     restorePlacement();
@@ -102,6 +109,10 @@ void MainDialog::connectControls() {
     connect(stopButton_, &QPushButton::clicked, this, [this] { controller_.stopCommand(); });
     connect(pauseButton_, &QPushButton::clicked, this,
             [this](bool checked) { controller_.pauseCommand(checked); });
+    // The button says what pressing it does next.
+    connect(pauseButton_, &QPushButton::toggled, this, [this](bool checked) {
+        pauseButton_->setText(checked ? QStringLiteral("Res&ume") : QStringLiteral("Pa&use"));
+    });
     connect(helpButton_, &QPushButton::clicked, this, &MainDialog::helpRequested);
     connect(aboutButton_, &QPushButton::clicked, this, &MainDialog::aboutRequested);
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
@@ -117,7 +128,21 @@ void MainDialog::connectControls() {
                 [this, map](std::size_t index, const QPoint& position) {
                     showFileMenu(map->map(), index, position);
                 });
+        connect(map, &FileMapWidget::fileSelected, this, [this, map](std::size_t index) {
+            markFile(map->map(), index);
+            fileList_->selectFile(map->map(), index);
+        });
     }
+    connect(fileList_, &FileListView::fileSelected, this, &MainDialog::markFile);
+    connect(fileList_, &FileListView::fileMenuRequested, this, &MainDialog::showFileMenu);
+    connect(onlyDamagedBox_, &QCheckBox::toggled, this, [this](bool only) {
+        fileList_->filter()->setOnlyDamaged(only);
+        // The first file shown is current, so the keyboard starts there.
+        if (!fileList_->currentIndex().isValid() && fileList_->model()->rowCount() > 0) {
+            fileList_->setCurrentIndex(fileList_->model()->index(0, 0));
+        }
+        fileList_->scrollTo(fileList_->currentIndex());
+    });
 
     monitorTimer_.setSingleShot(true);
     connect(&monitorTimer_, &QTimer::timeout, this, [this] { controller_.monitorTick(); });
@@ -170,6 +195,14 @@ void MainDialog::setProgressPosition(int position) {
 
 void MainDialog::setProgressText(const std::string& text) {
     progressText_->setText(toQString(text));
+    // The bar paints as soon as it moves; the text would wait for the next
+    // dispatch and show an older percentage over a newer bar. Painted at
+    // once only when the bar moved, so that a text per file of a large set
+    // costs no paint of its own.
+    if (progressBar_->value() != barValueShown_) {
+        barValueShown_ = progressBar_->value();
+        progressText_->repaint();
+    }
 }
 
 void MainDialog::setStopEnabled(bool enabled) { stopButton_->setEnabled(enabled); }
@@ -201,6 +234,8 @@ void MainDialog::playSound(CompletionSound sound) {
 void MainDialog::setPauseEnabled(bool enabled) { pauseButton_->setEnabled(enabled); }
 
 void MainDialog::setCommandButtons(const CommandButtonStates& states) {
+    const bool restore = focusToRestore_;
+    focusToRestore_ = false;
     loadButton_->setEnabled(states.load);
     createButton_->setEnabled(states.create);
     prefsButton_->setEnabled(states.prefs);
@@ -210,12 +245,31 @@ void MainDialog::setCommandButtons(const CommandButtonStates& states) {
     fixNamesButton_->setEnabled(states.fixNames);
     monitorButton_->setEnabled(states.downloadMonitor);
     repairButton_->setEnabled(states.repair);
+    if (restore) restoreFocus();
+}
+
+void MainDialog::restoreFocus() {
+    QWidget* target = focusBeforeBusy_.data();
+    focusBeforeBusy_.clear();
+    if (target == nullptr || !target->isEnabled() || !target->isVisible()) target = fileList_;
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void MainDialog::setBusyLayout(bool busy) {
+    if (busy) confirmationLabel_->clear();
+    if (busy && !busyLayout_) {
+        // Disabling the buttons moves the focus on; where the person was is
+        // kept for the end of the operation.
+        focusBeforeBusy_ = focusWidget();
+    }
+    if (!busy && busyLayout_) focusToRestore_ = true;
     progressText_->setEnabled(busy);
     progressBar_->setEnabled(busy);
-    setFixedHeight(busy ? busyHeight_ : idleHeight_);
+    const int height = busy ? busyHeight() : idleHeight();
+    busyLayout_ = busy;
+    updateMinimumHeight();
+    resize(width(), height);
+    layoutForHeight(height);
     update();
     refreshMaps();
 }
@@ -226,13 +280,21 @@ void MainDialog::refreshMaps() {
     dataMap_->update();
     parityMap_->update();
     for (LegendSwatch* swatch : swatches_) swatch->update();
-    setEditText(summaryEdit_, summaryText(controller_.countStatuses(),
-                                          controller_.memberRecords().size(),
-                                          controller_.recoveryFileRecords().size(),
-                                          controller_.needCountsBlocks()));
+    const std::vector<MemberRecord> members = controller_.memberRecords();
+    const std::vector<RecoveryFileRecord> recoveryFiles = controller_.recoveryFileRecords();
+    fileModel_->update(members, recoveryFiles);
+    setEditText(summaryEdit_,
+                summaryText(controller_.countStatuses(), members.size(), recoveryFiles.size(),
+                            controller_.needCountsBlocks(), !controller_.hasUncheckedFiles()));
     dataHoverEdit_->clear();
     parityHoverEdit_->clear();
     controller_.updateCommandButtons(true);
+    if (const auto current = fileList_->currentFile()) {
+        markFile(current->first, current->second);
+    } else {
+        dataMap_->setMarkedFile(std::nullopt);
+        parityMap_->setMarkedFile(std::nullopt);
+    }
     showHoverUnderCursor();
 }
 
@@ -284,6 +346,11 @@ bool MainDialog::setClipboardText(const std::string& text) {
     return true;
 }
 
+void MainDialog::showConfirmation(const std::string& text) {
+    confirmationLabel_->setText(toQString(text));
+    confirmationLabel_->setToolTip(confirmationLabel_->text());
+}
+
 WindowPlacement MainDialog::windowPlacement() {
     const QRect frame = isMinimized() && lastNormalFrame_.isValid() ? lastNormalFrame_
                                                                      : frameGeometry();
@@ -292,7 +359,9 @@ WindowPlacement MainDialog::windowPlacement() {
 
 // --- Window events -------------------------------------------------------------
 
-void MainDialog::reject() { close(); }
+void MainDialog::reject() {
+    if (controller_.busy()) close();
+}
 
 void MainDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -317,6 +386,7 @@ void MainDialog::resizeEvent(QResizeEvent* event) {
     settleWidth();
     if (!isMinimized()) lastNormalFrame_ = frameGeometry();
     layoutForWidth(width());
+    layoutForHeight(height());
     update();
     refreshMaps();
 }
@@ -356,13 +426,10 @@ void MainDialog::dropEvent(QDropEvent* event) {
 // --- Maps -------------------------------------------------------------------------
 
 void MainDialog::showHoverText(FileMap map, std::size_t index) {
-    if (map == FileMap::Data) {
-        const std::vector<MemberRecord> files = controller_.memberRecords();
-        if (index < files.size()) setEditText(dataHoverEdit_, dataFileHoverText(files[index]));
-    } else {
-        const std::vector<RecoveryFileRecord> files = controller_.recoveryFileRecords();
-        if (index < files.size()) setEditText(parityHoverEdit_, parityFileHoverText(files[index]));
-    }
+    const std::optional<int> row = fileModel_->rowOf(map, index);
+    if (!row) return;
+    setEditText(map == FileMap::Data ? dataHoverEdit_ : parityHoverEdit_,
+                fileModel_->row(*row).hoverText);
 }
 
 // After a repaint the line of a maplet under a still cursor comes back at once.
@@ -374,6 +441,14 @@ void MainDialog::showHoverUnderCursor() {
             return;
         }
     }
+}
+
+void MainDialog::markFile(FileMap map, std::size_t index) {
+    FileMapWidget* marked = map == FileMap::Data ? dataMap_ : parityMap_;
+    FileMapWidget* other = map == FileMap::Data ? parityMap_ : dataMap_;
+    marked->setMarkedFile(index);
+    other->setMarkedFile(std::nullopt);
+    showHoverText(map, index);
 }
 
 void MainDialog::showFileMenu(FileMap map, std::size_t index, const QPoint& globalPosition) {

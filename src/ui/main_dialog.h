@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "ops/set_controller.h"
 #include "ui/dialog_units.h"
 
+class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -22,16 +24,20 @@ class QPushButton;
 
 namespace vorlan {
 
+class FileListModel;
+class FileListView;
 class FileMapWidget;
 class LegendSwatch;
 class MonitorBar;
 
-// The application's window: the loaded set's file maps and legend, the
-// command buttons and the progress band that long operations use. It is the
-// set controller's view: every command and rule lives in the controller, and
-// this class only shows what it is told, forwards clicks, and paints. Laid
-// out in dialog units of its font; the height is fixed (taller by the
-// progress band while busy) and the width only has a lower limit.
+// The application's window: the loaded set's file maps and legend, the list
+// of its files, the command buttons and the progress band that long
+// operations use. It is the set controller's view: every command and rule
+// lives in the controller, and this class only shows what it is told,
+// forwards clicks, and paints. Laid out in dialog units of its font; the
+// list takes whatever height the window is given above its least height
+// (taller by the progress band while busy), and the width has a lower limit.
+// The list's current file and the maps' mark follow each other.
 //
 // Long operations run inside the handlers that start them and dispatch
 // events through dispatchEvents, so Pause, Stop, hover texts, context menus
@@ -47,9 +53,10 @@ public:
 
     SetController& controller() { return controller_; }
 
-    // Heights of the client area without and with the progress band.
-    int idleHeight() const { return idleHeight_; }
-    int busyHeight() const { return busyHeight_; }
+    // Heights of the client area without and with the progress band, for
+    // the list's present height.
+    int idleHeight() const;
+    int busyHeight() const;
 
     // The file under `point` (window client coordinates) on either map.
     std::optional<std::size_t> hitTestDataMap(const QPoint& point) const;
@@ -86,9 +93,11 @@ public:
     void associateFileTypes() override;
     bool setClipboardText(const std::string& text) override;
     WindowPlacement windowPlacement() override;
+    void showConfirmation(const std::string& text) override;
 
 public slots:
-    // Escape: the same way out as closing the window.
+    // Escape: nothing while idle (a stray key must not end the program);
+    // while busy, the refusal that closing gets.
     void reject() override;
 
 signals:
@@ -112,15 +121,21 @@ private:
     // main_dialog_layout.cpp: the controls at their template places, their
     // tooltips, and the placement rules that follow the width.
     void buildControls();
+    void buildFileList();
     void setToolTips();
+    void orderTabStops();
     void layoutForWidth(int clientWidth);
+    // Places the list and everything below it for the client height.
+    void layoutForHeight(int clientHeight);
+    void updateMinimumHeight();
     // The client width at which the summary line shows whole with
     // three-digit counts.
     int summaryFitWidth() const;
     void updateMinimumWidth();
     // Meets the stored outer width once the frame the window system adds is
     // known, and then (or with `fitScreen`) keeps the window within the
-    // screen's width. A person may still make it wider by hand.
+    // screen's width and height, the list giving up rows. A person may
+    // still make it larger by hand.
     void settleWidth(bool fitScreen = false);
 
     void connectControls();
@@ -128,10 +143,22 @@ private:
     void showHoverText(FileMap map, std::size_t index);
     void showHoverUnderCursor();
     void showFileMenu(FileMap map, std::size_t index, const QPoint& globalPosition);
+    // The file chosen in the list or on a map: its line and its mark.
+    void markFile(FileMap map, std::size_t index);
+    // After an operation the focus goes back where the person left it, or
+    // to the list when that control is now disabled.
+    void restoreFocus();
 
     DialogUnits units_;
-    int idleHeight_ = 0;
-    int busyHeight_ = 0;
+    // Heights of the parts above and below the list, without the band.
+    int fixedHeight_ = 0;
+    int bandHeight_ = 0;
+    int listHeight_ = 0;
+    bool busyLayout_ = false;
+    // The controls below the list, with their template tops.
+    std::vector<std::pair<QWidget*, int>> lowerControls_;
+    QPointer<QWidget> focusBeforeBusy_;
+    bool focusToRestore_ = false;
 
     QLabel* parFileLabel_ = nullptr;
     QLineEdit* parFileEdit_ = nullptr;
@@ -164,7 +191,14 @@ private:
     MonitorBar* monitorBar_ = nullptr;
     QPushButton* pauseButton_ = nullptr;
     QPushButton* stopButton_ = nullptr;
+    QLabel* fileListHeading_ = nullptr;
+    QCheckBox* onlyDamagedBox_ = nullptr;
+    QLabel* confirmationLabel_ = nullptr;
+    FileListModel* fileModel_ = nullptr;
+    FileListView* fileList_ = nullptr;
 
+    // The bar's value when the progress text was last painted with it.
+    int barValueShown_ = -1;
     QTimer monitorTimer_;
     bool startupDone_ = false;
     // The stored outer width, until the frame is known and it can be met.

@@ -2,7 +2,9 @@
 // The main window's controls at their template places (dialog units), their
 // tooltips, and the rules that move them when the width changes.
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -13,6 +15,9 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/file_list_filter.h"
+#include "ui/file_list_model.h"
+#include "ui/file_list_view.h"
 #include "ui/file_map_widget.h"
 #include "ui/legend_swatch.h"
 #include "ui/main_dialog.h"
@@ -26,6 +31,14 @@ namespace {
 constexpr int kTemplateWidth = 365;
 constexpr int kTemplateHeight = 244;
 constexpr int kSeparatorTop = 214;
+// The list's heading and the list itself sit between the maps and the
+// buttons; the buttons' template top, and the list's heights.
+constexpr int kListHeadingTop = 172;
+constexpr int kListTop = 186;
+constexpr int kListGap = 6;
+constexpr int kButtonsTop = 176;
+constexpr int kListStartHeight = 110;
+constexpr int kListLeastHeight = 40;
 // The least outer width, in design pixels.
 constexpr int kMinimumWidth = 550;
 // Right margin of the width rules, in design pixels.
@@ -128,26 +141,26 @@ void MainDialog::buildControls() {
     parityMap_->setObjectName(QStringLiteral("parityMap"));
     parityMap_->setGeometry(u.rect(7, 156, 351, 12));
 
-    loadButton_ = makeButton(this, QStringLiteral("Load"), "loadButton", u.rect(7, 176, 44, 12));
+    loadButton_ = makeButton(this, QStringLiteral("&Load"), "loadButton", u.rect(7, 176, 44, 12));
     createButton_ =
-        makeButton(this, QStringLiteral("Create"), "createButton", u.rect(7, 192, 44, 12));
+        makeButton(this, QStringLiteral("Cr&eate"), "createButton", u.rect(7, 192, 44, 12));
     checkButton_ =
-        makeButton(this, QStringLiteral("Check"), "checkButton", u.rect(53, 176, 44, 12));
+        makeButton(this, QStringLiteral("&Check"), "checkButton", u.rect(53, 176, 44, 12));
     checkAllButton_ =
-        makeButton(this, QStringLiteral("Check all"), "checkAllButton", u.rect(53, 192, 44, 12));
+        makeButton(this, QStringLiteral("Check &all"), "checkAllButton", u.rect(53, 192, 44, 12));
     fixNamesButton_ =
-        makeButton(this, QStringLiteral("Fix names"), "fixNamesButton", u.rect(99, 176, 44, 12));
+        makeButton(this, QStringLiteral("Fix &names"), "fixNamesButton", u.rect(99, 176, 44, 12));
     repairButton_ =
-        makeButton(this, QStringLiteral("Repair"), "repairButton", u.rect(99, 192, 44, 12));
-    helpButton_ = makeButton(this, QStringLiteral("Help"), "helpButton", u.rect(145, 176, 44, 12));
+        makeButton(this, QStringLiteral("&Repair"), "repairButton", u.rect(99, 192, 44, 12));
+    helpButton_ = makeButton(this, QStringLiteral("&Help"), "helpButton", u.rect(145, 176, 44, 12));
     aboutButton_ =
-        makeButton(this, QStringLiteral("About"), "aboutButton", u.rect(145, 192, 44, 12));
-    monitorButton_ = makeButton(this, QStringLiteral("Download\nMonitor"), "monitorButton",
+        makeButton(this, QStringLiteral("A&bout"), "aboutButton", u.rect(145, 192, 44, 12));
+    monitorButton_ = makeButton(this, QStringLiteral("Download\n&Monitor"), "monitorButton",
                                 u.rect(191, 176, 41, 28));
     prefsButton_ =
-        makeButton(this, QStringLiteral("Prefs"), "prefsButton", u.rect(318, 176, 40, 12));
+        makeButton(this, QStringLiteral("&Prefs"), "prefsButton", u.rect(318, 176, 40, 12));
     closeButton_ =
-        makeButton(this, QStringLiteral("Close"), "closeButton", u.rect(318, 192, 40, 12));
+        makeButton(this, QStringLiteral("Cl&ose"), "closeButton", u.rect(318, 192, 40, 12));
     closeButton_->setDefault(true);
 
     separator_ = new QFrame(this);
@@ -167,13 +180,72 @@ void MainDialog::buildControls() {
     monitorBar_->setGeometry(progressBar_->geometry());
     monitorBar_->hide();
     pauseButton_ =
-        makeButton(this, QStringLiteral("Pause"), "pauseButton", u.rect(295, 225, 30, 12));
+        makeButton(this, QStringLiteral("Pa&use"), "pauseButton", u.rect(295, 225, 30, 12));
     pauseButton_->setCheckable(true);
-    stopButton_ = makeButton(this, QStringLiteral("Stop"), "stopButton", u.rect(328, 225, 30, 12));
+    stopButton_ = makeButton(this, QStringLiteral("&Stop"), "stopButton", u.rect(328, 225, 30, 12));
 
-    busyHeight_ = u.y(kTemplateHeight);
-    idleHeight_ = u.y(kSeparatorTop);
-    resize(std::max(u.x(kTemplateWidth), summaryFitWidth()), idleHeight_);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             loadButton_, createButton_, checkButton_, checkAllButton_, fixNamesButton_,
+             repairButton_, helpButton_, aboutButton_, monitorButton_, prefsButton_, closeButton_,
+             separator_, progressText_, progressBar_, monitorBar_, pauseButton_, stopButton_}) {
+        lowerControls_.emplace_back(widget, widget->y());
+    }
+    buildFileList();
+
+    fixedHeight_ = u.y(kSeparatorTop) - u.y(kButtonsTop) + u.y(kListTop) + u.y(kListGap);
+    bandHeight_ = u.y(kTemplateHeight) - u.y(kSeparatorTop);
+    listHeight_ = u.y(kListStartHeight);
+    updateMinimumHeight();
+    resize(std::max(u.x(kTemplateWidth), summaryFitWidth()), idleHeight());
+    layoutForHeight(idleHeight());
+}
+
+void MainDialog::buildFileList() {
+    const DialogUnits& u = units_;
+    fileListHeading_ = makeLabel(this, QStringLiteral("&Files"), u.rect(7, kListHeadingTop, 100, 12));
+    onlyDamagedBox_ = new QCheckBox(QStringLiteral("Only &damaged"), this);
+    onlyDamagedBox_->setObjectName(QStringLiteral("onlyDamagedBox"));
+    onlyDamagedBox_->adjustSize();
+    onlyDamagedBox_->move(u.x(7) + u.x(100), u.y(kListHeadingTop));
+    confirmationLabel_ = makeLabel(this, QString(), u.rect(7 + 40, kListHeadingTop, 200, 12));
+    confirmationLabel_->setObjectName(QStringLiteral("confirmationLabel"));
+    fileModel_ = new FileListModel(this);
+    fileList_ = new FileListView(fileModel_, this);
+    fileList_->setObjectName(QStringLiteral("fileList"));
+    fileList_->setGeometry(u.x(7), u.y(kListTop), u.x(351), u.y(kListStartHeight));
+    fileListHeading_->setBuddy(fileList_);
+}
+
+int MainDialog::idleHeight() const { return fixedHeight_ + listHeight_; }
+
+int MainDialog::busyHeight() const { return idleHeight() + bandHeight_; }
+
+void MainDialog::updateMinimumHeight() {
+    setMinimumHeight(fixedHeight_ + units_.y(kListLeastHeight) + (busyLayout_ ? bandHeight_ : 0));
+}
+
+// Whatever height the window is given beyond its fixed parts goes to the
+// list; the band, while shown, is taken off first.
+void MainDialog::layoutForHeight(int clientHeight) {
+    const DialogUnits& u = units_;
+    listHeight_ = std::max(u.y(kListLeastHeight),
+                           clientHeight - fixedHeight_ - (busyLayout_ ? bandHeight_ : 0));
+    QRect list = fileList_->geometry();
+    list.setHeight(listHeight_);
+    fileList_->setGeometry(list);
+    const int offset = u.y(kListTop) + listHeight_ + u.y(kListGap) - u.y(kButtonsTop);
+    for (const auto& [widget, top] : lowerControls_) widget->move(widget->x(), top + offset);
+}
+
+// Reading order: the files first, then the buttons column by column, then
+// the band.
+void MainDialog::orderTabStops() {
+    const std::vector<QWidget*> order{
+        onlyDamagedBox_, fileList_,     dataMap_,       parityMap_,  loadButton_,
+        createButton_,   checkButton_,  checkAllButton_, fixNamesButton_, repairButton_,
+        helpButton_,     aboutButton_,  monitorButton_, prefsButton_, closeButton_,
+        pauseButton_,    stopButton_};
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 // The template's summary field is too narrow for the line once the counts
@@ -184,7 +256,7 @@ int MainDialog::summaryFitWidth() const {
     widest.valid = widest.corrupt = widest.misnamed = widest.missing = 999;
     widest.unknown = widest.error = widest.need = 999;
     widest.recoverable = 0;  // 999 not recoverable
-    const QString line = QString::fromStdString(summaryText(widest, 999, 1, true));
+    const QString line = QString::fromStdString(summaryText(widest, 999, 1, true, true));
     // A line edit keeps its frame and a fixed 2-pixel margin on each side of
     // the text, and room for the cursor.
     constexpr int kEditTextMargin = 2;
@@ -228,7 +300,7 @@ void MainDialog::layoutForWidth(int clientWidth) {
     const int right = clientWidth - u.scalePixels(kRightMargin);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              parFileEdit_, summaryEdit_, dataHoverEdit_, parityHoverEdit_, dataMap_, parityMap_,
-             legendFrame_, separator_}) {
+             legendFrame_, separator_, fileList_}) {
         setRight(widget, right);
     }
     for (std::size_t i = 0; i < swatches_.size(); ++i) {
@@ -245,6 +317,9 @@ void MainDialog::layoutForWidth(int clientWidth) {
     legendText_->setGeometry(text.x(), text.y(),
                              std::max(text.width(), swatches_.front()->x() - u.x(4) - text.x()),
                              text.height());
+    setLeftAndWidth(onlyDamagedBox_, right - onlyDamagedBox_->width(), onlyDamagedBox_->width());
+    setLeftAndWidth(confirmationLabel_, u.x(47),
+                    std::max(0, onlyDamagedBox_->x() - u.x(4) - u.x(47)));
     setLeftAndWidth(prefsButton_, right - u.scalePixels(77), u.scalePixels(75));
     setLeftAndWidth(closeButton_, right - u.scalePixels(77), u.scalePixels(75));
     setLeftAndWidth(pauseButton_, right - u.scalePixels(94), u.scalePixels(45));
@@ -282,7 +357,17 @@ void MainDialog::settleWidth(bool fitScreen) {
         wanted = std::min(wanted, screen->availableGeometry().width() - frameWidth);
     }
     wanted = std::max(wanted, minimumWidth());
-    if (wanted != width()) resize(wanted, height());
+    int wantedHeight = height();
+    // A small screen takes rows off the list rather than the window's
+    // bottom off the screen. The title bar may not be known yet: a usual
+    // one is allowed for.
+    if (fitScreen && screen != nullptr) {
+        const int frameHeight =
+            std::max(frameGeometry().height() - geometry().height(), units_.y(14));
+        const int room = screen->availableGeometry().height() - frameHeight;
+        wantedHeight = std::max(minimumHeight(), std::min(wantedHeight, room));
+    }
+    if (wanted != width() || wantedHeight != height()) resize(wanted, wantedHeight);
     settlingWidth_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "ops/controller_view.h"
+#include "ui/file_dialog_size.h"
 
 namespace vorlan {
 namespace {
@@ -37,6 +38,7 @@ std::optional<std::string> chooseParFileWithDialog(QWidget* parent,
     dialog.setNameFilters(nameFilters());
     dialog.setDefaultSuffix(fromView(par_file_dialog::defaultExtension));
     if (!initialDirectory.empty()) dialog.setDirectory(QString::fromStdString(initialDirectory));
+    sizeToShowColumns(dialog);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty()) return std::nullopt;

@@ -16,8 +16,11 @@ std::string dataFileHoverText(const MemberRecord& file);
 std::string parityFileHoverText(const RecoveryFileRecord& file);
 // The status line for a set with `dataFileCount` data files; empty when the
 // set has no data file or no PAR file. `needBlocks`: the need is counted in
-// recovery blocks and says so.
+// recovery blocks and says so. `needKnown` false: some file has no status
+// yet, and the need is shown as "?" rather than a number that only counts
+// the files seen so far.
 std::string summaryText(const StatusCounts& counts, std::size_t dataFileCount,
-                        std::size_t parityFileCount, bool needBlocks = false);
+                        std::size_t parityFileCount, bool needBlocks = false,
+                        bool needKnown = true);
 
 } // namespace vorlan

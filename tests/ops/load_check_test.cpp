@@ -39,13 +39,12 @@ TEST_F(LoadCheckTest, CancelledDialogChangesNothing) {
     EXPECT_EQ(view_.parFileText, "No file loaded");
 }
 
-TEST_F(LoadCheckTest, FailedLoadShowsBothMessagesAndKeepsTheField) {
+TEST_F(LoadCheckTest, FailedLoadShowsOneMessageAndKeepsTheField) {
     writeBytes(setDir_ / "broken.par", Bytes(50, 7));
     load("broken.par");
-    ASSERT_EQ(view_.messages.size(), 2u);
+    ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_EQ(view_.messages[0].text.rfind("An error has occurred while trying to read the PAR file:", 0),
               0u);
-    EXPECT_EQ(view_.messages[1].text, "Unable to load file");
     EXPECT_EQ(view_.parFileText, "No file loaded");
     EXPECT_TRUE(paritySetOf(controller_).dataFiles.empty());
     EXPECT_FALSE(controller_.busy());
@@ -363,8 +362,7 @@ TEST_F(LoadCheckTest, SetNamingAPathOutsideItsDirectoryIsRefused) {
     view_.clearRecords();
     view_.parFileChoices.push_back(dir() + "/inner/set.p01");
     controller_.loadCommand();
-    ASSERT_EQ(view_.messages.size(), 2u);
-    EXPECT_EQ(view_.messages[1].text, "Unable to load file");
+    ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_TRUE(paritySetOf(controller_).dataFiles.empty());
     EXPECT_FALSE(view_.buttons.repair);
     EXPECT_EQ(readBytes(setDir_ / "outside.bin"), victim);

@@ -110,6 +110,10 @@ TEST_F(MonitorTest, HalfDownloadedFileCountsAsReceivedOnly) {
     EXPECT_EQ(view_.monitorTimer, milliseconds(10000));
     EXPECT_TRUE(controller_.monitorActive());
     EXPECT_TRUE(view_.sounds.empty());
+    // While it waits the band says so, not the last file it read.
+    ASSERT_FALSE(view_.progressTexts.empty());
+    EXPECT_EQ(view_.progressTexts.back().rfind("Waiting for the download -- looking again at ", 0), 0u)
+        << view_.progressTexts.back();
 }
 
 // The same with one valid volume: 1 + 1 >= 2, so the tick offers the repair.

@@ -36,6 +36,8 @@ TEST_F(RepairTest, RebuildsDamagedFilesAndChecksAgain) {
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_TRUE(view_.renameConfirmations.empty());
     EXPECT_FALSE(controller_.busy());
+    EXPECT_EQ(view_.confirmations,
+              std::vector<std::string>{"Repair finished: every data file is valid."});
 }
 
 TEST_F(RepairTest, RebuiltFileKeepsItsOwnerGroupAndMode) {
@@ -110,6 +112,7 @@ TEST_F(RepairTest, RefusedByTheEngine) {
     EXPECT_EQ(view_.mapRefreshes, refreshesBefore);
     EXPECT_FALSE(controller_.busy());
     EXPECT_EQ(view_.busyLayouts, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(view_.confirmations.empty());
 }
 
 // Right after a load without a check every file is Unknown: Repair reads
@@ -211,6 +214,8 @@ TEST_F(CreateTest, LoadsTheNewSetWithEveryFileValid) {
     }
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_FALSE(controller_.busy());
+    EXPECT_EQ(view_.confirmations,
+              std::vector<std::string>{"Created 3 PAR files in " + dir() + "."});
 }
 
 // Refused before anything is written: two inputs of one name would be one

@@ -53,6 +53,7 @@ public:
     std::vector<std::string> questions;
     std::vector<CompletionSound> sounds;
     std::vector<std::string> progressTexts;
+    std::vector<std::string> confirmations;
     // Runs when the renames are shown for confirmation, before the answer.
     std::function<void()> onConfirmRenames;
     std::vector<bool> busyLayouts;
@@ -90,6 +91,7 @@ public:
         questions.clear();
         sounds.clear();
         progressTexts.clear();
+        confirmations.clear();
         busyLayouts.clear();
         renameConfirmations.clear();
         monitorProgress.clear();
@@ -187,6 +189,7 @@ public:
         return true;
     }
     WindowPlacement windowPlacement() override { return placement; }
+    void showConfirmation(const std::string& text) override { confirmations.push_back(text); }
 };
 
 } // namespace vorlan::testing

@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -20,6 +23,7 @@
 #include "app/options.h"
 #include "ui/create_parity_dialog.h"
 #include "ops/create_parity_rules.h"
+#include "support/par_fixture.h"
 #include "ui_test_support.h"
 
 using namespace vorlan;
@@ -86,6 +90,8 @@ private slots:
     void createAsksAboutEmptyFilesAndReturnsTheRequest();
     void createRefusesAnEmptyListAndWarnsAboutSmallFiles();
     void fileAndFolderPickersStoreTheLastDirectory();
+    void addFolderTakesTheTreeButNotParFiles();
+    void fitsASmallScreenAndGivesExtraHeightToTheList();
 
 private:
     std::string makeFile(const QTemporaryDir& dir, const char* name, std::size_t size) {
@@ -481,6 +487,57 @@ void CreateParityDialogTest::fileAndFolderPickersStoreTheLastDirectory() {
     QCOMPARE(pickerTitle, QStringLiteral("Select output folder"));
     QCOMPARE(text(dialog, "outputDirectoryEdit"), out + "/");
     QCOMPARE(q(readLastDirectory()), out);
+}
+
+// A folder of data with an old set's PAR files in it: the PAR files are
+// told by their first bytes, not their names, and left out.
+void CreateParityDialogTest::addFolderTakesTheTreeButNotParFiles() {
+    testing::PrivateSettings settings;
+    QTemporaryDir files;
+    QVERIFY(QDir(files.path()).mkpath(QStringLiteral("photos/2024")));
+    const std::filesystem::path photos = files.filePath(QStringLiteral("photos")).toStdString();
+    makeFile(files, "photos/2024/b.jpg", 10);
+    makeFile(files, "photos/notes.par.txt", 10);
+    testing::writeParSet(photos, "old", {{"a.jpg", testing::patternBytes(100, 1)}}, 1);
+    std::filesystem::rename(photos / "old.p01", photos / "renamed.dat");
+
+    CreateParityDialog dialog;
+    const QString d = files.path() + "/photos";
+    dialog.addFolder(d.toStdString());
+    QCOMPARE(qList(dialog.entries()), (QStringList{"[R]\t" + d + "/2024/b.jpg", "[R]\t" + d + "/a.jpg",
+                                                   "[R]\t" + d + "/notes.par.txt"}));
+}
+
+// On a screen of 1024x600 the dialog starts within the screen with Create
+// and Cancel inside it; made taller, the file list takes the height.
+void CreateParityDialogTest::fitsASmallScreenAndGivesExtraHeightToTheList() {
+    testing::PrivateSettings settings;
+    CreateParityDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QSize screen = dialog.screen()->availableGeometry().size();
+    QVERIFY(dialog.width() <= screen.width() && dialog.height() <= screen.height());
+    QVERIFY(dialog.minimumHeight() < 600 - 60);
+
+    dialog.resize(dialog.width(), 500);
+    QTRY_COMPARE(dialog.height(), 500);
+    for (const char* name : {"createButton", "cancelButton"}) {
+        const QRect place = button(dialog, name)->geometry();
+        QVERIFY2(place.bottom() < 500 && place.top() > 400 && place.right() < dialog.width(), name);
+    }
+    // The rest scrolls: the output directory is still there to reach.
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("createScroll"));
+    QVERIFY(scroll != nullptr && scroll->verticalScrollBar()->maximum() > 0);
+    auto* output = dialog.findChild<QLineEdit*>(QStringLiteral("outputDirectoryEdit"));
+    scroll->ensureWidgetVisible(output);
+    QVERIFY(output->visibleRegion().boundingRect().height() == output->height());
+
+    const int listHeight = dialog.fileList()->height();
+    dialog.resize(dialog.width(), 1000);
+    QTRY_COMPARE(dialog.height(), 1000);
+    QVERIFY(dialog.fileList()->height() > listHeight);
+    QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
+    QVERIFY(output->geometry().bottom() < scroll->viewport()->height());
 }
 
 QTEST_MAIN(CreateParityDialogTest)

@@ -119,9 +119,10 @@ void DialogsTest::helpTogglesAndClosingForgetsTheWindow() {
     }
     QCOMPARE(imageFor(help->browser(), "help1.png").size(), QSize(550, 440));
     QCOMPARE(imageFor(help->browser(), "logo.png").size(), QSize(200, 200));
-    // The table of contents has sixteen entries.
+    // The table of contents has eighteen entries, and one more link leads
+    // from the window's section to the list's.
     const QString html = help->browser()->toHtml();
-    QCOMPARE(html.count(QStringLiteral("href=\"#")) - html.count(QStringLiteral("href=\"#contents\"")), 16);
+    QCOMPARE(html.count(QStringLiteral("href=\"#")) - html.count(QStringLiteral("href=\"#contents\"")), 19);
 
     // Closed by its own Close button: the files go, the window is forgotten
     // at once, and the next toggle opens a new one.

@@ -130,7 +130,7 @@ private slots:
 
     void buttonsFollowTheLoadedSet_data();
     void buttonsFollowTheLoadedSet();
-    void widthHasALowerLimitAndHeightIsFixed();
+    void sizeHasLowerLimitsAndTheListTakesTheHeight();
     void bandShowsOnlyWhileBusy();
     void stopAnsweredNoThenYes();
     void closeWhileBusyIsRefused();
@@ -270,15 +270,26 @@ void MainDialogTest::buttonsFollowTheLoadedSet() {
     }
 }
 
-void MainDialogTest::widthHasALowerLimitAndHeightIsFixed() {
+void MainDialogTest::sizeHasLowerLimitsAndTheListTakesTheHeight() {
     MainDialog window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const int height = window.height();
     QCOMPARE(height, window.idleHeight());
+    auto* list = child<QWidget>(window, "fileList");
+    const int listHeight = list->height();
     window.resize(300, height + 200);
     QTRY_VERIFY(window.width() >= 550);
-    QCOMPARE(window.height(), height);
+    QTRY_COMPARE(window.height(), height + 200);
+    QCOMPARE(window.idleHeight(), height + 200);
+    QCOMPARE(list->height(), listHeight + 200);
+    // The buttons stay below the list, inside the window.
+    QVERIFY(button(window, "loadButton")->geometry().top() > list->geometry().bottom());
+    QVERIFY(button(window, "createButton")->geometry().bottom() < window.height());
+    window.resize(window.width(), 10);
+    QTRY_COMPARE(window.height(), window.minimumHeight());
+    QVERIFY(list->height() > 0 && list->height() < listHeight);
+    window.resize(window.width(), height);
     window.resize(1200, height);
     QTRY_COMPARE(window.width(), 1200);
     // Controls that follow the right edge keep their distance to it.

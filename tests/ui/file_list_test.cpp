@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+// The window at the size of a real PAR 2.0 set: five thousand files in
+// folders, three of them damaged. The list finds them, the keyboard reaches
+// them and their menu, and the crowded data map still shows each one in its
+// colour at its place.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "support/par_fixture.h"
+#include "ui/file_list_filter.h"
+#include "ui/file_list_model.h"
+#include "ui/file_list_view.h"
+#include "ui/file_map_widget.h"
+#include "ui/main_dialog.h"
+#include "ui/status_colors.h"
+#include "ui_test_support.h"
+
+using namespace vorlan;
+using namespace vorlan::testing;
+
+namespace {
+
+constexpr int kFolders = 50;
+constexpr int kFilesPerFolder = 100;
+
+std::string memberName(int folder, int file) {
+    char name[64];
+    std::snprintf(name, sizeof name, "album%02d/img%03d.jpg", folder, file);
+    return name;
+}
+
+// The damage, by member name: two files with a changed byte, one gone.
+const std::map<std::string, FileStatus> kDamage = {
+    {memberName(10, 5), FileStatus::Corrupt},
+    {memberName(33, 50), FileStatus::Missing},
+    {memberName(47, 99), FileStatus::Corrupt},
+};
+
+} // namespace
+
+class FileListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void damagedFilesAreFoundListedAndReachable();
+    void columnsSortByValue();
+    void operationsFromTheKeyboardGiveTheFocusBack();
+
+private:
+    MainDialog& window() { return *window_; }
+    FileListView* list() { return window_->findChild<FileListView*>(QStringLiteral("fileList")); }
+    std::vector<MemberRecord> members() { return window_->controller().memberRecords(); }
+    std::size_t memberIndex(const std::string& name);
+
+    std::optional<PrivateSettings> settings_;
+    std::optional<QTemporaryDir> files_;
+    std::unique_ptr<MainDialog> window_;
+};
+
+// One set for every case: made once with the program's own PAR 2.0 creator,
+// damaged, loaded in a window and checked whole.
+void FileListTest::initTestCase() {
+    muteOffscreenPlatformNotices();
+    settings_.emplace();
+    writeOption(options::associatePAR, 0);
+    writeOption(options::loadAfterCreate, 1);
+    files_.emplace();
+    const std::filesystem::path root = files_->path().toStdString();
+
+    CreateRequest request;
+    request.format = SetFormat::Par2;
+    request.baseFileName = "photos";
+    request.outputDirectory = root.string();
+    request.par2.blockSize = 64;
+    request.par2.recoveryPercent = 2;
+    request.par2.recoveryFileCount = 4;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        std::filesystem::create_directories((root / memberName(folder, 0)).parent_path());
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const std::filesystem::path path = root / memberName(folder, file);
+            writeFileBytes(path, patternBytes(100 + static_cast<std::size_t>(file),
+                                              static_cast<std::uint32_t>(folder * 1000 + file)));
+            request.recoverableFiles.push_back(path.string());
+        }
+    }
+
+    window_ = std::make_unique<MainDialog>();
+    window_->resize(900, window_->height());
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    window_->controller().createFromRequest(request);
+    QCOMPARE(members().size(), std::size_t(kFolders * kFilesPerFolder));
+
+    for (const auto& [name, status] : kDamage) {
+        if (status == FileStatus::Missing) {
+            std::filesystem::remove(root / name);
+        } else {
+            flipByte(root / name, 7);
+        }
+    }
+    // The check runs on a loaded set of five thousand rows: the list must
+    // follow it by rows, never by starting over.
+    QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
+    MessageBoxAnswerer answers;
+    window_->controller().checkAllCommand();
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(resets.count(), 0);
+    const StatusCounts counts = window_->controller().countStatuses();
+    QCOMPARE(counts.corrupt, 2u);
+    QCOMPARE(counts.missing, 1u);
+}
+
+void FileListTest::cleanupTestCase() {
+    window_.reset();
+    files_.reset();
+    settings_.reset();
+}
+
+std::size_t FileListTest::memberIndex(const std::string& name) {
+    const std::vector<MemberRecord> all = members();
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [&name](const MemberRecord& file) { return file.name == name; });
+    return static_cast<std::size_t>(found - all.begin());
+}
+
+void FileListTest::damagedFilesAreFoundListedAndReachable() {
+    auto* onlyDamaged = window().findChild<QCheckBox*>(QStringLiteral("onlyDamagedBox"));
+    auto* dataMap = window().findChild<FileMapWidget*>(QStringLiteral("dataMap"));
+    auto* dataHover = window().findChild<QLineEdit*>(QStringLiteral("dataHoverEdit"));
+    QVERIFY(onlyDamaged && dataMap && dataHover);
+
+    // The filter, reached by its mnemonic.
+    QTest::keyClick(&window(), Qt::Key_D, Qt::AltModifier);
+    QTRY_VERIFY(onlyDamaged->isChecked());
+    QCOMPARE(list()->model()->rowCount(), 3);
+
+    // Tab goes on from the box to the list; Down walks the three files in
+    // name order, each marked on the map with its line shown.
+    onlyDamaged->setFocus();
+    QTest::keyClick(onlyDamaged, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+    list()->setCurrentIndex({});
+    std::vector<std::string> reached;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(list(), step == 0 ? Qt::Key_Home : Qt::Key_Down);
+        const auto current = list()->currentFile();
+        QVERIFY(current && current->first == FileMap::Data);
+        const std::string name = members().at(current->second).name;
+        reached.push_back(name);
+        QCOMPARE(dataMap->markedFile(), std::optional<std::size_t>(current->second));
+        QVERIFY2(dataHover->text().startsWith(QString::fromStdString(name)),
+                 qPrintable(dataHover->text()));
+
+        // The Menu key opens the file's context menu, named by its first item.
+        QString menuTitle;
+        QTimer::singleShot(0, [&menuTitle] {
+            QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            menuTitle = menu->actions().value(0)->text();
+            menu->close();
+        });
+        QTest::keyClick(list(), Qt::Key_Menu);
+        QCOMPARE(menuTitle, QString::fromStdString(name));
+    }
+    std::vector<std::string> expected;
+    for (const auto& [name, status] : kDamage) expected.push_back(name);
+    QCOMPARE(reached, expected);
+
+    // Tab goes on to the data map, whose arrows walk the files in name order
+    // (the window is active again once the last menu closed).
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dataMap));
+    QTest::keyClick(dataMap, Qt::Key_Home);
+    QCOMPARE(dataMap->markedFile(), std::optional<std::size_t>(memberIndex(memberName(0, 0))));
+    QTest::keyClick(dataMap, Qt::Key_Right);
+    QCOMPARE(dataMap->markedFile(), std::optional<std::size_t>(memberIndex(memberName(0, 1))));
+    QVERIFY(dataHover->text().startsWith(QString::fromStdString(memberName(0, 1))));
+
+    // More files than pixel columns: each damaged file's column shows its
+    // status, in name order across the map; a column of intact files shows
+    // Valid.
+    QVERIFY(dataMap->fileCount() > static_cast<std::size_t>(dataMap->width()));
+    // Without the list's mark, which frames the current file.
+    dataMap->setMarkedFile(std::nullopt);
+    const QImage image = dataMap->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = image.devicePixelRatio();
+    const auto colourAt = [&](const QPoint& at) {
+        return QColor(image.pixel(static_cast<int>(at.x() * ratio), static_cast<int>(at.y() * ratio)));
+    };
+    int lastColumn = -1;
+    for (const auto& [name, status] : kDamage) {
+        const QRect place = dataMap->mapletRect(memberIndex(name));
+        QVERIFY(place.isValid());
+        QVERIFY2(place.x() > lastColumn, name.c_str());
+        lastColumn = place.x();
+        QCOMPARE(colourAt(place.center()), statusColor(status, ColorScheme::Normal));
+        // Hovering or right-clicking that column finds the damaged file.
+        QCOMPARE(dataMap->fileAt(place.center()), std::optional<std::size_t>(memberIndex(name)));
+    }
+    const QRect intact = dataMap->mapletRect(memberIndex(memberName(25, 0)));
+    QCOMPARE(colourAt(intact.center()), statusColor(FileStatus::Valid, ColorScheme::Normal));
+
+    onlyDamaged->setChecked(false);
+    QCOMPARE(list()->model()->rowCount(), kFolders * kFilesPerFolder + 4 + 1);
+}
+
+// Sizes sort as numbers and statuses by how much they ask for attention:
+// the damaged files come first when the status column is sorted down.
+void FileListTest::columnsSortByValue() {
+    QAbstractItemModel* shown = list()->model();
+    list()->sortByColumn(FileListModel::StatusColumn, Qt::DescendingOrder);
+    QCOMPARE(shown->index(0, FileListModel::StatusColumn).data().toString(),
+             QStringLiteral("Missing"));
+    QCOMPARE(shown->index(1, FileListModel::StatusColumn).data().toString(), QStringLiteral("Corrupt"));
+    QCOMPARE(shown->index(2, FileListModel::StatusColumn).data().toString(), QStringLiteral("Corrupt"));
+    // Blocks damaged: all three blocks of the missing file of 150 bytes.
+    QCOMPARE(shown->index(0, FileListModel::DamagedColumn).data().toString(), QStringLiteral("3"));
+
+    list()->sortByColumn(FileListModel::SizeColumn, Qt::DescendingOrder);
+    const auto sizeAt = [shown](int row) {
+        return shown->index(row, FileListModel::SizeColumn).data(FileListModel::SortRole).toULongLong();
+    };
+    QCOMPARE(sizeAt(0), 199ull);
+    QVERIFY(sizeAt(0) >= sizeAt(1) && sizeAt(1) >= sizeAt(1000));
+    list()->sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+}
+
+// Check from its button keeps the focus there; Repair, which is disabled
+// once the set is whole, hands it to the list. The repair's end is told in
+// the status area, not in a box.
+void FileListTest::operationsFromTheKeyboardGiveTheFocusBack() {
+    auto* check = window().findChild<QPushButton*>(QStringLiteral("checkButton"));
+    auto* repair = window().findChild<QPushButton*>(QStringLiteral("repairButton"));
+    auto* note = window().findChild<QLabel*>(QStringLiteral("confirmationLabel"));
+    QVERIFY(check && repair && note && repair->isEnabled());
+    MessageBoxAnswerer answers;
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Space);
+    QTRY_VERIFY(!window().controller().busy());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(check));
+
+    repair->setFocus();
+    QTest::keyClick(&window(), Qt::Key_R, Qt::AltModifier);
+    QTRY_COMPARE(note->text(), QStringLiteral("Repair finished: every data file is valid."));
+    QVERIFY(!repair->isEnabled());
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(window().controller().countStatuses().valid, std::uint32_t(kFolders * kFilesPerFolder));
+}
+
+QTEST_MAIN(FileListTest)
+#include "file_list_test.moc"
