@@ -88,7 +88,7 @@ grep -q "<release version=\"$version\" date=\"[0-9-]*\">" "$metainfo" || fail "r
 package=$usr/share/mime/packages/$id.xml
 xmllint --noout "$package" || fail "xmllint $package"
 ! grep -q '<glob' "$package" || fail "$package types files by name"
-! grep -q 'par2' "$package" || fail "$package declares a PAR 2.0 type of its own"
+! grep -q '<mime-type type="[^"]*par2' "$package" || fail "$package declares a PAR 2.0 type of its own"
 mkdir -p "$scratch/share/mime/packages" "$scratch/files"
 cp /usr/share/mime/packages/freedesktop.org.xml "$package" "$scratch/share/mime/packages/"
 update-mime-database "$scratch/share/mime"

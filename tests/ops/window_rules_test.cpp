@@ -243,7 +243,9 @@ TEST_F(WindowRulesTest, StartCommandsRunAfterTheLoad) {
         });
         EXPECT_EQ(allValid, c.allValidAfter);
         EXPECT_EQ(view.createDialogs, 0);
-        if (c.command == StartCommand::Repair) EXPECT_EQ(readBytes(pathOf("gamma.bin")), gamma);
+        if (c.command == StartCommand::Repair) {
+            EXPECT_EQ(readBytes(pathOf("gamma.bin")), gamma);
+        }
         writeBytes(pathOf("gamma.bin"), gamma);
     }
 }
