@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "       vorlan --repair FILE\n"
     "Opens the Vorlan window, which checks, repairs and creates PAR 2.0 and\n"
     "PAR version 1 parity archives. FILE, any PAR file of a set (NAME.par2,\n"
-    "NAME.vol0+1.par2, NAME.par, NAME.p01 ...), is loaded at start.\n"
+    "NAME.vol000+01.par2, NAME.par, NAME.p01 ...), is loaded at start.\n"
     "\n"
     "Options:\n"
     "      --create   open the Create dialog with the files added; a folder\n"
