@@ -13,7 +13,8 @@ enum class StartCommand { Load, Create, Check, Repair };
 struct StartRequest {
     StartCommand command = StartCommand::Load;
     // Load, Check and Repair: the one PAR file of the set (none: an empty
-    // window). Create: the files and folders the Create dialog starts with.
+    // window for Load; Check and Repair ask for the file as Load does).
+    // Create: the files and folders the Create dialog starts with.
     std::vector<std::string> paths;
 };
 

@@ -42,7 +42,9 @@ void SetController::runStartupActions() {
         createCommand(startPaths_);
         return;
     }
-    if (commandLineFile_.empty()) return;
+    // Check or Repair without a file (the desktop entry's actions, started
+    // from a menu) ask for one as Load does.
+    if (startCommand_ == StartCommand::Load && commandLineFile_.empty()) return;
     loadCommand();
     if (!setLoaded_) return;
     // The load may have run the command already (the options to check or

@@ -13,8 +13,8 @@ namespace {
 constexpr const char* kUsage =
     "Usage: vorlan [FILE]\n"
     "       vorlan --create [FILE|FOLDER]...\n"
-    "       vorlan --check FILE\n"
-    "       vorlan --repair FILE\n"
+    "       vorlan --check [FILE]\n"
+    "       vorlan --repair [FILE]\n"
     "Opens the Vorlan window, which checks, repairs and creates PAR 2.0 and\n"
     "PAR version 1 parity archives. FILE, any PAR file of a set (NAME.par2,\n"
     "NAME.vol000+01.par2, NAME.par, NAME.p01 ...), is loaded at start.\n"
@@ -22,8 +22,10 @@ constexpr const char* kUsage =
     "Options:\n"
     "      --create   open the Create dialog with the files added; a folder\n"
     "                 adds every file below it, as \"Add folder...\" does\n"
-    "      --check    load the set of FILE and check it\n"
-    "      --repair   load the set of FILE and repair it\n"
+    "      --check    load the set of FILE (without one: the file chosen) and\n"
+    "                 check it\n"
+    "      --repair   load the set of FILE (without one: the file chosen) and\n"
+    "                 repair it\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "\n"
@@ -78,7 +80,7 @@ WindowArguments parseWindowArguments(int argc, const char* const* argv) {
         }
         arguments.start.paths.emplace_back(argument);
     }
-    if (arguments.start.command != StartCommand::Create && arguments.start.paths.size() != 1) {
+    if (arguments.start.command != StartCommand::Create && arguments.start.paths.size() > 1) {
         return complaint(std::string(first) + " takes one PAR file");
     }
     return arguments;

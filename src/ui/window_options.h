@@ -12,8 +12,9 @@
 //   vorlan [FILE]             loads FILE (the first argument, taken as is)
 //   vorlan --create [PATH...] the Create dialog with the files added (a
 //                             folder adds every file below it)
-//   vorlan --check FILE       loads FILE's set and checks it
-//   vorlan --repair FILE      loads FILE's set and repairs it
+//   vorlan --check [FILE]     loads FILE's set and checks it
+//   vorlan --repair [FILE]    loads FILE's set and repairs it
+// (without FILE, Check and Repair ask for the file as Load does).
 // `--` ends the options, for a file whose name starts with a dash.
 namespace vorlan {
 

@@ -262,6 +262,19 @@ TEST_F(WindowRulesTest, StartWithCreateOpensTheDialogWithThePaths) {
     EXPECT_FALSE(controller_.setLoaded());
 }
 
+// From a menu, with no file: Check asks for the set as Load does.
+TEST_F(WindowRulesTest, StartWithCheckAndNoFileAsksForTheSet) {
+    setOption(options::optionsSet, 1);
+    setOption(options::associatePAR, 0);
+    setOption(options::checkOnLoad, 0);
+    writeSet(threeFiles(), 1);
+    view_.parFileChoices.push_back(pathOf("set.par"));
+    controller_.setStartRequest({StartCommand::Check, {}});
+    controller_.runStartupActions();
+    ASSERT_TRUE(controller_.setLoaded());
+    EXPECT_TRUE(allDataValid());
+}
+
 TEST_F(WindowRulesTest, StartWithCheckOnAFileThatIsNoSetOnlyReports) {
     setOption(options::optionsSet, 1);
     setOption(options::associatePAR, 0);

@@ -82,7 +82,7 @@ void WindowOptionsTest::startArguments_data() {
     QTest::newRow("check") << QStringList{"--check", "s.par2"} << check << QStringList{"s.par2"};
     QTest::newRow("repair") << QStringList{"--repair", "s.p03"} << repair << QStringList{"s.p03"};
     QTest::newRow("check two") << QStringList{"--check", "a.par", "b.par"} << -1 << QStringList{};
-    QTest::newRow("repair none") << QStringList{"--repair"} << -1 << QStringList{};
+    QTest::newRow("repair, file chosen later") << QStringList{"--repair"} << repair << QStringList{};
     QTest::newRow("unknown") << QStringList{"--frobnicate"} << -1 << QStringList{};
     QTest::newRow("unknown later") << QStringList{"--create", "-z"} << -1 << QStringList{};
 }
@@ -115,7 +115,7 @@ void WindowOptionsTest::badArgumentsAreRefusedWithoutAWindow() {
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess program;
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(VORLAN_WINDOW_PROGRAM), {"--check"});
+    program.start(QStringLiteral(VORLAN_WINDOW_PROGRAM), {"--check", "a.par", "b.par"});
     QVERIFY(program.waitForFinished(30000));
     QCOMPARE(program.exitCode(), 2);
     QCOMPARE(program.readAllStandardOutput(), QByteArray());
