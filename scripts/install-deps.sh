@@ -15,7 +15,7 @@ packages=(
   scdoc librsvg2-bin desktop-file-utils appstream libxml2-utils shared-mime-info
   man-db bash-completion zsh fish
   # the Debian package: built with dependencies, installed and removed in CI
-  dpkg-dev xdg-utils libfile-mimeinfo-perl
+  dpkg-dev xdg-utils libfile-mimeinfo-perl lintian
 )
 
 missing=()

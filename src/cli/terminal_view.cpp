@@ -237,7 +237,7 @@ void TerminalView::runMonitorLoop() {
     }
 }
 
-std::optional<CreateRequest> TerminalView::runCreateDialog() {
+std::optional<CreateRequest> TerminalView::runCreateDialog(const std::vector<std::string>&) {
     std::optional<CreateRequest> request = std::move(createRequest_);
     createRequest_.reset();
     return request;

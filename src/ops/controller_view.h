@@ -95,8 +95,9 @@ public:
 
     // Load's open-file dialog (texts in par_file_dialog). No value: cancelled.
     virtual std::optional<std::string> chooseParFile(const std::string& initialDirectory) = 0;
-    // The Create parity archive dialog. No value: anything but Create.
-    virtual std::optional<CreateRequest> runCreateDialog() = 0;
+    // The Create parity archive dialog, with `paths` (files, and folders
+    // whose files it adds) in its list. No value: anything but Create.
+    virtual std::optional<CreateRequest> runCreateDialog(const std::vector<std::string>& paths) = 0;
     // The rename confirmation dialog; true only for Rename.
     virtual bool confirmRenames(const std::vector<std::string>& currentNames,
                                 const std::vector<std::string>& newNames) = 0;

@@ -25,8 +25,8 @@ constexpr const char* kDataFilesElsewhere =
 
 } // namespace
 
-void SetController::createCommand() {
-    const std::optional<CreateRequest> request = view_.runCreateDialog();
+void SetController::createCommand(const std::vector<std::string>& paths) {
+    const std::optional<CreateRequest> request = view_.runCreateDialog(paths);
     if (!request) return;
     createFromRequest(*request);
 }

@@ -11,6 +11,7 @@
 #include "app/progress.h"
 #include "ops/controller_view.h"
 #include "ops/file_menu.h"
+#include "ops/start_request.h"
 #include "set/recovery_set.h"
 #include "set/repair_record.h"
 #include "set/set_host.h"
@@ -88,7 +89,9 @@ public:
     void checkCommand();
     void checkAllCommand();
     void repairCommand();
-    void createCommand();
+    // The Create dialog, starting with `paths` (files, and folders whose
+    // files it adds) in its list.
+    void createCommand(const std::vector<std::string>& paths = {});
     void fixNamesCommand();
     void startMonitorCommand();
     void stopCommand();
@@ -104,6 +107,10 @@ public:
     void monitorTick();
     // Runs once, shortly after the window first shows.
     void runStartupActions();
+    // What the start-up actions end with, in place of loading the
+    // constructor's file: Create opens the dialog with the paths added,
+    // Check and Repair load the set and then run that command.
+    void setStartRequest(StartRequest request);
 
     // The context menu of data file or parity file `index` (remembered for
     // runFileMenuCommand); empty when there is no such file.
@@ -155,6 +162,8 @@ private:
     bool scanDirectory_ = false;
     CreatedSet lastCreated_;
     std::string commandLineFile_;
+    StartCommand startCommand_ = StartCommand::Load;
+    std::vector<std::string> startPaths_;
     bool setLoaded_ = false;
     bool busy_ = false;
     bool quietMode_ = false;

@@ -466,6 +466,18 @@ void CreateParityDialog::addFolder(const std::string& folder) {
     }
 }
 
+void CreateParityDialog::addPaths(const std::vector<std::string>& paths) {
+    const std::string working = currentDirectory();
+    for (const std::string& path : paths) {
+        if (isDirectory(path)) {
+            addFolder(path);
+            continue;
+        }
+        const rules::SplitPath split = rules::splitPickedPath(path, working);
+        addFiles(split.directory, {split.name});
+    }
+}
+
 void CreateParityDialog::chooseFolderToAdd() {
     if (const std::optional<std::string> picked =
             pickFolder(this, "Select a folder to add", "addFolderDialog")) {
@@ -614,8 +626,10 @@ void CreateParityDialog::accept() {
     QDialog::accept();
 }
 
-std::optional<CreateRequest> runCreateParityDialog(QWidget* parent) {
+std::optional<CreateRequest> runCreateParityDialog(QWidget* parent,
+                                                   const std::vector<std::string>& paths) {
     CreateParityDialog dialog(parent);
+    dialog.addPaths(paths);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.request();
 }

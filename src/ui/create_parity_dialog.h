@@ -48,6 +48,9 @@ public:
     // first bytes; symbolic links to folders are not followed); the output directory and base name, when empty, become
     // the folder and its name, so that the files keep their paths below it.
     void addFolder(const std::string& folder);
+    // Adds what the command line names (vorlan --create): each folder as
+    // Add folder does, each file as a drop does.
+    void addPaths(const std::vector<std::string>& paths);
     // The list's entries ("[R]\t" or "[N]\t" and the path) in list order.
     std::vector<std::string> entries() const;
 
@@ -110,8 +113,9 @@ private:
     CreateRequest request_;
 };
 
-// Runs the dialog modally over `parent`; the request when it ended with
-// Create.
-std::optional<CreateRequest> runCreateParityDialog(QWidget* parent);
+// Runs the dialog modally over `parent`, starting with `paths` added; the
+// request when it ended with Create.
+std::optional<CreateRequest> runCreateParityDialog(QWidget* parent,
+                                                   const std::vector<std::string>& paths = {});
 
 } // namespace vorlan

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <vector>
 
 #include "app/atomic_file.h"
 
@@ -18,7 +18,8 @@ namespace vorlan {
 namespace {
 
 constexpr std::size_t kMaxReadBytes = 1 << 20;
-constexpr int kLastVolumeExtension = 30;
+// The first bytes of a PAR version 1 file, as a MIME package writes them.
+constexpr std::string_view kParityMagic = "PAR\\0\\0\\0\\0\\0";
 constexpr std::string_view kDefaultApplications = "[Default Applications]";
 
 std::filesystem::path xdgDirectory(const char* variable, const char* fallbackBelowHome) {
@@ -91,14 +92,26 @@ bool isSectionHeader(std::string_view line) {
     return !line.empty() && line.front() == '[';
 }
 
-// Records `desktopEntryId` as the type's default; an existing list that
-// cannot be read is left alone rather than replaced.
+// Records `desktopEntryId` as the default of both types (a legacy PAR 2.0
+// line goes); an existing list that cannot be read is left alone rather
+// than replaced.
 void writeDefaultHandler(const AssociationFiles& files, std::string_view desktopEntryId) {
     if (files.mimeApps.empty()) return;
     const std::optional<FileContents> current = readFileContents(files.mimeApps, kMaxReadBytes);
     if (!current) return;
-    const std::string withPar1 = withDefaultHandler(current->text, kParityMimeType, desktopEntryId);
-    writeText(files.mimeApps, withDefaultHandler(withPar1, kPar2MimeType, desktopEntryId));
+    std::string text = withLegacyPar2DefaultMoved(current->text, desktopEntryId);
+    text = withDefaultHandler(text, kParityMimeType, desktopEntryId);
+    writeText(files.mimeApps, withDefaultHandler(text, kPar2MimeType, desktopEntryId));
+}
+
+// The person chose our entry for the PAR 2.0 type earlier versions
+// declared: the choice carries over to the desktop's type, silently.
+void moveLegacyPar2Default(const AssociationFiles& files, std::string_view desktopEntryId) {
+    if (files.mimeApps.empty()) return;
+    const std::optional<FileContents> current = readFileContents(files.mimeApps, kMaxReadBytes);
+    if (!current) return;
+    const std::string moved = withLegacyPar2DefaultMoved(current->text, desktopEntryId);
+    if (moved != current->text) writeText(files.mimeApps, moved);
 }
 
 // Both types open with `desktopEntryId`.
@@ -134,17 +147,9 @@ AssociationFiles AssociationFiles::forCurrentUser() {
     return files;
 }
 
-std::vector<std::string> parityGlobs() {
-    std::vector<std::string> globs{"*.par"};
-    for (int volume = 0; volume <= kLastVolumeExtension; ++volume) {
-        char glob[8];
-        std::snprintf(glob, sizeof glob, "*.p%02d", volume);
-        globs.emplace_back(glob);
-    }
-    return globs;
-}
-
 std::string mimePackageText() {
+    // By content only, as the installed package declares it: a lone name
+    // match would outrank the content of an unrelated notes.p05.
     std::string text =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
@@ -152,23 +157,11 @@ std::string mimePackageText() {
     text += kParityMimeType;
     text += "\">\n    <comment>";
     text += kParityTypeName;
-    text += "</comment>\n";
-    // Weight above the default: these extensions belong to the parity type
-    // even where another type claims one of them.
-    for (const std::string& glob : parityGlobs()) {
-        text += "    <glob pattern=\"" + glob + "\" weight=\"60\"/>\n";
-    }
-    text += "  </mime-type>\n  <mime-type type=\"";
-    text += kPar2MimeType;
-    text += "\">\n    <comment>";
-    text += kPar2TypeName;
     text += "</comment>\n"
-            "    <magic priority=\"60\">\n"
-            "      <match type=\"string\" offset=\"0\" value=\"PAR2\\0PKT\"/>\n"
-            "    </magic>\n"
-            "    <glob pattern=\"";
-    text += kPar2Glob;
-    text += "\" weight=\"60\"/>\n  </mime-type>\n</mime-info>\n";
+            "    <magic priority=\"80\">\n"
+            "      <match type=\"string\" offset=\"0\" value=\"";
+    text += kParityMagic;
+    text += "\"/>\n    </magic>\n  </mime-type>\n</mime-info>\n";
     return text;
 }
 
@@ -218,18 +211,11 @@ std::string desktopEntryText(const std::string& executablePath,
     return text;
 }
 
-bool declaresEveryParityGlob(std::string_view packageText) {
+bool declaresParityType(std::string_view packageText) {
     const std::string typeAttribute = "type=\"" + std::string(kParityMimeType) + "\"";
-    if (packageText.find(typeAttribute) == std::string_view::npos) return false;
-    for (const std::string& glob : parityGlobs()) {
-        if (packageText.find("<glob pattern=\"" + glob + "\"") == std::string_view::npos) {
-            return false;
-        }
-    }
-    const std::string par2Type = "type=\"" + std::string(kPar2MimeType) + "\"";
-    return packageText.find(par2Type) != std::string_view::npos &&
-           packageText.find("<glob pattern=\"" + std::string(kPar2Glob) + "\"") !=
-               std::string_view::npos;
+    const std::string magic = "value=\"" + std::string(kParityMagic) + "\"";
+    return packageText.find(typeAttribute) != std::string_view::npos &&
+           packageText.find(magic) != std::string_view::npos;
 }
 
 std::optional<std::string> defaultHandler(std::string_view mimeAppsText,
@@ -283,6 +269,27 @@ std::string withDefaultHandler(std::string_view mimeAppsText, std::string_view m
     return result;
 }
 
+std::string withLegacyPar2DefaultMoved(std::string_view mimeAppsText,
+                                       std::string_view desktopEntryId) {
+    const std::optional<std::string> legacy = defaultHandler(mimeAppsText, kLegacyPar2MimeType);
+    if (!legacy) return std::string(mimeAppsText);
+    std::string result;
+    bool inDefaults = false;
+    for (const std::string_view line : lines(mimeAppsText)) {
+        if (isSectionHeader(line)) {
+            inDefaults = trimmed(line) == kDefaultApplications;
+        } else if (inDefaults && lineKey(line) == kLegacyPar2MimeType) {
+            continue;
+        }
+        result += line;
+        result += '\n';
+    }
+    if (*legacy == desktopEntryId && !defaultHandler(result, kPar2MimeType)) {
+        result = withDefaultHandler(result, kPar2MimeType, desktopEntryId);
+    }
+    return result;
+}
+
 void associateFileTypes(const AssociationFiles& files, const std::string& executablePath,
                         std::string_view iconPng) {
     if (!writeText(files.mimePackage, mimePackageText())) return;
@@ -297,7 +304,8 @@ void associateFileTypes(const AssociationFiles& files, const std::string& execut
 bool isAssociated(const AssociationFiles& files, const std::string& executablePath,
                   std::string_view iconPng) {
     if (files.mimePackage.empty() || files.mimeApps.empty()) return false;
-    if (!declaresEveryParityGlob(readText(files.mimePackage))) return false;
+    if (!declaresParityType(readText(files.mimePackage))) return false;
+    moveLegacyPar2Default(files, kDesktopEntryId);
     if (!isDefaultForBothTypes(files, kDesktopEntryId)) return false;
     associateFileTypes(files, executablePath, iconPng);
     return true;
@@ -305,6 +313,7 @@ bool isAssociated(const AssociationFiles& files, const std::string& executablePa
 
 bool isInstalledEntryDefault(const AssociationFiles& files) {
     if (files.mimeApps.empty()) return false;
+    moveLegacyPar2Default(files, installedDesktopEntryId());
     return isDefaultForBothTypes(files, installedDesktopEntryId());
 }
 

@@ -5,27 +5,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/product.h"
 
 // The desktop's registration of this application as the handler of PAR
-// files, on the freedesktop model. An installed Vorlan (its package or
-// `cmake --install`) brings the MIME type and its desktop entry with it:
-// only the type's default handler is set, in the user's mimeapps.list, as
-// `xdg-mime default` does. Run from a build tree, everything is written
-// under the current user's XDG directories: a shared-mime-info package
-// declaring the type "Parity archive" for *.par and *.p00 ... *.p30 and a
-// PAR 2.0 type for *.par2 and the PAR 2.0 magic, a
-// desktop entry that opens this executable with the file, and the default
-// handler. No toolkit is involved; failures are silent, as the callers want.
+// files, on the freedesktop model. PAR 2.0 files have shared-mime-info's own
+// type (application/x-par2); PAR version 1 files have ours, known by the
+// first bytes of a file alone (the names a set's files take are worn by
+// unrelated files too). An installed Vorlan (its package or `cmake
+// --install`) brings our type and its desktop entry with it: only the
+// types' default handler is set, in the user's mimeapps.list, as `xdg-mime
+// default` does. Run from a build tree, everything is written under the
+// current user's XDG directories: a shared-mime-info package declaring the
+// type "Parity archive", a desktop entry that opens this executable with the
+// file, and the default handler. Earlier versions registered a PAR 2.0 type
+// of their own; a default recorded for it moves to application/x-par2. No
+// toolkit is involved; failures are silent, as the callers want.
 namespace vorlan {
 
 inline constexpr std::string_view kParityMimeType = kParityMimeTypeName;
 inline constexpr std::string_view kParityTypeName = "Parity archive";
 inline constexpr std::string_view kPar2MimeType = kPar2MimeTypeName;
-inline constexpr std::string_view kPar2TypeName = "PAR 2.0 parity archive";
-inline constexpr std::string_view kPar2Glob = "*.par2";
+// The PAR 2.0 type Vorlan 2.9.0 and earlier declared themselves.
+inline constexpr std::string_view kLegacyPar2MimeType = "application/x-vorlan-par2";
 // The entry a build tree writes. It differs from the installed entry's id,
 // so that it never hides the installed one from the menus.
 inline constexpr std::string_view kDesktopEntryId = "vorlan.desktop";
@@ -52,9 +54,6 @@ struct AssociationFiles {
     static AssociationFiles forCurrentUser();
 };
 
-// "*.par", then "*.p00" ... "*.p30".
-std::vector<std::string> parityGlobs();
-
 std::string mimePackageText();
 // The desktop entry; Exec runs the quoted executable with the file.
 std::string desktopEntryText(const std::string& executablePath,
@@ -65,8 +64,8 @@ std::string escapedValue(std::string_view value);
 // Exec quoting rules and the desktop entry's string escapes.
 std::string quotedExecArgument(std::string_view argument);
 
-// True when `packageText` maps every parity glob to our type.
-bool declaresEveryParityGlob(std::string_view packageText);
+// True when `packageText` declares our type with the PAR version 1 magic.
+bool declaresParityType(std::string_view packageText);
 // The first desktop entry named as default for `mimeType` in mimeapps.list.
 std::optional<std::string> defaultHandler(std::string_view mimeAppsText,
                                           std::string_view mimeType);
@@ -74,21 +73,28 @@ std::optional<std::string> defaultHandler(std::string_view mimeAppsText,
 // other line is kept.
 std::string withDefaultHandler(std::string_view mimeAppsText, std::string_view mimeType,
                                std::string_view desktopEntryId);
+// mimeapps.list without the legacy PAR 2.0 type's default; when it named
+// `desktopEntryId` and application/x-par2 has no default yet, that entry
+// becomes it. Unchanged when the legacy type has no default.
+std::string withLegacyPar2DefaultMoved(std::string_view mimeAppsText,
+                                       std::string_view desktopEntryId);
 
 // Writes the package, the desktop entry (and the icon, when given PNG
 // bytes), then the default handler; stops at the first part that cannot be
 // written and keeps what was written before it.
 void associateFileTypes(const AssociationFiles& files, const std::string& executablePath,
                         std::string_view iconPng = {});
-// True when the package declares every parity glob and our desktop entry is
-// the type's default; it then writes everything again, so that the entry
-// follows the executable's current location.
+// True when the package declares our type and our desktop entry is the
+// default of both types; it then writes everything again, so that the entry
+// follows the executable's current location. A legacy PAR 2.0 default of
+// our entry is moved first.
 bool isAssociated(const AssociationFiles& files, const std::string& executablePath,
                   std::string_view iconPng = {});
 
-// The installed case: true when the installed entry is the type's default
-// in mimeapps.list; setting it writes that line alone (every other line is
-// kept) and nothing else.
+// The installed case: true when the installed entry is the default of both
+// types in mimeapps.list (after moving a legacy PAR 2.0 default of it);
+// setting it writes those lines alone (every other line is kept) and
+// nothing else.
 bool isInstalledEntryDefault(const AssociationFiles& files);
 void makeInstalledEntryDefault(const AssociationFiles& files);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The window front end: answers --help and --version without a window,
-// otherwise takes the PAR file from its arguments, moves the legacy
-// settings, and runs the main window until it closes.
+// otherwise takes what to start with from its arguments (a PAR file to load,
+// or --create, --check or --repair), moves the legacy settings, and runs the
+// main window until it closes.
 
 #include <QApplication>
 
@@ -9,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "app/command_line.h"
 #include "app/descriptor_limit.h"
 #include "app/product.h"
 #include "app/settings_store.h"
@@ -23,18 +23,23 @@ int main(int argc, char* argv[]) {
     }
     vorlan::raiseDescriptorLimit();
     QApplication application(argc, argv);
+    // Read after Qt took its own options (-platform, -style ...) out.
+    const vorlan::WindowArguments arguments = vorlan::parseWindowArguments(argc, argv);
+    if (!arguments.error.empty()) {
+        std::fputs(arguments.error.c_str(), stderr);
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Vorlan"));
     QApplication::setApplicationVersion(QString::fromLatin1(vorlan::kVersionText));
     // Lets the desktop match the window with the installed desktop entry.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(vorlan::kApplicationId));
 
-    const std::string commandLineFile = vorlan::commandLineFileFromArguments(argc, argv);
-
     vorlan::SettingsStore legacy = vorlan::SettingsStore::legacyForCurrentUser();
     vorlan::SettingsStore current = vorlan::SettingsStore::forCurrentUser();
     vorlan::migrateLegacySettings(legacy, current);
 
-    vorlan::MainDialog window(commandLineFile);
+    vorlan::MainDialog window;
+    window.controller().setStartRequest(arguments.start);
     window.exec();
     return 0;
 }

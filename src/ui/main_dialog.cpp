@@ -321,7 +321,9 @@ std::optional<std::string> MainDialog::chooseParFile(const std::string& initialD
     return chooseParFileWithDialog(this, initialDirectory);
 }
 
-std::optional<CreateRequest> MainDialog::runCreateDialog() { return runCreateParityDialog(this); }
+std::optional<CreateRequest> MainDialog::runCreateDialog(const std::vector<std::string>& paths) {
+    return runCreateParityDialog(this, paths);
+}
 
 bool MainDialog::confirmRenames(const std::vector<std::string>& currentNames,
                                 const std::vector<std::string>& newNames) {

@@ -85,7 +85,7 @@ public:
     void startMonitorTimer(std::chrono::milliseconds delay) override;
     bool cancelMonitorTimer() override;
     std::optional<std::string> chooseParFile(const std::string& initialDirectory) override;
-    std::optional<CreateRequest> runCreateDialog() override;
+    std::optional<CreateRequest> runCreateDialog(const std::vector<std::string>& paths) override;
     bool confirmRenames(const std::vector<std::string>& currentNames,
                         const std::vector<std::string>& newNames) override;
     void runPreferences() override;

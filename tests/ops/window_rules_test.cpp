@@ -205,5 +205,86 @@ TEST_F(WindowRulesTest, StartupWithoutCommandLineFileLoadsNothing) {
     EXPECT_TRUE(paritySetOf(controller_).dataFiles.empty());
 }
 
+// The window's --create, --check and --repair: after the start-up actions,
+// the Create dialog starts with the paths; Check and Repair load the set and
+// run their command, unless the load ran it already.
+TEST_F(WindowRulesTest, StartCommandsRunAfterTheLoad) {
+    setOption(options::optionsSet, 1);
+    setOption(options::associatePAR, 0);
+    writeSet(threeFiles(), 2);
+    const Bytes gamma = readBytes(pathOf("gamma.bin"));
+    struct Case {
+        const char* name;
+        StartCommand command;
+        std::uint32_t checkOnLoad;
+        bool removeGamma;
+        bool allValidAfter;
+    };
+    const Case cases[] = {
+        {"CheckAfterAPlainLoad", StartCommand::Check, 0, false, true},
+        {"CheckFindsTheMissingFile", StartCommand::Check, 0, true, false},
+        {"CheckAlreadyDoneByTheLoad", StartCommand::Check, 1, false, true},
+        {"RepairRebuilds", StartCommand::Repair, 0, true, true},
+        {"RepairAfterTheLoadsCheck", StartCommand::Repair, 1, true, true},
+        {"LoadOnlyLoads", StartCommand::Load, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setOption(options::checkOnLoad, c.checkOnLoad);
+        if (c.removeGamma) std::filesystem::remove(pathOf("gamma.bin"));
+        ScriptedView view;
+        SetController controller(view);
+        controller.setStartRequest({c.command, {pathOf("set.par")}});
+        controller.runStartupActions();
+        ASSERT_TRUE(controller.setLoaded());
+        const auto& files = paritySetOf(controller).dataFiles;
+        const bool allValid = std::all_of(files.begin(), files.end(), [](const DataFile& f) {
+            return f.status == FileStatus::Valid;
+        });
+        EXPECT_EQ(allValid, c.allValidAfter);
+        EXPECT_EQ(view.createDialogs, 0);
+        if (c.command == StartCommand::Repair) {
+            EXPECT_EQ(readBytes(pathOf("gamma.bin")), gamma);
+        }
+        writeBytes(pathOf("gamma.bin"), gamma);
+    }
+}
+
+TEST_F(WindowRulesTest, StartWithCreateOpensTheDialogWithThePaths) {
+    setOption(options::optionsSet, 1);
+    setOption(options::associatePAR, 0);
+    const std::vector<std::string> paths{pathOf("a.bin"), pathOf("folder")};
+    controller_.setStartRequest({StartCommand::Create, paths});
+    view_.createRequests.push_back(std::nullopt);  // Cancel
+    controller_.runStartupActions();
+    EXPECT_EQ(view_.createDialogs, 1);
+    EXPECT_EQ(view_.createDialogPaths, paths);
+    EXPECT_FALSE(controller_.setLoaded());
+}
+
+// From a menu, with no file: Check asks for the set as Load does.
+TEST_F(WindowRulesTest, StartWithCheckAndNoFileAsksForTheSet) {
+    setOption(options::optionsSet, 1);
+    setOption(options::associatePAR, 0);
+    setOption(options::checkOnLoad, 0);
+    writeSet(threeFiles(), 1);
+    view_.parFileChoices.push_back(pathOf("set.par"));
+    controller_.setStartRequest({StartCommand::Check, {}});
+    controller_.runStartupActions();
+    ASSERT_TRUE(controller_.setLoaded());
+    EXPECT_TRUE(allDataValid());
+}
+
+TEST_F(WindowRulesTest, StartWithCheckOnAFileThatIsNoSetOnlyReports) {
+    setOption(options::optionsSet, 1);
+    setOption(options::associatePAR, 0);
+    writeBytes(pathOf("notes.txt"), contentBytes(100, 9));
+    controller_.setStartRequest({StartCommand::Check, {pathOf("notes.txt")}});
+    controller_.runStartupActions();
+    EXPECT_FALSE(controller_.setLoaded());
+    ASSERT_FALSE(view_.messages.empty());
+    EXPECT_EQ(view_.messages.back().text, "Unable to load file");
+}
+
 } // namespace
 } // namespace vorlan::testing

@@ -70,6 +70,7 @@ public:
     int mapRefreshes = 0;
     int dispatches = 0;
     int createDialogs = 0;
+    std::vector<std::string> createDialogPaths;  // what the last one started with
     int preferenceVisits = 0;
     int associations = 0;
     // The monitor's pending shot, if any.
@@ -152,8 +153,9 @@ public:
         parFileChoices.pop_front();
         return choice;
     }
-    std::optional<CreateRequest> runCreateDialog() override {
+    std::optional<CreateRequest> runCreateDialog(const std::vector<std::string>& paths) override {
         ++createDialogs;
+        createDialogPaths = paths;
         if (createRequests.empty()) {
             ADD_FAILURE() << "unscripted create dialog";
             return std::nullopt;

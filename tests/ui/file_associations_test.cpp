@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // File associations on the freedesktop model: what is written under the XDG
 // user directories (pointed at a temporary directory here), what counts as
-// associated, the repair of a registration that lost an extension, and the
-// installed program, which only sets the default handler.
+// associated, the repair of a registration that lost its type, the move of
+// an earlier version's PAR 2.0 default, and the installed program, which
+// only sets the default handler.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,14 +59,17 @@ private slots:
     void initTestCase() { testing::muteOffscreenPlatformNotices(); }
     void filesLiveUnderTheXdgDirectories();
     void associateWritesTypeEntryAndDefault();
-    void missingExtensionMakesItUnassociatedUntilWrittenAgain();
+    void lostTypeMakesItUnassociatedUntilWrittenAgain();
     void anotherDefaultHandlerMeansUnassociated();
     void isAssociatedFollowsTheExecutable();
     void execArgumentsAreQuoted_data();
     void execArgumentsAreQuoted();
     void otherLinesOfMimeappsAreKept();
     void unwritableDirectoriesFailSilently();
-    void mimeDatabaseLearnsTheGlobs();
+    void mimeDatabaseKnowsTheTypeByContentOnly();
+    void legacyPar2DefaultMoves_data();
+    void legacyPar2DefaultMoves();
+    void legacyPar2DefaultOfTheInstalledEntryMovesSilently();
     void entryPointsUseTheCurrentUserAndTheLogo();
     void installedProgramIsToldByItsPrefix();
     void installedProgramOnlySetsTheDefault();
@@ -94,44 +98,37 @@ void FileAssociationsTest::associateWritesTypeEntryAndDefault() {
     const std::string package = readAll(files.mimePackage);
     QVERIFY(package.find("type=\"application/x-vorlan-par\"") != std::string::npos);
     QVERIFY(package.find("<comment>Parity archive</comment>") != std::string::npos);
-    const std::vector<std::string> globs = parityGlobs();
-    QCOMPARE(globs.size(), std::size_t{32});
-    QCOMPARE(q(globs.front()), QStringLiteral("*.par"));
-    QCOMPARE(q(globs[1]), QStringLiteral("*.p00"));
-    QCOMPARE(q(globs.back()), QStringLiteral("*.p30"));
-    for (const std::string& glob : globs) {
-        QVERIFY2(package.find("<glob pattern=\"" + glob + "\"") != std::string::npos, glob.c_str());
-    }
-    QVERIFY(package.find("*.p31") == std::string::npos);
-    QVERIFY(package.find("type=\"application/x-vorlan-par2\"") != std::string::npos);
-    QVERIFY(package.find("<glob pattern=\"*.par2\"") != std::string::npos);
-    QVERIFY(package.find("value=\"PAR2\\0PKT\"") != std::string::npos);
+    QVERIFY(package.find("value=\"PAR\\0\\0\\0\\0\\0\"") != std::string::npos);
+    // Known by content only, and PAR 2.0 keeps the desktop's own type.
+    QVERIFY(package.find("<glob") == std::string::npos);
+    QVERIFY(package.find("par2") == std::string::npos);
 
     const std::string entry = readAll(files.desktopEntry);
     QVERIFY(entry.find("Exec=\"/opt/vorlan/bin/vorlan\" %f\n") != std::string::npos);
-    QVERIFY(entry.find("MimeType=application/x-vorlan-par;application/x-vorlan-par2;\n") !=
+    QVERIFY(entry.find("MimeType=application/x-vorlan-par;application/x-par2;\n") !=
             std::string::npos);
     QVERIFY(entry.find("Icon=" + files.icon.string() + "\n") != std::string::npos);
     QCOMPARE(q(readAll(files.icon)), QStringLiteral("PNGBYTES"));
     QCOMPARE(q(readAll(files.mimeApps)),
              QStringLiteral("[Default Applications]\napplication/x-vorlan-par=vorlan.desktop;\n"
-                            "application/x-vorlan-par2=vorlan.desktop;\n"));
+                            "application/x-par2=vorlan.desktop;\n"));
     QVERIFY(isAssociated(files, "/opt/vorlan/bin/vorlan"));
 }
 
-void FileAssociationsTest::missingExtensionMakesItUnassociatedUntilWrittenAgain() {
+void FileAssociationsTest::lostTypeMakesItUnassociatedUntilWrittenAgain() {
     XdgHome home;
     const AssociationFiles files = home.files();
     associateFileTypes(files, "/usr/bin/vorlan");
     QVERIFY(isAssociated(files, "/usr/bin/vorlan"));
 
-    // Someone else took .p05: our package no longer declares it.
+    // Someone edited our package and the magic went: the type no longer
+    // reaches any file.
     std::string package = readAll(files.mimePackage);
-    const std::size_t line = package.find("    <glob pattern=\"*.p05\"");
+    const std::size_t line = package.find("      <match");
     QVERIFY(line != std::string::npos);
     package.erase(line, package.find('\n', line) - line + 1);
     writeAll(files.mimePackage, package);
-    QVERIFY(!declaresEveryParityGlob(package));
+    QVERIFY(!declaresParityType(package));
     QVERIFY(!isAssociated(files, "/usr/bin/vorlan"));
     QVERIFY(!isAssociated(files, "/usr/bin/vorlan"));  // testing does not repair it
 
@@ -227,18 +224,56 @@ void FileAssociationsTest::unwritableDirectoriesFailSilently() {
     QVERIFY(!isAssociated(files, "/usr/bin/vorlan"));
 }
 
-void FileAssociationsTest::mimeDatabaseLearnsTheGlobs() {
+void FileAssociationsTest::mimeDatabaseKnowsTheTypeByContentOnly() {
     if (QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty()) {
         QSKIP("update-mime-database is not installed");
     }
     XdgHome home;
     associateFileTypes(home.files(true), "/usr/bin/vorlan");
-    const std::string globs = readAll(home.data() / "mime/globs2");
-    QVERIFY(globs.find("60:application/x-vorlan-par:*.p05") != std::string::npos);
-    QVERIFY(globs.find("60:application/x-vorlan-par:*.par") != std::string::npos);
-    QVERIFY(globs.find("60:application/x-vorlan-par2:*.par2") != std::string::npos);
+    QVERIFY(readAll(home.data() / "mime/globs2").find("x-vorlan-par") == std::string::npos);
     const std::string magic = readAll(home.data() / "mime/magic");
-    QVERIFY(magic.find("PAR2") != std::string::npos);
+    QVERIFY(magic.find("[80:application/x-vorlan-par]") != std::string::npos);
+    QVERIFY(magic.find(std::string("PAR\0\0\0\0\0", 8)) != std::string::npos);
+}
+
+void FileAssociationsTest::legacyPar2DefaultMoves_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    const QString head = QStringLiteral("[Default Applications]\n");
+    QTest::newRow("ours moves") << head + "application/x-vorlan-par2=vorlan.desktop;\na/b=c;\n"
+                                << head + "a/b=c;\napplication/x-par2=vorlan.desktop;\n";
+    QTest::newRow("another's goes") << head + "application/x-vorlan-par2=other.desktop;\n"
+                                    << head;
+    QTest::newRow("a chosen x-par2 stays")
+        << head + "application/x-par2=other.desktop;\napplication/x-vorlan-par2=vorlan.desktop;\n"
+        << head + "application/x-par2=other.desktop;\n";
+    QTest::newRow("other sections untouched")
+        << "[Added Associations]\napplication/x-vorlan-par2=vorlan.desktop;\n"
+        << "[Added Associations]\napplication/x-vorlan-par2=vorlan.desktop;\n";
+}
+
+void FileAssociationsTest::legacyPar2DefaultMoves() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QCOMPARE(q(withLegacyPar2DefaultMoved(before.toStdString(), kDesktopEntryId)), after);
+}
+
+void FileAssociationsTest::legacyPar2DefaultOfTheInstalledEntryMovesSilently() {
+    XdgHome home;
+    QTemporaryDir prefix;
+    const std::filesystem::path root = prefix.path().toStdString();
+    writeAll(root / "share/applications" / installedDesktopEntryId(), "[Desktop Entry]\n");
+    const std::string program = (root / "bin/vorlan").string();
+    const AssociationFiles files = home.files();
+    // What an earlier version's Preferences wrote.
+    writeAll(files.mimeApps, "[Default Applications]\n"
+                             "application/x-vorlan-par=io.github.vorlan.Vorlan.desktop;\n"
+                             "application/x-vorlan-par2=io.github.vorlan.Vorlan.desktop;\n");
+    QVERIFY(vorlan::isAssociated(program));  // no offer at the next start
+    QCOMPARE(q(readAll(files.mimeApps)),
+             QStringLiteral("[Default Applications]\n"
+                            "application/x-vorlan-par=io.github.vorlan.Vorlan.desktop;\n"
+                            "application/x-par2=io.github.vorlan.Vorlan.desktop;\n"));
 }
 
 void FileAssociationsTest::entryPointsUseTheCurrentUserAndTheLogo() {
@@ -282,7 +317,7 @@ void FileAssociationsTest::installedProgramOnlySetsTheDefault() {
              QStringLiteral("[Default Applications]\n"
                             "application/x-vorlan-par=io.github.vorlan.Vorlan.desktop;\n"
                             "text/plain=editor.desktop;\n"
-                            "application/x-vorlan-par2=io.github.vorlan.Vorlan.desktop;\n"));
+                            "application/x-par2=io.github.vorlan.Vorlan.desktop;\n"));
     QVERIFY(vorlan::isAssociated(program));
     // Nothing else is written: the package brought the type, entry and icon.
     QVERIFY(!std::filesystem::exists(home.data()));
