@@ -282,8 +282,9 @@ TEST_F(WindowRulesTest, StartWithCheckOnAFileThatIsNoSetOnlyReports) {
     controller_.setStartRequest({StartCommand::Check, {pathOf("notes.txt")}});
     controller_.runStartupActions();
     EXPECT_FALSE(controller_.setLoaded());
-    ASSERT_FALSE(view_.messages.empty());
-    EXPECT_EQ(view_.messages.back().text, "Unable to load file");
+    // One box, naming the file and why it is no set.
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_NE(view_.messages.back().text.find("notes.txt"), std::string::npos) << view_.messages.back().text;
 }
 
 } // namespace
