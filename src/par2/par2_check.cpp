@@ -318,4 +318,12 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     repairable = rebuildable && !blocked && missingBlocks <= recoveryBlocks;
 }
 
+bool Par2Check::placed(const Par2Set& set) const {
+    if (located.size() != set.members.size()) return false;
+    for (std::size_t m = 0; m < set.members.size(); ++m) {
+        if (located[m].size() != set.members[m].blockCount()) return false;
+    }
+    return true;
+}
+
 } // namespace vorlan

@@ -62,6 +62,9 @@ public:
     // How many more recovery slices a repair needs (0 when repairable).
     bool cancelled = false;
     std::uint32_t need() const { return missingBlocks > recoveryBlocks ? missingBlocks - recoveryBlocks : 0; }
+    // True when a run has placed every slice of `set` (found or not): a set
+    // whose statuses were only remembered or assumed has not been placed.
+    bool placed(const Par2Set& set) const;
 
 private:
     std::int32_t sourceIndex(const std::string& path);

@@ -258,8 +258,9 @@ bool Par2RecoverySet::readMembers(SetHost& host) {
 bool Par2RecoverySet::repair(SetHost& host, std::optional<std::size_t> index,
                              RepairRecord& record) {
     // The rebuild works from where the check found every block: a set
-    // nobody has checked since it was loaded is checked first.
-    if (hasUncheckedFiles()) {
+    // nobody has checked since it was loaded (its statuses remembered or
+    // taken from a look at what is missing) is checked first.
+    if (hasUncheckedFiles() || !check_.placed(set_)) {
         check(host, false);
         if (check_.cancelled) return false;
     }

@@ -145,6 +145,10 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     Par2RepairResult& done = result != nullptr ? *result : ignored;
     done = Par2RepairResult{};
     const std::size_t memoryBudget = options.memoryBudget;
+    if (!check.placed(set)) {
+        error = "Cannot repair: the set was not checked since it was loaded";
+        return false;
+    }
     // The members to rebuild and the inputs found nowhere.
     std::vector<std::uint32_t> targets;
     std::vector<std::uint32_t> missing;          // input numbers

@@ -200,6 +200,27 @@ TEST_F(Par2CommandsTest, RepairRebuildsTheSetAndOneFileAlone) {
     EXPECT_FALSE(view_.buttons.repair);
 }
 
+// Statuses remembered from an earlier check and a look at what is missing
+// leave nothing unknown, yet no block has been placed since the load: the
+// repair reads the set first.
+TEST_F(Par2CommandsTest, RepairAfterALoadThatOnlyRememberedStatusesChecksFirst) {
+    const auto files = fourFiles();
+    writePar2Set(files, 10);
+    ageFiles(setDir_.path());
+    ageFiles(setDir_ / "sub");
+    load("movie.par2");
+    ASSERT_EQ(member("three.rar").status, FileStatus::Valid);
+    std::filesystem::remove(setDir_ / "three.rar");
+    setOption(options::checkOnLoad, 0);
+    load("movie.par2");
+    ASSERT_EQ(member("three.rar").status, FileStatus::Missing);
+    ASSERT_EQ(member("one.rar").status, FileStatus::Valid);
+
+    controller_.repairCommand();
+    expectFilesEqual(files);
+    EXPECT_EQ(member("three.rar").status, FileStatus::Valid);
+}
+
 TEST_F(Par2CommandsTest, FixNamesGivesMisnamedMembersTheirNamesBack) {
     const auto files = fourFiles();
     writePar2Set(files, 4);
