@@ -35,7 +35,7 @@ for d in range(50):
         with open(f"photos/album{d:02d}/img{f:03d}.jpg", "wb") as out:
             out.write(random.randbytes(2000 + (d * 100 + f) % 3000))
 PY
-"$cli" create --par2 -q -s 1024 -r 5 -n 8 -B . -o . -b photos $(find photos -type f | sort))
+"$cli" create --par2 -q -s 1024 -r 5 -n 8 -B . -o . -a photos $(find photos -type f | sort))
 par=photos.par2
 [ -f "$set_dir/clean/$par" ] || mv "$set_dir"/clean/photos/album00/*.par2 "$set_dir/clean/"
 

@@ -209,7 +209,7 @@ void commandLineSeeds(const fs::path& out) {
         {"info", "set.par"},
         {"check", "--json", "-q", "set.par"},
         {"repair", "--fix-names", "--memory=50", "-y", "set.par"},
-        {"create", "-n", "3", "-o", "out", "-b", "base", "-N", "skip.nfo", "a", "b"},
+        {"create", "-n", "3", "-o", "out", "-a", "base", "-N", "skip.nfo", "a", "b"},
         {"create", "-r10", "--", "-dash-file"},
         {"monitor", "--interval", "60", "--repair", "set.par"},
         {"--help"},
