@@ -175,14 +175,6 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
     for (SetOperand& set : sets) {
         if (!set.problem.empty()) continue;
         if (!findsBlocksAnywhere(set.parFile)) set.extraFiles.clear();
-        // Members are looked for beside the PAR files; a base path elsewhere
-        // is refused rather than checked in the wrong place.
-        std::string base = options.basePath ? absolutePath(*options.basePath) : std::string();
-        while (base.size() > 1 && base.back() == '/') base.pop_back();
-        if (options.basePath && base != directoryOf(absolutePath(set.parFile))) {
-            set.problem = "-B naming another directory than the PAR file's is not supported by check "
-                          "and repair yet: run it with the PAR files beside the data files";
-        }
     }
     return sets;
 }

@@ -40,6 +40,11 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
     std::vector<std::string> extra;
     for (const std::string& path : extraFiles) extra.push_back(absolutePath(path));
     controller_.setExtraSources(std::move(extra), options.scanExtra);
+    if (options.basePath) {
+        std::string base = absolutePath(*options.basePath);
+        while (base.size() > 1 && base.back() == '/') base.pop_back();
+        controller_.setMemberBase(std::move(base));
+    }
 }
 
 bool SetRun::load() {

@@ -150,7 +150,7 @@ std::string commandText(Subcommand command) {
                    {"-p, --purge", "remove the set's PAR files when every data file\n"
                                    "is Valid"},
                    {"-N, -S N", "accepted: blocks are found at any offset anyway"},
-                   {"-B DIR", "accepted when DIR is the PAR file's directory"},
+                   {"-B DIR", "take a PAR 2.0 set's data files from DIR"},
                }) + "\n" + kPar2Verbs;
     case Subcommand::Repair:
         return std::string("Usage: vorlan-cli repair [options] PARFILE|DIR...\n\n"
@@ -168,7 +168,7 @@ std::string commandText(Subcommand command) {
                    {"-p, --purge", "remove the set's PAR files once every data file\n"
                                    "is Valid"},
                    {"-N, -S N", "accepted: blocks are found at any offset anyway"},
-                   {"-B DIR", "accepted when DIR is the PAR file's directory"},
+                   {"-B DIR", "take a PAR 2.0 set's data files from DIR"},
                }) + "\n" + kPar2Verbs;
     case Subcommand::Create:
         return std::string("Usage: vorlan-cli create [options] [NAME.par2] FILE...\n"

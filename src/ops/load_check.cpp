@@ -33,7 +33,7 @@ void SetController::loadCommand() {
 
     // The format is told by the file's first bytes, whatever its name.
     std::string error;
-    set_ = openRecoverySet(path, error);
+    set_ = openRecoverySet(path, error, memberBase_);
     setLoaded_ = set_ != nullptr;
     view_.refreshMaps();
     if (!set_) {

@@ -60,6 +60,9 @@ public:
     // the next load on (formats that find blocks only in their own files
     // ignore them).
     void setExtraSources(std::vector<std::string> paths, bool scanDirectory);
+    // Where the next loads take the member names from when the data files
+    // were kept apart from the PAR files; empty: beside them.
+    void setMemberBase(std::string directory) { memberBase_ = std::move(directory); }
     // Create without the dialog: the terminal's request. With
     // `rememberAlways` the new set's statuses go into the archive state
     // memory even when it is not loaded after.
@@ -160,6 +163,7 @@ private:
     std::unique_ptr<RecoverySet> set_;
     std::vector<std::string> extraSources_;
     bool scanDirectory_ = false;
+    std::string memberBase_;
     CreatedSet lastCreated_;
     std::string commandLineFile_;
     StartCommand startCommand_ = StartCommand::Load;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/display_text.h"
 #include "app/file_system.h"
 #include "io/file_descriptor.h"
 #include "ops/create_parity_rules.h"
@@ -134,10 +135,16 @@ std::vector<std::string> findParSets(const std::string& directory, bool recursiv
     return paths;
 }
 
-std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error) {
+std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error,
+                                             const std::string& memberBase) {
     if (setFormatOf(path) == SetFormat::Par2) {
         auto set = std::make_unique<Par2RecoverySet>();
-        if (set->load(path, error)) return set;
+        if (set->load(path, error, memberBase)) return set;
+        return nullptr;
+    }
+    if (!memberBase.empty() && memberBase != directoryOf(path)) {
+        error = "A PAR version 1 set keeps its data files beside its PAR files: " + displayName(path) +
+                " cannot take them from " + displayName(memberBase);
         return nullptr;
     }
     auto set = std::make_unique<Par1Set>();

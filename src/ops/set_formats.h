@@ -17,8 +17,11 @@ namespace vorlan {
 // creates a set of that format behind the set interface.
 
 // Opens the set of the PAR file at `path`, in the format its first bytes
-// tell. Null with `error` holding the text to show.
-std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error);
+// tell. `memberBase`, when given, is where the member names start (the data
+// files kept apart from the PAR files); PAR version 1 has no such place.
+// Null with `error` holding the text to show.
+std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error,
+                                             const std::string& memberBase = {});
 
 // Writes the set `request` asks for. False after telling the person why;
 // throws std::runtime_error with the text to show for a request refused

@@ -116,7 +116,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     std::vector<bool> unchangedValid(set.members.size(), false);
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
-        if (staysInsideDirectory(set.directory, member.name)) {
+        if (staysInsideDirectory(set.memberRoot(), member.name)) {
             identities[m] = fileIdentity(set.memberPath(member));
         }
         if (options.keepUnchangedValid && member.status == FileStatus::Valid && member.checkedAs &&
@@ -125,7 +125,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             continue;
         }
         struct stat status {};
-        if (member.size != 0 && staysInsideDirectory(set.directory, member.name) &&
+        if (member.size != 0 && staysInsideDirectory(set.memberRoot(), member.name) &&
             ::stat(set.memberPath(member).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
             static_cast<std::uint64_t>(status.st_size) == member.size) {
             wholeHash[m] = wholePaths.size();
@@ -157,7 +157,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         member.held = false;
         member.foundAs.clear();
         member.checkedAs.reset();
-        if (!staysInsideDirectory(set.directory, member.name)) {
+        if (!staysInsideDirectory(set.memberRoot(), member.name)) {
             setStatus(member, FileStatus::Error,
                       "Refused: the path leads out of the set's directory through a symbolic link");
             continue;
@@ -238,8 +238,8 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     std::set<std::string> recoveryPaths;
     for (const Par2RecoveryFile& file : set.recoveryFiles) recoveryPaths.insert(set.recoveryFilePath(file));
     for (const std::string& relative : directories) {
-        if (!relative.empty() && !staysInsideDirectory(set.directory, relative + "/x")) continue;
-        const std::string where = relative.empty() ? set.directory : joinPath(set.directory, relative);
+        if (!relative.empty() && !staysInsideDirectory(set.memberRoot(), relative + "/x")) continue;
+        const std::string where = relative.empty() ? set.memberRoot() : joinPath(set.memberRoot(), relative);
         const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(where.c_str()));
         if (!listing) continue;
         std::vector<std::string> names;
@@ -277,8 +277,8 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
                 located[m][k] = {source, std::uint64_t{k} * set.sliceSize};
             }
             member.blocksIntact = member.blockCount();
-            member.foundAs = path.compare(0, set.directory.size() + 1, set.directory + "/") == 0
-                                 ? path.substr(set.directory.size() + 1)
+            member.foundAs = path.compare(0, set.memberRoot().size() + 1, set.memberRoot() + "/") == 0
+                                 ? path.substr(set.memberRoot().size() + 1)
                                  : path;
             setStatus(member, FileStatus::Misnamed, "Found under the name " + member.foundAs);
             used.insert(path);

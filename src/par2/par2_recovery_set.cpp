@@ -81,11 +81,11 @@ void markStatus(Record& file, FileStatus status, const char* text) {
 
 } // namespace
 
-bool Par2RecoverySet::load(const std::string& path, std::string& error) {
+bool Par2RecoverySet::load(const std::string& path, std::string& error, const std::string& memberBase) {
     // Taken before the files are read: a file changed while the load read
     // it then differs from what was taken, and is read again.
     const auto before = par2FilesOf(directoryOf(path), path);
-    if (!set_.load(path, error)) return false;
+    if (!set_.load(path, error, memberBase)) return false;
     loadedFrom_ = path;
     par2FilesRead_ = before;
     return true;
@@ -140,7 +140,7 @@ bool Par2RecoverySet::mayDelete(FileMap map, std::size_t index) const {
     // links say.
     const std::string& name =
         map == FileMap::Data ? set_.members.at(index).name : set_.recoveryFiles.at(index).name;
-    return isSafeMemberPath(name) && staysInsideDirectory(set_.directory, name);
+    return isSafeMemberPath(name) && staysInsideDirectory(set_.memberRoot(), name);
 }
 
 void Par2RecoverySet::markDeleted(FileMap map, std::size_t index) {
@@ -212,7 +212,7 @@ bool Par2RecoverySet::reload(SetHost& host) {
     std::string error;
     bool reloaded = false;
     for (const std::string& source : sources) {
-        if (fresh.load(source, error) && fresh.setId == set_.setId) {
+        if (fresh.load(source, error, set_.baseDirectory) && fresh.setId == set_.setId) {
             reloaded = true;
             loadedFrom_ = source;
             break;

@@ -20,7 +20,8 @@ namespace vorlan {
 // that was read.
 class Par2RecoverySet : public RecoverySet {
 public:
-    bool load(const std::string& path, std::string& error);
+    // `memberBase`: where the member names start, when not beside `path`.
+    bool load(const std::string& path, std::string& error, const std::string& memberBase = {});
 
     SetSummary summary() const override;
     std::vector<MemberRecord> members() const override;

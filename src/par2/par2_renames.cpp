@@ -28,7 +28,7 @@ Par2Renames par2RenamesOf(const Par2Set& set) {
 
 void applyPar2Renames(const Par2Set& set, Par2Renames& renames, UserInterface& ui) {
     for (auto& [directory, plan] : renames.plans) {
-        const std::string where = directory.empty() ? set.directory : joinPath(set.directory, directory);
+        const std::string where = directory.empty() ? set.memberRoot() : joinPath(set.memberRoot(), directory);
         // No record is marked: the set is checked again after.
         try {
             const std::string left = applyRenamePlan(where, plan, RenamedFileHandler{}, [](bool) {},

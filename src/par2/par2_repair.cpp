@@ -232,12 +232,12 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
     for (std::size_t t = 0; t < targets.size(); ++t) {
         const Par2Member& member = set.members[targets[t]];
         std::string reason;
-        if (!createMemberDirectories(set.directory, member.name, reason)) {
+        if (!createMemberDirectories(set.memberRoot(), member.name, reason)) {
             error = "Cannot repair " + displayName(member.name) + ": " + reason;
             return false;
         }
         const std::string relative = directoryOf(member.name);
-        const std::string directory = relative.empty() ? set.directory : joinPath(set.directory, relative);
+        const std::string directory = relative.empty() ? set.memberRoot() : joinPath(set.memberRoot(), relative);
         if (!staged[t].create(directory, fileNameOf(member.name))) {
             error = "Cannot create a temporary for " + displayName(member.name) + ": " + std::strerror(errno);
             return false;

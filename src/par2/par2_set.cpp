@@ -70,14 +70,14 @@ bool startsWithPar2Magic(const std::string& path) {
 }
 
 std::string Par2Set::memberPath(const Par2Member& member) const {
-    return joinPath(directory, member.name);
+    return joinPath(memberRoot(), member.name);
 }
 
 std::string Par2Set::recoveryFilePath(const Par2RecoveryFile& file) const {
     return joinPath(directory, file.name);
 }
 
-bool Par2Set::load(const std::string& path, std::string& error) {
+bool Par2Set::load(const std::string& path, std::string& error, const std::string& memberBase) {
     *this = Par2Set{};
     const std::size_t slash = path.rfind('/');
     const std::string loadedName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -98,6 +98,7 @@ bool Par2Set::load(const std::string& path, std::string& error) {
     // packets name.
     if (!packets.chooseMostNamed()) return fail("no whole PAR 2.0 packet in the file");
     directory = where;
+    if (memberBase != where) baseDirectory = memberBase;
     baseName = baseNameOf(loadedName);
     setId = *packets.setId();
 

@@ -65,7 +65,10 @@ struct Par2RecoverySlice {
 // the set's recovery set ID, each packet taken once.
 class Par2Set {
 public:
-    std::string directory;  // of the PAR files; member names are relative to it
+    std::string directory;  // of the PAR files
+    // Where member names start when the data files were kept apart from the
+    // PAR files (-B); empty: beside the PAR files.
+    std::string baseDirectory;
     std::string baseName;   // the loaded file's name up to its first ".vol" or ".par2"
     Md5Digest setId{};
     std::uint64_t sliceSize = 0;
@@ -79,8 +82,10 @@ public:
     // Loads the set of `path`, a PAR 2.0 file of any name (a path without '/'
     // is taken in the current directory). False with `error` holding the text
     // to show; the set is then empty.
-    bool load(const std::string& path, std::string& error);
+    bool load(const std::string& path, std::string& error, const std::string& memberBase = {});
 
+    // The directory member names are relative to.
+    const std::string& memberRoot() const { return baseDirectory.empty() ? directory : baseDirectory; }
     std::string memberPath(const Par2Member& member) const;
     std::string recoveryFilePath(const Par2RecoveryFile& file) const;
 };

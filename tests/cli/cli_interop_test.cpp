@@ -424,6 +424,11 @@ TEST_F(Par2CommandLineTest, RecursionAndBasePath) {
     inBoth([](const std::filesystem::path& at) { std::filesystem::remove(at / "sub/three.bin"); });
     EXPECT_EQ(expectSame("r -q tree.par2").exitCode, 0);
     expectContentsIn(true, sample);
+    // The set kept apart from its data: -B says where the data is.
+    EXPECT_EQ(expectSame("v -q -B {dir} pars/apart.par2").exitCode, 0);
+    inBoth([](const std::filesystem::path& at) { std::filesystem::remove(at / "sub/three.bin"); });
+    EXPECT_EQ(expectSame("r -q -B {dir} pars/apart.par2").exitCode, 0);
+    expectContentsIn(true, sample);
 }
 
 // The packets of a PAR 2.0 file, to be changed and written again.
