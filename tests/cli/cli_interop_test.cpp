@@ -531,7 +531,8 @@ TEST_F(CliInteropTest, SetsMadeElsewhereLoadCheckAndRepair) {
     const CliResult checked = run({"check", "--json", "win.par2"});
     EXPECT_EQ(checked.exitCode, 0) << describe(checked);
     bool listed = false;
-    for (const JsonValue& file : parseJson(checked)["dataFiles"].items) {
+    const JsonValue report = parseJson(checked);  // the loop below walks into it
+    for (const JsonValue& file : report["dataFiles"].items) {
         if (file["name"].text != "empty.nfo") continue;
         listed = true;
         EXPECT_EQ(file["status"].text, "valid");
