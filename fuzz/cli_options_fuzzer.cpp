@@ -33,7 +33,8 @@ void checkAccepted(const cli::CliOptions& options, const std::vector<std::string
         require(std::find(arguments.begin(), arguments.end(), operand) != arguments.end(),
                 "an operand that is not one of the arguments");
     }
-    for (const auto& value : {options.outputDirectory, options.baseName}) {
+    // The set's name may come from an operand; create refuses an empty one.
+    for (const auto& value : {options.outputDirectory, options.basePath}) {
         require(!value || !value->empty(), "an empty path was accepted");
     }
     for (const std::string& file : options.nonRecoverableFiles) {
