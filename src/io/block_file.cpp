@@ -13,7 +13,7 @@
 
 namespace vorlan {
 
-bool BlockFile::open(const std::string& path, bool bypassCache)
+bool BlockFile::open(const std::string& path, bool bypassCache, WhileWritten whileWritten)
 {
     if (fd_.valid()) {
         openFailure_ = "already open";
@@ -48,7 +48,7 @@ bool BlockFile::open(const std::string& path, bool bypassCache)
     }
     // A file still being written (a download in progress) is not read yet.
     // Where that cannot be told, it is read: the content decides.
-    if (writeActivityByLease(fd) == WriteActivity::Writing) {
+    if (whileWritten == WhileWritten::Refuse && writeActivityByLease(fd) == WriteActivity::Writing) {
         openFailure_ = "another process has the file open for writing";
         return false;
     }

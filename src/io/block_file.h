@@ -28,12 +28,18 @@ struct BlockReadResult {
 //
 // readBlock may be called from one thread at a time (not necessarily the one
 // that opened the file).
+// Whether a file another process holds open for writing may be read. Only
+// readers whose every byte is checked again later (against a slice's or a
+// whole file's checksum) read such a file.
+enum class WhileWritten { Refuse, Read };
+
 class BlockFile {
 public:
     // Opens `path` read-only. Fails (false) for a missing file, anything that
-    // is not a regular file, an empty file, and a file that another process
-    // holds open for writing (a download still in progress).
-    bool open(const std::string& path, bool bypassCache);
+    // is not a regular file, an empty file, and, unless `whileWritten` says
+    // otherwise, a file that another process holds open for writing (a
+    // download still in progress).
+    bool open(const std::string& path, bool bypassCache, WhileWritten whileWritten = WhileWritten::Refuse);
     // Why the last open failed: the system's text, or what the file is not
     // ("not a regular file" ...). Empty after an open that succeeded.
     const std::string& openFailure() const { return openFailure_; }

@@ -294,12 +294,23 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         if (findSlices(path, index, found, error) && !found.empty()) record(found, sourceIndex(path));
     }
 
-    // A file another program writes is left to it; the others are rebuilt
-    // without it (its blocks are solved for as missing).
+    // A file another program writes is left to it, but the slices it holds
+    // now still count towards the others' rebuild: each was confirmed by its
+    // MD5 as it was found, and a rebuilt file is published only when it hashes
+    // right, so a slice that changes after this read cannot get into one.
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         Par2Member& member = set.members[m];
-        member.held = member.status == FileStatus::Error &&
-                      writeActivity(set.memberPath(member)) == WriteActivity::Writing;
+        const std::string path = set.memberPath(member);
+        member.held = member.status == FileStatus::Error && writeActivity(path) == WriteActivity::Writing;
+        if (!member.held) continue;
+        std::vector<FoundSlice> found;
+        std::string error;
+        if (!findSlices(path, index, found, error, WhileWritten::Read)) continue;
+        record(found, sourceIndex(path));
+        member.blocksIntact = static_cast<std::uint32_t>(
+            std::count_if(located[m].begin(), located[m].end(), [&](const SliceLocation& l) {
+                return l.found() && sources[static_cast<std::size_t>(l.source)] == path;
+            }));
     }
     missingBlocks = 0;
     repairNeeded = false;

@@ -30,7 +30,8 @@ constexpr std::size_t kCopyPiece = std::size_t{1} << 20;
 constexpr std::size_t kMaxOpenSources = 64;
 
 // Source files opened once each and kept open while they are read, up to a
-// bound on descriptors.
+// bound on descriptors. A file another program is writing is read too: a
+// rebuilt file is published only once it hashes right.
 class SourceFiles {
 public:
     // Reads `size` bytes at `offset` of `path`. False when it cannot.
@@ -39,11 +40,11 @@ public:
         if (it == open_.end()) {
             if (open_.size() >= kMaxOpenSources) open_.clear();
             auto file = std::make_unique<BlockFile>();
-            if (!file->open(path, false)) {
+            if (!file->open(path, false, WhileWritten::Read)) {
                 // Out of descriptors (a low limit): those kept open go first.
                 if ((errno != EMFILE && errno != ENFILE) || open_.empty()) return false;
                 open_.clear();
-                if (!file->open(path, false)) return false;
+                if (!file->open(path, false, WhileWritten::Read)) return false;
             }
             it = open_.emplace(path, std::move(file)).first;
         }

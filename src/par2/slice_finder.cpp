@@ -268,14 +268,14 @@ const Md5Digest& SliceIndex::md5Of(const SliceKey& key) const {
 }
 
 bool findSlices(const std::string& path, const SliceIndex& index, std::vector<FoundSlice>& found,
-                std::string& error) {
+                std::string& error, WhileWritten whileWritten) {
     if (index.empty()) return true;
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 && errno == ENOENT) return true;
     if (S_ISREG(status.st_mode) && status.st_size == 0) return true;
     BlockFile file;
     errno = 0;
-    if (!file.open(path, false)) {
+    if (!file.open(path, false, whileWritten)) {
         error = errno != 0 ? std::strerror(errno) : "not a readable regular file";
         return false;
     }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "io/block_file.h"
 #include "par2/par2_set.h"
 
 namespace vorlan {
@@ -68,8 +69,10 @@ private:
 // pieces; memory does not grow with the slice size or the file.
 //
 // False with `error` set when the file cannot be opened or read; a missing
-// or empty file finds nothing.
+// or empty file finds nothing. Every slice found was confirmed by its MD5,
+// so a file another program is writing may be read (`whileWritten`): what
+// it holds at the time of the read is what was found.
 bool findSlices(const std::string& path, const SliceIndex& index, std::vector<FoundSlice>& found,
-                std::string& error);
+                std::string& error, WhileWritten whileWritten = WhileWritten::Refuse);
 
 } // namespace vorlan

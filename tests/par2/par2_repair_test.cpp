@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -44,14 +46,16 @@ class Par2RepairTest : public ::testing::Test {
 protected:
     // a.bin and b.bin in 1024-byte slices, with recovery slices enough for
     // both.
-    void SetUp() override {
+    void SetUp() override { createSet(8); }
+
+    void createSet(std::uint32_t recoverySlices) {
         Par2CreateJob job;
         for (const SetFile& file : files_) {
             writeFileBytes(pathOf(file.name), file.content);
             job.files.push_back({pathOf(file.name).string(), file.name});
         }
         job.sliceSize = 1024;
-        job.recoveryFileSizes = {8};
+        job.recoveryFileSizes = {recoverySlices};
         job.outputDirectory = directory_.path().string();
         job.baseName = "set";
         job.creator = "test";
@@ -134,6 +138,62 @@ TEST_F(Par2RepairTest, ATargetThatMayNotBeReplacedIsNamedAndTheOthersAreRebuilt)
         EXPECT_NE(statusOf("b.bin"), FileStatus::Valid);
         EXPECT_TRUE(temporaries().empty());
         c.expectB();
+    }
+}
+
+// A member another program holds open for writing is not replaced, but the
+// slices it holds still serve another file's rebuild: with recovery slices
+// for a.bin's alone, a.bin comes back. Should the held file change after the
+// check, the rebuilt file does not hash right and nothing is published.
+TEST_F(Par2RepairTest, AHeldFileStillServesAnotherFilesRebuild) {
+    fs::remove(pathOf("set.par2"));
+    for (const auto& entry : fs::directory_iterator(directory_.path())) {
+        if (entry.path().extension() == ".par2") fs::remove(entry.path());
+    }
+    createSet(3);  // a.bin's three slices and no more
+    for (const bool changedAfterCheck : {true, false}) {
+        SCOPED_TRACE(changedAfterCheck ? "the held file changes after the check" : "the held file stays");
+        fs::remove(pathOf("a.bin"));
+        writeFileBytes(pathOf("b.bin"), files_[1].content);
+        const FileDescriptor writer(::open(pathOf("b.bin").c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_TRUE(writer.valid());
+        Par2Set set;
+        std::string error;
+        ASSERT_TRUE(set.load(pathOf("set.par2").string(), error)) << error;
+        Par2Check check;
+        check.run(set);
+        const auto held = std::find_if(set.members.begin(), set.members.end(),
+                                       [](const Par2Member& member) { return member.name == "b.bin"; });
+        ASSERT_NE(held, set.members.end());
+        ASSERT_TRUE(held->held) << held->statusText;
+        EXPECT_EQ(held->blocksIntact, 3u);
+        EXPECT_EQ(check.missingBlocks, 3u);
+        EXPECT_TRUE(check.repairable);
+
+        std::function<void()> change;
+        if (changedAfterCheck) {
+            change = [&] {
+                const std::uint8_t byte = 0x5A;
+                ASSERT_EQ(::pwrite(writer.get(), &byte, 1, 100), 1);
+            };
+        }
+        Par2RepairOptions options;
+        options.progress = &actOnce;
+        options.progressContext = &change;
+        Par2RepairResult result;
+        const bool repaired = repairPar2Set(set, check, error, options, &result);
+        EXPECT_TRUE(temporaries().empty());
+        if (changedAfterCheck) {
+            EXPECT_FALSE(repaired);
+            EXPECT_EQ(error, "The rebuilt a.bin does not match its checksum");
+            EXPECT_FALSE(fs::exists(pathOf("a.bin")));
+            continue;
+        }
+        ASSERT_TRUE(repaired) << error;
+        EXPECT_EQ(readFileBytes(pathOf("a.bin")), files_[0].content);
+        EXPECT_EQ(readFileBytes(pathOf("b.bin")), files_[1].content);
+        ASSERT_EQ(result.refused.size(), 1u);
+        EXPECT_EQ(result.refused[0].name, "b.bin");
     }
 }
 
