@@ -89,6 +89,7 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
     report.recoveryPresent = summary.recoveryPresent;
     report.recoverySpare = summary.recoverySpare;
     report.blockSize = summary.blockSize;
+    report.repairRefusal = summary.repairRefusal;
     report.checked = !controller.checkCancelled();
     for (const MemberRecord& file : report.dataFiles) {
         if (file.status == FileStatus::Unknown) report.checked = false;

@@ -68,6 +68,8 @@ struct SetReport {
     std::uint64_t recoveryPresent = 0;  // volumes (recovery blocks) in the set's files
     std::uint64_t recoverySpare = 0;    // valid ones beyond what the damage takes
     std::optional<std::uint64_t> blockSize;  // PAR 2.0
+    // Why a repair would refuse though the recovery suffices in number.
+    std::string repairRefusal;
 };
 
 // The report of a controller's loaded set (empty when nothing is loaded).

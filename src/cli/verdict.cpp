@@ -85,6 +85,9 @@ std::string unrepairableVerdict(const SetReport& report, const SetTally& tally) 
         return "Unrepairable: " + damagedText(report) + ", " +
                recoveryCount(report, report.counts.need, "more ") + " needed.";
     }
+    if (!report.repairRefusal.empty()) {
+        return "Unrepairable: " + damagedText(report) + ". " + report.repairRefusal + ".";
+    }
     return "Unrepairable: " + damagedText(report) +
            "; the recovery data present cannot rebuild them.";
 }

@@ -18,6 +18,7 @@
 #include "set/check_texts.h"
 #include "par2/member_path.h"
 #include "par2/par2_format.h"
+#include "par2/solve_plan.h"
 #include "io/staged_file.h"
 #include "io/write_activity.h"
 
@@ -106,6 +107,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     missingBlocks = 0;
     repairNeeded = false;
     repairable = false;
+    refusal.clear();
     // Members whose length is right are hashed whole on every core at once,
     // several side by side per core, ahead of this loop.
     std::vector<std::string> wholePaths;
@@ -327,6 +329,13 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     }
     recoveryBlocks = static_cast<std::uint32_t>(set.recoverySlices.size());
     repairable = rebuildable && !blocked && missingBlocks <= recoveryBlocks;
+    // Said now rather than by the repair: a crafted set claims as many
+    // missing slices as it likes. The memory a solve takes is the repair's
+    // to weigh, against the budget it is given.
+    if (repairable && missingBlocks > kMaxSolvedTogether) {
+        refusal = planPar2Solve(missingBlocks, set.sliceSize, 0).refusal;
+        repairable = false;
+    }
 }
 
 bool Par2Check::placed(const Par2Set& set) const {

@@ -59,8 +59,11 @@ public:
     // Every member of the recovery set can be rebuilt: enough recovery slices
     // for the missing ones, and no member that cannot be read safely.
     bool repairable = false;
-    // How many more recovery slices a repair needs (0 when repairable).
+    // Why a repair would refuse although the recovery slices suffice in
+    // number (more missing slices than one solve takes); empty otherwise.
+    std::string refusal;
     bool cancelled = false;
+    // How many more recovery slices a repair needs (0 when repairable).
     std::uint32_t need() const { return missingBlocks > recoveryBlocks ? missingBlocks - recoveryBlocks : 0; }
     // True when a run has placed every slice of `set` (found or not): a set
     // whose statuses were only remembered or assumed has not been placed.

@@ -105,6 +105,7 @@ SetSummary Par2RecoverySet::summary() const {
     }
     summary.recoverySpare =
         check_.recoveryBlocks - std::min(check_.recoveryBlocks, check_.missingBlocks);
+    summary.repairRefusal = check_.refusal;
     return summary;
 }
 

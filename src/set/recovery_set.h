@@ -36,6 +36,9 @@ struct SetSummary {
     // beyond what the damage found takes.
     std::uint64_t recoveryPresent = 0;
     std::uint64_t recoverySpare = 0;
+    // Why a repair cannot go ahead although the recovery present suffices
+    // in number, for the person to read; empty otherwise.
+    std::string repairRefusal;
 };
 
 // Where one tick of the download monitor left the set.

@@ -146,6 +146,12 @@ TEST(ReportFormatTest, VerdictSaysHowTheSetStandsAndWhatToRunNext) {
     blocks.exitCode = ExitCode::Unrepairable;
     blocks.recoveryUnit = "block";
     EXPECT_EQ(verdictLine(blocks), "Unrepairable: 1 file damaged, 12 more blocks needed.");
+    // Enough in number, but more than a repair would take on.
+    SetReport refused = blocks;
+    refused.counts.need = 0;
+    refused.repairRefusal = "This repair would solve 32768 missing blocks at once";
+    EXPECT_EQ(verdictLine(refused),
+              "Unrepairable: 1 file damaged. This repair would solve 32768 missing blocks at once.");
 
     // Without a terminal the renames would be declined: the command names -y.
     SetReport misnamed = blocks;

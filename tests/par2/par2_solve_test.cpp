@@ -122,6 +122,14 @@ TEST(Par2SolveTest, CraftedSetsEndInARefusalOrCannotRebuild) {
         EXPECT_EQ(error, c.error);
         EXPECT_TRUE(std::filesystem::is_empty(crafted.directory.path()));
     }
+    // The check says so first, rather than "repairable".
+    {
+        CraftedSet claimed(32768, manyExponents);
+        claimed.check.run(claimed.set);
+        EXPECT_EQ(claimed.check.missingBlocks, 32768u);
+        EXPECT_FALSE(claimed.check.repairable);
+        EXPECT_EQ(claimed.check.refusal, cases[0].error);
+    }
 
     // Only two inputs missing, alike for every one of 21845 equations.
     CraftedSet crafted(alike + 1, multiplesOf3);
