@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "app/options.h"
+#include "app/worker_limits.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "cli/operand_lists.h"
@@ -54,6 +55,10 @@ void applyRunOptions(const CliOptions& options) {
     if (options.intervalSeconds) {
         overrideOption(options::downloadMonitorInterval, *options.intervalSeconds);
     }
+    // Set on every run: a run in the same process after this one starts
+    // from the machine's own counts again.
+    limitComputeThreads(options.threads.value_or(0));
+    limitFilesAtOnce(options.filesAtOnce.value_or(0));
 }
 
 ExitCode runSubcommand(const CliOptions& options, const TerminalIo& io) {

@@ -31,8 +31,8 @@ struct CliOptions {
     bool remember = false;
     std::optional<std::uint32_t> memoryPercent;
     std::optional<std::uint64_t> memoryMegabytes;  // -m, taken as a share of the machine's memory
-    std::optional<std::uint32_t> threads;          // -t, accepted: the kernels choose their own
-    std::optional<std::uint32_t> filesAtOnce;      // -T, accepted: files are read one at a time
+    std::optional<std::uint32_t> threads;          // -t: at most this many computing threads
+    std::optional<std::uint32_t> filesAtOnce;      // -T: at most this many files hashed at once
     std::optional<std::string> basePath;           // -B: where stored names start
 
     // info, check, repair

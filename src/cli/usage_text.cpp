@@ -60,8 +60,9 @@ std::string commonOptions() {
                {"--remember", "use and update the archive state memory (off: every\n"
                               "file is read)"},
                {"-m MB", "memory for repair and create buffers, in MB"},
-               {"-t N, -T N", "accepted for par2cmdline's scripts; the work is\n"
-                              "shared out as the machine allows"},
+               {"-t N", "compute on at most N threads (1: the main one only;\n"
+                        "default: one per core)"},
+               {"-T N", "hash at most N files at once (default: one per core)"},
                {"--", "every argument after it is an operand"},
            });
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/worker_limits.h"
 #include "hash/lane_file_hasher.h"
 
 namespace vorlan {
@@ -17,7 +18,7 @@ constexpr std::uint64_t kWholeFile = ~std::uint64_t{0};
 } // namespace
 
 unsigned fileHashWorkerCount() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers);
+    return filesAtOnce(std::clamp(std::thread::hardware_concurrency(), 1u, kMostWorkers));
 }
 
 FileHashPool::FileHashPool(std::vector<std::string> paths, unsigned workerCount)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "io/task_thread.h"
 
+#include "app/worker_limits.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,9 +13,12 @@
 
 namespace vorlan {
 
-TaskThread::TaskThread() : thread_([this] { run(); }) {}
+TaskThread::TaskThread() {
+    if (computeThreadCount() > 1) thread_ = std::thread([this] { run(); });
+}
 
 TaskThread::~TaskThread() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -24,6 +29,15 @@ TaskThread::~TaskThread() {
 }
 
 std::uint64_t TaskThread::submit(std::function<void()> task) {
+    if (!thread_.joinable()) {
+        try {
+            task();
+        } catch (...) {
+            if (!failure_) failure_ = std::current_exception();
+        }
+        ++completed_;
+        return submitted_++;
+    }
     std::uint64_t ticket = 0;
     {
         std::lock_guard lock(mutex_);
@@ -45,6 +59,7 @@ void TaskThread::runBelowCaller() {
     // about twice the helper's share of a contended core; a failure only
     // leaves the helper as it was.
     constexpr int kSteps = 4;
+    if (!thread_.joinable()) return;  // the caller's own thread: left as it is
     errno = 0;
     const int callers = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     if (callers == -1 && errno != 0) return;

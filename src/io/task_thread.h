@@ -17,6 +17,10 @@ namespace vorlan {
 // to the caller from the next wait. Destruction drops the tasks not yet
 // started and waits for the running one, so the data tasks use may be freed
 // right after.
+//
+// Where the process may compute on one thread only (computeThreadCount()
+// is 1 when it starts), there is no helper: each task runs within submit,
+// on the caller's thread, and the rest behaves the same.
 class TaskThread {
 public:
     TaskThread();
@@ -46,7 +50,7 @@ private:
     std::uint64_t completed_ = 0;
     std::exception_ptr failure_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::thread thread_;  // not started where tasks run within submit
 };
 
 } // namespace vorlan

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "par1/validation_pool.h"
 
+#include "app/worker_limits.h"
+
 #include <algorithm>
 
 #include "par1/par_format.h"
@@ -15,7 +17,7 @@ constexpr unsigned kMostWorkers = 8;
 
 unsigned validationWorkerCount() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores, 1u, kMostWorkers);
+    return filesAtOnce(std::clamp(cores, 1u, kMostWorkers));
 }
 
 ValidationPool::ValidationPool(const ParitySet& set, std::vector<ValidationJob> jobs,

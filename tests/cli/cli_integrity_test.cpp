@@ -446,6 +446,23 @@ TEST_F(CliIntegrityTest, AHeldPar2MemberDoesNotStopTheOthersRebuild) {
     expectContents(files);
 }
 
+// -t 1 keeps every computing step on the main thread and -T 1 hashes one
+// file at a time: the solve and the rebuild give the same files.
+TEST_F(CliIntegrityTest, OneThreadRepairsAPar2SetAsAllCoresDo) {
+    const std::vector<SampleFile> files = {{"lost.bin", patternBytes(600000, 93)},
+                                           {"damaged.bin", patternBytes(500000, 94)}};
+    writeSample(files);
+    ASSERT_EQ(run({"c", "-q", "-r", "60", "set.par2", "lost.bin", "damaged.bin"}).exitCode, 0);
+    std::filesystem::remove(pathOf("lost.bin"));
+    Bytes damaged = files[1].content;
+    for (std::size_t at = 1000; at < damaged.size(); at += 50000) damaged[at] ^= 0x55;
+    writeFileBytes(pathOf("damaged.bin"), damaged);
+    const CliResult result = run({"r", "-t", "1", "-T", "1", "set.par2"});
+    EXPECT_EQ(result.exitCode, 0) << describe(result);
+    expectContents(files);
+    EXPECT_TRUE(leftoverNames().empty());
+}
+
 // A run blocked in a system call (here: waiting for the settings lock that
 // another process holds) still ends soon after the signal, with its status.
 TEST_F(CliIntegrityTest, AStopSignalEndsARunBlockedInASystemCall) {

@@ -151,6 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         SameRequest{"block count, uniform files, first exponent",
                     {"-b", "100", "-c", "10", "-n", "3", "-u", "-f", "7", "-a", "set", "one.rar", "two.rar"},
                     "-b100 -c10 -n3 -u -f7 BASE/set.par2 one.rar two.rar", "."},
+        SameRequest{"one computing thread, one file hashed at once",
+                    {"-t", "1", "-T", "1", "-r", "30", "-a", "set", "one.rar", "two.rar", "three.rar"},
+                    "-t1 -T1 -r30 BASE/set.par2 one.rar two.rar three.rar", "."},
         SameRequest{"limited sizes", {"-r", "30", "-l", "-b", "300", "-a", "set", "one.rar", "three.rar"},
                     "-r30 -l -b300 BASE/set.par2 one.rar three.rar", "."}));
 
