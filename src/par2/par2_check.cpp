@@ -73,6 +73,10 @@ bool hashFileBytes(const std::string& path, Md5Digest& digest,
 std::string damageText(const Par2Member& member, std::uint64_t sizeOnDisk) {
     const std::uint32_t total = member.blockCount();
     if (total == 0) return "Corrupt";
+    if (member.sliceChecksumsMissing) {
+        return "Damaged; the PAR files hold no checksums of its blocks, so all " + std::to_string(total) +
+               " count as damaged";
+    }
     if (member.blocksIntact == total && sizeOnDisk > member.size) {
         return "File is large by " + formatSize(sizeOnDisk - member.size);
     }

@@ -181,9 +181,12 @@ bool Par2Set::load(const std::string& path, std::string& error, const std::strin
         const auto checksums = packets.checksums.find(id);
         if (checksums == packets.checksums.end()) {
             // An empty file has no slices, so no checksum to store: other
-            // clients leave its packet out.
+            // clients leave its packet out. A file with slices loses only
+            // the search for them; the rest of the set is as usable.
             if (recoverable && sliceCount != 0) {
-                return fail("the slice checksums of \"" + displayName(member.name) + "\" were not found whole");
+                if (sliceCount > par2_format::kMaxInputSlices) return fail("the recovery set has more than 32768 slices");
+                member.slices.assign(static_cast<std::size_t>(sliceCount), SliceChecksum{});
+                member.sliceChecksumsMissing = true;
             }
         } else if (checksums->second.slices.size() != sliceCount) {
             if (recoverable) {

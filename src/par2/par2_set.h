@@ -25,6 +25,10 @@ struct Par2Member {
     // Per-slice checksums, in file order; empty for a member outside the
     // recovery set whose checksums are not in the PAR files.
     std::vector<SliceChecksum> slices;
+    // Recoverable, but no PAR file holds its slice checksums: `slices` holds
+    // blank ones, never looked for. The file is known whole by its MD5, and
+    // else every slice of it is rebuilt, the result checked by the same MD5.
+    bool sliceChecksumsMissing = false;
     // The input slice number of the first slice (recoverable members only):
     // slices are numbered across the recovery set in the order of the set's
     // main packet.

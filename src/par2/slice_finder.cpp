@@ -239,6 +239,7 @@ SliceIndex::SliceIndex(const Par2Set& set) : set_(set), sliceSize_(set.sliceSize
     std::set<std::uint64_t> lengths;
     for (std::uint32_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
+        if (member.sliceChecksumsMissing) continue;
         for (std::uint32_t k = 0; k < member.slices.size(); ++k) {
             const SliceKey key{m, k};
             const std::uint64_t start = std::uint64_t{k} * sliceSize_;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "par2/packet.h"
 #include "par2/par2_check.h"
+#include "par2/par2_format.h"
 #include "par2/par2_repair.h"
 #include "par2/par2_set.h"
 #include "support/par_fixture.h"
@@ -135,6 +138,57 @@ TEST_F(Par2InteropTest, RepairLeavesHeldFilesKeepsDamagedOnesAndCancelsCleanly) 
     ASSERT_EQ(result.kept.size(), 1u);
     EXPECT_EQ(result.kept[0], (std::pair<std::string, std::string>{"a.bin", "a.bin.1"}));
     EXPECT_EQ(readFileBytes(pathOf("a.bin.1")), damagedA);
+}
+
+// PAR files whose slice checksum packets were all lost: the set still
+// loads, a whole file is known by its MD5, and a damaged or missing one is
+// rebuilt whole, every slice of it counted as damaged.
+TEST_F(Par2InteropTest, ASetWithoutSliceChecksumsIsCheckedByWholeFilesAndRepaired) {
+    const std::vector<SetFile> files = {{"a.bin", patternBytes(20000, 7)}, {"b.bin", patternBytes(9000, 8)}};
+    create(files, "-s1024 -c40");
+    for (const auto& entry : std::filesystem::directory_iterator(directory_.path())) {
+        if (entry.path().extension() != ".par2") continue;
+        const Bytes bytes = readFileBytes(entry.path());
+        Bytes kept;
+        for (std::size_t at = 0; at < bytes.size();) {
+            PacketHeader header;
+            ASSERT_TRUE(readPacketHeader(bytes.data() + at, header));
+            const auto packet = bytes.begin() + static_cast<std::ptrdiff_t>(at);
+            if (!std::equal(par2_format::kSliceChecksumType.begin(), par2_format::kSliceChecksumType.end(),
+                            packet + par2_format::kTypeOffset)) {
+                kept.insert(kept.end(), packet, packet + static_cast<std::ptrdiff_t>(header.length));
+            }
+            at += header.length;
+        }
+        ASSERT_LT(kept.size(), bytes.size());
+        writeFileBytes(entry.path(), kept);
+    }
+    {
+        Par2Set set = load();
+        Par2Check check;
+        check.run(set);
+        for (const Par2Member& member : set.members) {
+            EXPECT_TRUE(member.sliceChecksumsMissing);
+            EXPECT_EQ(member.status, FileStatus::Valid) << member.name;
+        }
+    }
+    std::filesystem::remove(pathOf("a.bin"));
+    Bytes damaged = files[1].content;
+    damaged[5000] ^= 1;
+    writeFileBytes(pathOf("b.bin"), damaged);
+    Par2Set set = load();
+    Par2Check check;
+    check.run(set);
+    EXPECT_EQ(check.missingBlocks, 20u + 9u);
+    EXPECT_TRUE(check.repairable);
+    const auto b = std::find_if(set.members.begin(), set.members.end(),
+                                [](const Par2Member& member) { return member.name == "b.bin"; });
+    ASSERT_NE(b, set.members.end());
+    EXPECT_EQ(b->statusText, "Damaged; the PAR files hold no checksums of its blocks, so all 9 count as damaged");
+    std::string error;
+    ASSERT_TRUE(repairPar2Set(set, check, error)) << error;
+    EXPECT_EQ(readFileBytes(pathOf("a.bin")), files[0].content);
+    EXPECT_EQ(readFileBytes(pathOf("b.bin")), files[1].content);
 }
 
 TEST_F(Par2InteropTest, LoadsWhatTheToolWrites) {

@@ -191,7 +191,8 @@ TEST_F(Par2SetTest, CriticalPacketsMissingSaySo) {
     const std::vector<Case> cases = {
         {"no main packet", concat({description, checksums}), "main packet"},
         {"no description", concat({main, checksums}), "description of file"},
-        {"no checksums", concat({main, description}), "slice checksums of \"one.bin\""},
+        // Without checksums the slices are counted by the length alone.
+        {"huge claimed length, no checksums", concat({main, huge}), "more than 32768 slices"},
         {"wrong slice count", concat({main, description,
                                       par2Packet(setId, kIfsc, sliceChecksumBody(ids[0], files_[0].content, kSlice, {0}))}),
          "do not match its length"},
