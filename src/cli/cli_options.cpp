@@ -298,6 +298,9 @@ private:
         if (options_.command == Subcommand::None) throw UsageError{"no command given"};
         if (par1_ && par2Typed_) throw UsageError{"--par1 and --par2 cannot be used together"};
         options_.par2 = options_.command == Subcommand::Create && !par1_;
+        // par2cmdline's r puts a whole file found under another name in its
+        // place rather than writing its data a second time.
+        if (options_.par2Style && options_.command == Subcommand::Repair) options_.fixNames = true;
         takeSetNameOperand();
         for (const OptionSpec* spec : restricted_) {
             if ((spec->only & bitOf(options_.command)) == 0) {

@@ -235,7 +235,8 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
         } else {
             // par2cmdline's r repairs without asking.
             const bool yes = options.yes || (options.par2Style && options.command == Subcommand::Repair);
-            SetRun run(options, io, ViewChoices{options.quiet, yes}, sets[i].parFile, sets[i].extraFiles);
+            SetRun run(options, io, ViewChoices{options.quiet, yes, options.yes ? "--yes" : "r does not ask"},
+                       sets[i].parFile, sets[i].extraFiles);
             run.view().setRunLabel(label);
             report = command(run, options);
             if (options.par2Style && report.exitCode == ExitCode::LoadFailed &&

@@ -388,6 +388,14 @@ TEST_F(Par2CommandLineTest, CreateVerifyRepairAndPurge) {
     expectContentsIn(false, sample);
     expectContentsIn(true, sample);
 
+    // A whole file found under another name is put in its place, not
+    // written a second time.
+    inBoth([](const std::filesystem::path& at) { std::filesystem::rename(at / "two.bin", at / "two.renamed"); });
+    const Outcome renamed = expectSame("r -q set.par2 two.renamed");
+    EXPECT_EQ(renamed.exitCode, 0);
+    EXPECT_FALSE(renamed.files.contains("two.renamed"));
+    expectContentsIn(true, sample);
+
     // -p: once whole, nothing but the data files is left.
     inBoth([](const std::filesystem::path& at) { flipByte(at / "sub/three.bin", 70000); });
     const Outcome purged = expectSame("r -qq -p set.par2");
