@@ -149,6 +149,15 @@ std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::strin
     }
     auto set = std::make_unique<Par1Set>();
     if (set->load(path, error)) return set;
+    // A ".par2" file that is neither format: what a PAR 2.0 reader finds in
+    // it says more than a PAR version 1 header read short.
+    // Packets after a damaged start are found too.
+    if (hasPar2Extension(path)) {
+        auto par2 = std::make_unique<Par2RecoverySet>();
+        std::string par2Error;
+        if (par2->load(path, par2Error, memberBase)) return par2;
+        error = par2Error;
+    }
     return nullptr;
 }
 

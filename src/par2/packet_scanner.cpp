@@ -193,7 +193,7 @@ bool scanPacketFile(const std::string& path, PacketFilter& filter, PacketScanRes
     errno = 0;
     if (!file.open(path, false)) {
         const int code = errno;
-        error = code != 0 ? std::string(std::strerror(code)) : "not a readable regular file";
+        error = code != 0 ? std::string(std::strerror(code)) : file.openFailure();
         return false;
     }
     result.fileLength = file.length();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controller_fixture.h"
+#include "ops/set_formats.h"
 #include "par2/par2_creator.h"
 
 namespace vorlan::testing {
@@ -105,6 +106,39 @@ TEST_F(Par2CommandsTest, LoadChecksAndShowsBlocks) {
 
 // Members found Valid are not read again while their files stay the very
 // files that were read: not by the next check, not after the next load.
+// A ".par2" file without the PAR 2.0 magic at its start is read as PAR
+// 2.0 all the same: its packets load past a damaged start, and a file that
+// holds none says so rather than that a PAR version 1 header was short.
+TEST_F(Par2CommandsTest, AnyPar2NamedFileIsReadForPackets) {
+    writePar2Set(fourFiles(), 4);
+    const Bytes main = readBytes(setDir_ / "movie.par2");
+    struct Case {
+        const char* name;
+        Bytes content;
+        std::string error;  // empty: it loads
+    };
+    Bytes junkFirst = {'J', 'U', 'N', 'K'};
+    junkFirst.insert(junkFirst.end(), main.begin(), main.end());
+    const std::vector<Case> cases = {
+        {"text.par2", {'h', 'e', 'l', 'l', 'o', '\n'}, "no whole PAR 2.0 packet in the file"},
+        {"empty.par2", {}, "the file is empty"},
+        {"junk first.par2", junkFirst, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(setDir_ / c.name, c.content);
+        std::string error;
+        const std::unique_ptr<RecoverySet> set = openRecoverySet(pathOf(c.name), error);
+        if (c.error.empty()) {
+            ASSERT_NE(set, nullptr) << error;
+            EXPECT_EQ(set->memberCount(), 4u);
+        } else {
+            EXPECT_EQ(set, nullptr);
+            EXPECT_TRUE(error.ends_with(c.error)) << error;
+        }
+    }
+}
+
 TEST_F(Par2CommandsTest, ValidMembersAreReadAgainOnlyWhenChanged) {
     writePar2Set(fourFiles(), 4);
     // A file written moments before it is read is not remembered.
