@@ -2,6 +2,8 @@
 #include "par2/set_packets.h"
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 
 #include "par2/par2_format.h"
 
@@ -23,6 +25,12 @@ Md5Digest digestAt(const std::uint8_t* bytes) {
 bool isFileKind(const par2_format::PacketType& type) {
     using namespace par2_format;
     return type == kFileDescriptionType || type == kSliceChecksumType || type == kUnicodeNameType;
+}
+
+// One bit per kind of packet kept for each listed file.
+std::uint8_t kindBit(const par2_format::PacketType& type) {
+    using namespace par2_format;
+    return type == kFileDescriptionType ? 1 : type == kSliceChecksumType ? 2 : 4;
 }
 
 // A main packet whose body hashes to its set ID; anything else is no set's.
@@ -52,6 +60,31 @@ std::uint32_t SetPackets::packetsIn(std::size_t file) const {
 
 bool SetPackets::ofInterest(const PacketHeader& header) { return !setId_ || ours(header); }
 
+std::size_t SetPackets::DigestHash::operator()(const Md5Digest& digest) const {
+    // Keyed per process: a stranger's file cannot line its IDs up in one
+    // bucket without knowing the key.
+    static const std::uint64_t key = [] {
+        std::random_device random;
+        return std::uint64_t{random()} << 32 ^ random();
+    }();
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, digest.data(), 8);
+    std::memcpy(&high, digest.data() + 8, 8);
+    std::uint64_t mixed = (low ^ key) * 0x9e3779b97f4a7c15u ^ high;
+    mixed = (mixed ^ mixed >> 31) * 0xbf58476d1ce4e5b9u;
+    return static_cast<std::size_t>(mixed ^ mixed >> 29);
+}
+
+// Marks the packet kind `type` taken for listed file `id`; false when it was
+// already (or the file is not listed).
+bool SetPackets::taken(const Md5Digest& id, const par2_format::PacketType& type) {
+    const auto listed = listed_.find(id);
+    if (listed == listed_.end() || (listed->second & kindBit(type)) != 0) return false;
+    listed->second |= kindBit(type);
+    return true;
+}
+
 bool SetPackets::wanted(const PacketHeader& header, const std::uint8_t* lead, std::size_t leadSize) {
     using namespace par2_format;
     const PacketType& type = header.type;
@@ -67,11 +100,8 @@ bool SetPackets::wanted(const PacketHeader& header, const std::uint8_t* lead, st
     if (!ours(header)) return false;
     if (type == kCreatorType) return !creatorTaken_;
     if (!haveMain_ || !isFileKind(type) || leadSize < 16) return false;
-    const Md5Digest id = digestAt(lead);
-    if (listed_.count(id) == 0) return false;
-    if (type == kFileDescriptionType) return descriptions.count(id) == 0;
-    if (type == kSliceChecksumType) return checksums.count(id) == 0;
-    return unicodeNames.count(id) == 0;
+    const auto listed = listed_.find(digestAt(lead));
+    return listed != listed_.end() && (listed->second & kindBit(type)) == 0;
 }
 
 bool SetPackets::whole(const ScannedPacket& packet, bool wanted) {
@@ -115,13 +145,19 @@ bool SetPackets::whole(const ScannedPacket& packet, bool wanted) {
         creatorTaken_ = true;
     } else if (type == kFileDescriptionType) {
         FileDescriptionPacket parsed;
-        if (parseFileDescriptionPacket(body, size, parsed)) descriptions.emplace(parsed.fileId, parsed);
+        if (parseFileDescriptionPacket(body, size, parsed) && taken(parsed.fileId, type)) {
+            descriptions.emplace(parsed.fileId, parsed);
+        }
     } else if (type == kSliceChecksumType) {
         SliceChecksumPacket parsed;
-        if (parseSliceChecksumPacket(body, size, parsed)) checksums.emplace(parsed.fileId, std::move(parsed));
+        if (parseSliceChecksumPacket(body, size, parsed) && taken(parsed.fileId, type)) {
+            checksums.emplace(parsed.fileId, std::move(parsed));
+        }
     } else if (type == kUnicodeNameType) {
         UnicodeNamePacket parsed;
-        if (parseUnicodeNamePacket(body, size, parsed)) unicodeNames.emplace(parsed.fileId, parsed);
+        if (parseUnicodeNamePacket(body, size, parsed) && taken(parsed.fileId, type)) {
+            unicodeNames.emplace(parsed.fileId, parsed);
+        }
     }
     return false;
 }
@@ -129,8 +165,10 @@ bool SetPackets::whole(const ScannedPacket& packet, bool wanted) {
 void SetPackets::takeMain(const MainPacket& main) {
     haveMain_ = true;
     main_ = main;
-    listed_.insert(main.recoveryFileIds.begin(), main.recoveryFileIds.end());
-    listed_.insert(main.otherFileIds.begin(), main.otherFileIds.end());
+    listed_.reserve(main.recoveryFileIds.size() + main.otherFileIds.size());
+    for (const auto* ids : {&main.recoveryFileIds, &main.otherFileIds}) {
+        for (const Md5Digest& id : *ids) listed_.emplace(id, 0);
+    }
     for (const Pending& slice : pending_) {
         if (slice.setId == *setId_) takeSlice(slice.exponent, slice.file, slice.dataOffset, slice.dataSize);
     }

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,9 @@ public:
     std::uint32_t packetsIn(std::size_t file) const;
     bool missedIn(std::size_t file) const { return missed_.count(file) != 0; }
 
-    std::map<Md5Digest, FileDescriptionPacket> descriptions;
-    std::map<Md5Digest, SliceChecksumPacket> checksums;
-    std::map<Md5Digest, UnicodeNamePacket> unicodeNames;
+    std::map<Md5Digest, FileDescriptionPacket, Md5DigestLess> descriptions;
+    std::map<Md5Digest, SliceChecksumPacket, Md5DigestLess> checksums;
+    std::map<Md5Digest, UnicodeNamePacket, Md5DigestLess> unicodeNames;
     std::string creator;
 
     struct Slice {
@@ -73,16 +74,22 @@ private:
     void takeMain(const MainPacket& main);
     void takeSlice(std::uint32_t exponent, std::size_t file, std::uint64_t dataOffset,
                    std::uint64_t dataSize);
+    bool taken(const Md5Digest& id, const par2_format::PacketType& type);
     bool ours(const PacketHeader& header) const { return setId_ && header.setId == *setId_; }
 
     std::optional<Md5Digest> setId_;
     bool haveMain_ = false;
     MainPacket main_;
-    std::set<Md5Digest> listed_;
+    // The files the main packet lists, each with the kinds of packet
+    // already taken for it (kindBit): one lookup per packet of every copy.
+    struct DigestHash {
+        std::size_t operator()(const Md5Digest& digest) const;
+    };
+    std::unordered_map<Md5Digest, std::uint8_t, DigestHash> listed_;
     bool creatorTaken_ = false;
     std::set<std::uint32_t> exponents_;
     std::vector<Pending> pending_;
-    std::map<Md5Digest, std::uint32_t> named_;  // packets per set ID, before one is chosen
+    std::map<Md5Digest, std::uint32_t, Md5DigestLess> named_;  // packets per set ID, before one is chosen
     std::map<std::size_t, std::uint32_t> packets_;
     std::set<std::size_t> missed_;
     std::size_t file_ = 0;
