@@ -30,10 +30,12 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[1];
     QApplication app(argc, argv);
-    vorlan::writeOption(vorlan::options::optionsSet, 1);
-    vorlan::writeOption(vorlan::options::associatePAR, 0);
-    vorlan::writeOption(vorlan::options::checkOnLoad, 0);
-    vorlan::writeOption(vorlan::options::rememberStates, 0);
+    // Stored by the first run; later runs start as a person's window does,
+    // its settings already there.
+    vorlan::writeOptions({{vorlan::options::optionsSet, 1},
+                          {vorlan::options::associatePAR, 0},
+                          {vorlan::options::checkOnLoad, 0},
+                          {vorlan::options::rememberStates, 0}});
 
     int boxes = 0;
     QTimer answerer;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/options.h"
 
+#include "app/settings_document.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -55,6 +57,20 @@ void leaveOptionsUnwritten() { optionsUnwritten.store(true); }
 bool writeOption(const IntegerOption& option, std::uint32_t value) {
     if (optionsUnwritten.load()) return true;
     return SettingsStore::forCurrentUser().writeInteger(kOptionsSection, option.name, value);
+}
+
+bool writeOptions(std::initializer_list<std::pair<IntegerOption, std::uint32_t>> values) {
+    if (optionsUnwritten.load()) return true;
+    return SettingsStore::forCurrentUser().updateAll([&values](SettingsDocument& document) {
+        bool changed = false;
+        for (const auto& [option, value] : values) {
+            const SettingsValue* stored = document.findValue(kOptionsSection, option.name);
+            if (stored != nullptr && stored->data == SettingsData{value}) continue;
+            document.setValue(kOptionsSection, option.name, SettingsData{value});
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 std::string readLastDirectory() {

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/settings_store.h"
 
@@ -62,6 +64,9 @@ void leaveOptionsUnwritten();
 std::uint32_t readOption(const IntegerOption& option);
 bool readFlag(const IntegerOption& option);  // non-zero means on
 bool writeOption(const IntegerOption& option, std::uint32_t value);
+// Several options in one replacement of the store's file, none when every
+// value is already stored: a window closing where it opened writes nothing.
+bool writeOptions(std::initializer_list<std::pair<IntegerOption, std::uint32_t>> values);
 std::string readLastDirectory();
 bool writeLastDirectory(const std::string& directory);
 

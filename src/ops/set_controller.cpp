@@ -121,9 +121,9 @@ bool SetController::closeCommand() {
     reporter_.requestStop();
     if (readFlag(options::saveWindowPos)) {
         const WindowPlacement placement = view_.windowPlacement();
-        writeOption(options::windowX, static_cast<std::uint32_t>(placement.x));
-        writeOption(options::windowY, static_cast<std::uint32_t>(placement.y));
-        writeOption(options::windowW, static_cast<std::uint32_t>(placement.width));
+        writeOptions({{options::windowX, static_cast<std::uint32_t>(placement.x)},
+                      {options::windowY, static_cast<std::uint32_t>(placement.y)},
+                      {options::windowW, static_cast<std::uint32_t>(placement.width)}});
     }
     return true;
 }

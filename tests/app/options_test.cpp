@@ -2,6 +2,9 @@
 #include "app/options.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "support/scoped_environment.h"
 #include "support/temp_directory.h"
@@ -53,6 +56,26 @@ TEST_F(OptionsTest, WritesLandInTheOptionsSectionOfTheUsersStore) {
     ASSERT_TRUE(store.writeInteger("options", "CHECKONLOAD", 7));
     EXPECT_TRUE(readFlag(options::checkOnLoad));
     EXPECT_EQ(readOption(IntegerOption{"checkonload", 1}), 7u);
+}
+
+// Several options go in one write, and none when all are stored already:
+// the file is not replaced (its inode stays).
+TEST_F(OptionsTest, SeveralOptionsAreWrittenTogetherAndOnlyWhenChanged) {
+    ASSERT_TRUE(writeOption(options::memoryPercent, 35));
+    const std::filesystem::path file = dir / "Hollowmere/Vorlan.ini";
+    const auto inodeOf = [&file] {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return status.st_ino;
+    };
+    const ino_t first = inodeOf();
+    ASSERT_TRUE(writeOptions({{options::windowX, 10}, {options::windowY, 20}, {options::memoryPercent, 35}}));
+    const ino_t second = inodeOf();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(readOption(options::windowX), 10u);
+    EXPECT_EQ(readOption(options::windowY), 20u);
+    ASSERT_TRUE(writeOptions({{options::windowX, 10}, {options::windowY, 20}}));
+    EXPECT_EQ(inodeOf(), second);
 }
 
 } // namespace
