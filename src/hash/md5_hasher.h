@@ -11,8 +11,8 @@ namespace vorlan {
 using Md5Digest = std::array<std::uint8_t, 16>;
 
 // The order of std::less<Md5Digest> (byte by byte), in two 64-bit compares
-// rather than a call to memcmp: sets of thousands of files look digests up
-// for every packet of every PAR file. A tree keeps every lookup logarithmic
+// rather than a call to memcmp, for the sets and maps keyed by the file IDs
+// of sets of thousands of files. A tree keeps every lookup logarithmic
 // whatever digests a stranger's file holds.
 struct Md5DigestLess {
     static std::uint64_t half(const Md5Digest& digest, std::size_t at) {
