@@ -24,6 +24,25 @@ void SetController::loadCommand() {
         path = std::move(commandLineFile_);
         commandLineFile_.clear();
     }
+    // A folder (dropped, or given on the command line) stands for the set
+    // in it; where it holds several, the person picks one there.
+    if (isDirectory(path)) {
+        std::vector<std::string> problems;
+        const std::vector<std::string> sets = findParSets(path, false, problems);
+        if (sets.empty()) {
+            view_.showMessage(problems.empty() ? "No PAR file in " + displayName(path)
+                                               : "Unable to read the folder " + displayName(problems.front()),
+                              MessageIcon::Error);
+            return;
+        }
+        if (sets.size() == 1) {
+            path = sets.front();
+        } else {
+            std::optional<std::string> chosen = view_.chooseParFile(path);
+            if (!chosen) return;
+            path = std::move(*chosen);
+        }
+    }
     writeLastDirectory(directoryOf(path));
 
     setBusy(true);

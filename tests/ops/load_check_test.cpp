@@ -322,6 +322,31 @@ TEST_F(LoadCheckTest, DropLoadsTheFirstFileAndIsRefusedWhileBusy) {
     EXPECT_TRUE(allDataValid());
 }
 
+// A folder dropped stands for the set in it: one set loads, several open
+// the chooser there, none says so.
+TEST_F(LoadCheckTest, AFolderDroppedLoadsItsSet) {
+    const std::filesystem::path empty = setDir_ / "empty";
+    std::filesystem::create_directory(empty);
+    controller_.dropFiles({empty.string()});
+    EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{"No PAR file in " + empty.string()});
+    EXPECT_EQ(view_.parFileText, "No file loaded");
+
+    writeSet(threeFiles(), 1);
+    view_.clearRecords();
+    controller_.dropFiles({dir()});
+    EXPECT_TRUE(view_.messages.empty());
+    EXPECT_EQ(view_.parFileText.rfind("set.par (created by ", 0), 0u) << view_.parFileText;
+    EXPECT_TRUE(allDataValid());
+
+    std::filesystem::copy_file(setDir_ / "set.par", setDir_ / "other.par");
+    Bytes other = readBytes(setDir_ / "other.par");
+    other[0x20] ^= 1;  // another set hash: another set
+    writeBytes(setDir_ / "other.par", other);
+    view_.parFileChoices.push_back(std::nullopt);
+    controller_.dropFiles({dir()});
+    EXPECT_EQ(view_.initialDirectories.back(), dir());
+}
+
 // A PAR file whose list names a path outside its directory is refused as a
 // whole: no command can then write, rename or delete through that name.
 TEST_F(LoadCheckTest, SetNamingAPathOutsideItsDirectoryIsRefused) {
