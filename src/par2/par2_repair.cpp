@@ -240,7 +240,8 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         const std::string relative = directoryOf(member.name);
         const std::string directory = relative.empty() ? set.memberRoot() : joinPath(set.memberRoot(), relative);
         if (!staged[t].create(directory, fileNameOf(member.name))) {
-            error = "Cannot create a temporary for " + displayName(member.name) + ": " + std::strerror(errno);
+            error = "Cannot create a temporary for " + displayName(member.name) + " in " + displayName(directory) +
+                    ": " + std::strerror(errno);
             return false;
         }
         stagedOf[targets[t]] = t;
