@@ -9,6 +9,13 @@
 
 namespace vorlan {
 
+namespace {
+
+constexpr std::uint64_t kPassWorkingSet = std::uint64_t{24} << 20;
+constexpr std::uint64_t kCheapStretch = std::uint64_t{16} << 10;
+
+} // namespace
+
 Par2SolvePlan planPar2Solve(std::uint64_t missing, std::uint64_t sliceSize, std::uint64_t memoryBudget) {
     Par2SolvePlan plan;
     if (missing == 0) return plan;
@@ -24,10 +31,16 @@ Par2SolvePlan planPar2Solve(std::uint64_t missing, std::uint64_t sliceSize, std:
     // The coefficients of a batch of sources, for the kernel and for the pass.
     const std::uint64_t fixed = plan.matrixBytes + 2 * kRebuildBatchSources * missing * 2;
     const std::uint64_t buffers = 2 * missing + kRebuildBatchSources;
-    const std::uint64_t left = memoryBudget > fixed ? memoryBudget - fixed : 0;
-    // The batch counted with the outputs: one pass over the sources (each
-    // pass works out all their coefficients again) whenever the budget
-    // holds the slices whole.
+    // The passes' buffers are held to about kPassWorkingSet however large
+    // the budget: a narrow stretch keeps the outputs each batch adds into
+    // near the cores, and the page cache gives the sources' stretches back
+    // cheaply (a repair of 250 blocks of 260 KB took 2.5 s in 36 MB this way,
+    // 3.1 s in 205 MB with whole slices). Each pass works out all the
+    // sources' coefficients again, so a stretch stays at kCheapStretch or
+    // wider where the budget allows.
+    const std::uint64_t left =
+        std::min(memoryBudget > fixed ? memoryBudget - fixed : 0,
+                 std::max(kPassWorkingSet, buffers * kCheapStretch));
     plan.stretch = passStretch(sliceSize, buffers, 0, left);
     plan.memory = fixed + buffers * plan.stretch;
     // However small the budget, a repair may take the small working set.
