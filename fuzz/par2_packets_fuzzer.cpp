@@ -57,7 +57,7 @@ void checkBody(const ScannedPacket& packet) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzz::ScratchDirectory scratch;
     scratch.write("input.par2", data, size);
-    std::set<Md5Digest, Md5DigestLess> seen;
+    std::set<Md5Digest> seen;
     PacketScanResult result;
     std::string error;
     if (!scanPacketFile(scratch.path() + "/input.par2", nullptr, seen, result, error)) {

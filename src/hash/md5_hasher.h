@@ -10,23 +10,6 @@ namespace vorlan {
 
 using Md5Digest = std::array<std::uint8_t, 16>;
 
-// The order of std::less<Md5Digest> (byte by byte), in two 64-bit compares
-// rather than a call to memcmp, for the sets and maps keyed by the file IDs
-// of sets of thousands of files. A tree keeps every lookup logarithmic
-// whatever digests a stranger's file holds.
-struct Md5DigestLess {
-    static std::uint64_t half(const Md5Digest& digest, std::size_t at) {
-        std::uint64_t value = 0;
-        for (std::size_t i = 0; i < 8; ++i) value = value << 8 | digest[at + i];
-        return value;
-    }
-    bool operator()(const Md5Digest& a, const Md5Digest& b) const {
-        const std::uint64_t a0 = half(a, 0);
-        const std::uint64_t b0 = half(b, 0);
-        return a0 != b0 ? a0 < b0 : half(a, 8) < half(b, 8);
-    }
-};
-
 // Incremental MD5 (RFC 1321), bit-granular. Copyable by value.
 //
 // Whole 64-byte groups handed to updateBytes are compressed straight from the

@@ -162,7 +162,7 @@ private:
 // Every packet of the set asked for (of any set), each copy once.
 class CopySkipping : public PacketFilter {
 public:
-    CopySkipping(const Md5Digest* setId, std::set<Md5Digest, Md5DigestLess>& seen) : setId_(setId), seen_(seen) {}
+    CopySkipping(const Md5Digest* setId, std::set<Md5Digest>& seen) : setId_(setId), seen_(seen) {}
     bool ofInterest(const PacketHeader& header) override {
         return setId_ == nullptr || header.setId == *setId_;
     }
@@ -175,12 +175,12 @@ public:
 
 private:
     const Md5Digest* setId_;
-    std::set<Md5Digest, Md5DigestLess>& seen_;
+    std::set<Md5Digest>& seen_;
 };
 
 } // namespace
 
-bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md5Digest, Md5DigestLess>& seen,
+bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md5Digest>& seen,
                     PacketScanResult& result, std::string& error) {
     CopySkipping filter(setId, seen);
     return scanPacketFile(path, filter, result, error);

@@ -67,7 +67,7 @@ bool scanPacketFile(const std::string& path, PacketFilter& filter, PacketScanRes
 // over unread. A packet whose hash is already in `seen` is a copy of one
 // taken before and is skipped; the hashes of the packets taken are added to
 // `seen`.
-bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md5Digest, Md5DigestLess>& seen,
+bool scanPacketFile(const std::string& path, const Md5Digest* setId, std::set<Md5Digest>& seen,
                     PacketScanResult& result, std::string& error);
 
 inline constexpr std::uint64_t kMaxHeldPacketBody = std::uint64_t{32} << 20;

@@ -149,7 +149,7 @@ bool Par2Set::load(const std::string& path, std::string& error, const std::strin
     if (sliceSize > kMaxSliceSize) return fail("the slice size of " + std::to_string(sliceSize) + " bytes is beyond any real set");
     creator = packets.creator;
 
-    std::set<Md5Digest, Md5DigestLess> ids;
+    std::set<Md5Digest> ids;
     std::set<std::string> namesTaken;
     std::uint64_t inputSlices = 0;
     auto addMember = [&](const Md5Digest& id, bool recoverable) -> bool {

@@ -50,9 +50,9 @@ public:
     std::uint32_t packetsIn(std::size_t file) const;
     bool missedIn(std::size_t file) const { return missed_.count(file) != 0; }
 
-    std::map<Md5Digest, FileDescriptionPacket, Md5DigestLess> descriptions;
-    std::map<Md5Digest, SliceChecksumPacket, Md5DigestLess> checksums;
-    std::map<Md5Digest, UnicodeNamePacket, Md5DigestLess> unicodeNames;
+    std::map<Md5Digest, FileDescriptionPacket> descriptions;
+    std::map<Md5Digest, SliceChecksumPacket> checksums;
+    std::map<Md5Digest, UnicodeNamePacket> unicodeNames;
     std::string creator;
 
     struct Slice {
@@ -89,7 +89,7 @@ private:
     bool creatorTaken_ = false;
     std::set<std::uint32_t> exponents_;
     std::vector<Pending> pending_;
-    std::map<Md5Digest, std::uint32_t, Md5DigestLess> named_;  // packets per set ID, before one is chosen
+    std::map<Md5Digest, std::uint32_t> named_;  // packets per set ID, before one is chosen
     std::map<std::size_t, std::uint32_t> packets_;
     std::set<std::size_t> missed_;
     std::size_t file_ = 0;

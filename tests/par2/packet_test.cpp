@@ -98,7 +98,7 @@ protected:
         return result;
     }
     TempDirectory directory_;
-    std::set<Md5Digest, Md5DigestLess> seen_;
+    std::set<Md5Digest> seen_;
 };
 
 TEST_F(Par2ScanTest, TakesWholePacketsOnceAndPassesOverTheRest) {
