@@ -81,9 +81,12 @@ constexpr std::uint64_t kBlockSizes[] = {std::uint64_t{16} << 10,  std::uint64_t
 constexpr int kDefaultRecoveryFiles = 4;
 constexpr int kMaxRecoveryFiles = 99;
 
+// In the units every other size in the window is shown in ("16KB", as
+// "16.00KB" elsewhere), whole sizes without their decimals.
 QString blockSizeLabel(std::uint64_t bytes) {
-    return bytes >= (std::uint64_t{1} << 20) ? QStringLiteral("%1 MiB").arg(bytes >> 20)
-                                             : QStringLiteral("%1 KiB").arg(bytes >> 10);
+    std::string text = formatSize(bytes);
+    if (const std::size_t zeros = text.find(".00"); zeros != std::string::npos) text.erase(zeros, 3);
+    return QString::fromStdString(text);
 }
 
 QString toQString(std::string_view text) {

@@ -525,7 +525,7 @@ void MainDialogTest::par2SetMadeInTheCreateDialogLoadsAndVerifies() {
         format = in("formatCombo", static_cast<QComboBox*>(nullptr))->currentText();
         dialog->addFolder(movie.string());
         in("ratioSlider", static_cast<QSlider*>(nullptr))->setValue(20);
-        in("blockSizeCombo", static_cast<QComboBox*>(nullptr))->setCurrentText(QStringLiteral("16 KiB"));
+        in("blockSizeCombo", static_cast<QComboBox*>(nullptr))->setCurrentText(QStringLiteral("16KB"));
         in("recoveryFileCountSpin", static_cast<QSpinBox*>(nullptr))->setValue(2);
         in("recoveryFileSizesCombo", static_cast<QComboBox*>(nullptr))->setCurrentText(QStringLiteral("Uniform"));
         ratioText = in("ratioText", static_cast<QLabel*>(nullptr))->text();
