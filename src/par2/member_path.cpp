@@ -44,7 +44,7 @@ bool isInside(const std::string& root, const std::string& candidate) {
     return candidate.compare(0, prefix.size(), prefix) == 0;
 }
 
-enum class Step { Inside, Missing, Outside };
+using Step = MemberPathJudge::Step;
 
 // Where the existing directory `path` (at or below the set's directory)
 // leads: a real directory is inside when its parent was; a link is judged by
@@ -86,14 +86,31 @@ std::string memberPathOfStoredName(std::string stored) {
 }
 
 bool staysInsideDirectory(const std::string& directory, const std::string& path) {
+    return MemberPathJudge(directory).staysInside(path);
+}
+
+MemberPathJudge::MemberPathJudge(std::string directory)
+    : directory_(directory.empty() ? "." : std::move(directory)) {}
+
+MemberPathJudge::Step MemberPathJudge::judgeFolder(const std::string& folder) {
+    if (const auto known = folders_.find(folder); known != folders_.end()) return known->second;
+    const Step step = judge(root_, folder);
+    folders_.emplace(folder, step);
+    return step;
+}
+
+bool MemberPathJudge::staysInside(const std::string& path) {
     const std::vector<std::string> parts = componentsOf(path);
     if (parts.size() == 1) return true;
-    const std::string root = resolved(directory.empty() ? "." : directory);
-    if (root.empty()) return false;
-    std::string at = directory.empty() ? "." : directory;
+    if (!rootResolved_) {
+        root_ = resolved(directory_);
+        rootResolved_ = true;
+    }
+    if (root_.empty()) return false;
+    std::string at = directory_;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         at = joinPath(at, parts[i]);
-        switch (judge(root, at)) {
+        switch (judgeFolder(at)) {
         case Step::Inside: break;
         case Step::Missing: return true;
         case Step::Outside: return false;

@@ -120,20 +120,19 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     // no identity.
     std::vector<std::optional<FileIdentity>> identities(set.members.size());
     std::vector<bool> unchangedValid(set.members.size(), false);
+    MemberPathJudge paths(set.memberRoot());
+    std::vector<bool> inside(set.members.size(), false);
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         const Par2Member& member = set.members[m];
-        if (staysInsideDirectory(set.memberRoot(), member.name)) {
-            identities[m] = fileIdentity(set.memberPath(member));
-        }
+        inside[m] = paths.staysInside(member.name);
+        if (inside[m]) identities[m] = fileIdentity(set.memberPath(member));
         if (options.keepUnchangedValid && member.status == FileStatus::Valid && member.checkedAs &&
             identities[m] == member.checkedAs) {
             unchangedValid[m] = true;
             continue;
         }
-        struct stat status {};
-        if (member.size != 0 && staysInsideDirectory(set.memberRoot(), member.name) &&
-            ::stat(set.memberPath(member).c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-            static_cast<std::uint64_t>(status.st_size) == member.size) {
+        // An identity is a regular file's, with its size.
+        if (member.size != 0 && identities[m] && identities[m]->size == member.size) {
             wholeHash[m] = wholePaths.size();
             wholePaths.push_back(set.memberPath(member));
         }
@@ -163,7 +162,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         member.held = false;
         member.foundAs.clear();
         member.checkedAs.reset();
-        if (!staysInsideDirectory(set.memberRoot(), member.name)) {
+        if (!inside[m]) {
             setStatus(member, FileStatus::Error,
                       "Refused: the path leads out of the set's directory through a symbolic link");
             continue;
@@ -244,7 +243,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     std::set<std::string> recoveryPaths;
     for (const Par2RecoveryFile& file : set.recoveryFiles) recoveryPaths.insert(set.recoveryFilePath(file));
     for (const std::string& relative : directories) {
-        if (!relative.empty() && !staysInsideDirectory(set.memberRoot(), relative + "/x")) continue;
+        if (!relative.empty() && !paths.staysInside(relative + "/x")) continue;
         const std::string where = relative.empty() ? set.memberRoot() : joinPath(set.memberRoot(), relative);
         const std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(where.c_str()));
         if (!listing) continue;
