@@ -141,4 +141,58 @@ Md5Digest Md5LaneSet::finish(std::size_t lane, const std::uint8_t* tail, std::si
     return digest;
 }
 
+void md5Messages(const std::uint8_t* const messages[], const std::size_t sizes[], std::size_t count,
+                 Md5Digest digests[]) {
+    Md5LaneStates states{};
+    // Each message's last bytes, the 0x80 that ends it and its length in
+    // bits: one group, or two when they do not fit in one.
+    alignas(64) std::uint8_t tails[kMd5Lanes][128] = {};
+    std::size_t wholeGroups[kMd5Lanes] = {};
+    std::size_t allGroups[kMd5Lanes] = {};
+    std::size_t longest = 0;
+    for (std::size_t l = 0; l < count; ++l) {
+        states.a[l] = kInitialState[0];
+        states.b[l] = kInitialState[1];
+        states.c[l] = kInitialState[2];
+        states.d[l] = kInitialState[3];
+        wholeGroups[l] = sizes[l] / 64;
+        const std::size_t rest = sizes[l] % 64;
+        const std::size_t tailGroups = rest + 9 <= 64 ? 1 : 2;
+        if (rest != 0) std::memcpy(tails[l], messages[l] + wholeGroups[l] * 64, rest);
+        tails[l][rest] = 0x80;
+        const std::uint64_t bits = static_cast<std::uint64_t>(sizes[l]) * 8;
+        for (std::size_t i = 0; i < 8; ++i) {
+            tails[l][tailGroups * 64 - 8 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        }
+        allGroups[l] = wholeGroups[l] + tailGroups;
+        longest = std::max(longest, allGroups[l]);
+    }
+    // Each call takes as many groups as every busy lane has left in one
+    // piece (its message or its tail).
+    std::size_t step = 0;
+    while (step < longest) {
+        const std::uint8_t* blocks[kMd5Lanes] = {};
+        std::size_t run = longest - step;
+        for (std::size_t l = 0; l < count; ++l) {
+            if (step < wholeGroups[l]) {
+                blocks[l] = messages[l] + step * 64;
+                run = std::min(run, wholeGroups[l] - step);
+            } else if (step < allGroups[l]) {
+                blocks[l] = tails[l] + (step - wholeGroups[l]) * 64;
+                run = std::min(run, allGroups[l] - step);
+            }
+        }
+        md5CompressLanes(states, blocks, run);
+        step += run;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+        const std::uint32_t words[4] = {states.a[l], states.b[l], states.c[l], states.d[l]};
+        for (std::size_t w = 0; w < 4; ++w) {
+            for (std::size_t i = 0; i < 4; ++i) {
+                digests[l][w * 4 + i] = static_cast<std::uint8_t>(words[w] >> (8 * i));
+            }
+        }
+    }
+}
+
 } // namespace vorlan

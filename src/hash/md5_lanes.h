@@ -47,6 +47,13 @@ private:
     std::uint64_t hashed_[kMd5Lanes] = {};
 };
 
+// The digests of `count` (up to kMd5Lanes) whole messages held in memory,
+// each in a lane of its own, its padding and length too: for many short
+// messages, such as a PAR file's packets, the last groups are most of the
+// work, and hashing them one lane at a time would leave the lanes idle.
+void md5Messages(const std::uint8_t* const messages[], const std::size_t sizes[], std::size_t count,
+                 Md5Digest digests[]);
+
 // One implementation of md5CompressLanes; all give the same states.
 struct Md5LaneKernel {
     const char* name;  // "scalar", "avx2" (two runs of eight lanes), "avx512"

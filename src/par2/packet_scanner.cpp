@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hash/md5_lanes.h"
 #include "io/block_file.h"
 #include "par2/par2_format.h"
 
@@ -30,27 +31,40 @@ bool heldInMemory(const PacketHeader& header) {
 class Scanner {
 public:
     Scanner(BlockFile& file, PacketFilter& filter, PacketScanResult& result)
-        : file_(file), filter_(filter), result_(result), buffer_(kChunk), window_(kMagicWindow) {}
+        : file_(file), filter_(filter), result_(result), buffer_(kChunk), window_(kMagicWindow) {
+        batch_.reserve(kMd5Lanes);
+    }
 
     bool run() {
         const std::uint64_t length = file_.length();
         std::uint64_t position = 0;
         std::uint64_t covered = 0;  // bytes inside packets taken
-        while (position + par2_format::kHeaderSize <= length) {
-            std::uint64_t candidate = 0;
-            if (!findMagic(position, candidate)) return false;
-            // A magic too near the end for a whole header is a cut packet.
-            if (candidate + par2_format::kHeaderSize > length) break;
-            std::uint64_t packetLength = 0;
-            if (!tryPacket(candidate, packetLength)) return false;
-            if (packetLength != 0) {
-                covered += packetLength;
-                position = candidate + packetLength;
+        while (true) {
+            std::uint64_t candidate = length;
+            if (!batch_.empty()) {
+                // The batch holds packets of the window: settled before the
+                // window moves, when it is full, and when the next packet
+                // cannot join it.
+                if (position + par2_format::kHeaderSize > length || batch_.size() == kMd5Lanes ||
+                    !findMagicInWindow(position, candidate) || !batchable(candidate)) {
+                    if (!settleBatch(position, covered)) return false;
+                    continue;
+                }
             } else {
-                // The magic cannot overlap itself, so no packet starts
-                // inside these eight bytes.
-                position = candidate + par2_format::kMagic.size();
+                if (position + par2_format::kHeaderSize > length) break;
+                if (!findMagic(position, candidate)) return false;
+                // A magic too near the end for a whole header is a cut packet.
+                if (candidate + par2_format::kHeaderSize > length) break;
             }
+            if (batchable(candidate)) {
+                // Counted as taken until the batch's hashes say otherwise.
+                batch_.push_back(candidate);
+                position = candidate + lengthInWindow(candidate);
+                continue;
+            }
+            std::uint64_t packetLength = 0;
+            if (!tryPacket(candidate, packetLength, nullptr)) return false;
+            advance(candidate, packetLength, position, covered);
         }
         result_.bytesSkipped = length - covered;
         return true;
@@ -99,9 +113,71 @@ private:
         return file_.readExactly(into, count, offset);
     }
 
+    static void advance(std::uint64_t offset, std::uint64_t taken, std::uint64_t& position,
+                        std::uint64_t& covered) {
+        if (taken != 0) {
+            covered += taken;
+            position = offset + taken;
+        } else {
+            // The magic cannot overlap itself, so no packet starts inside
+            // these eight bytes.
+            position = offset + par2_format::kMagic.size();
+        }
+    }
+
+    // The next magic at or after `from` within the window, without moving it.
+    bool findMagicInWindow(std::uint64_t from, std::uint64_t& found) const {
+        const std::uint64_t windowEnd = windowStart_ + windowLength_;
+        if (from < windowStart_ || from >= windowEnd) return false;
+        const std::uint8_t* begin = window_.data() + (from - windowStart_);
+        const std::uint8_t* end = window_.data() + windowLength_;
+        const std::uint8_t* at = std::search(begin, end, par2_format::kMagic.begin(), par2_format::kMagic.end());
+        if (at == end) return false;
+        found = from + static_cast<std::uint64_t>(at - begin);
+        return true;
+    }
+
+    std::uint64_t lengthInWindow(std::uint64_t offset) const {
+        return readLittle64(window_.data() + (offset - windowStart_) + par2_format::kMagic.size());
+    }
+
+    // Whether the packet at `offset` has a sound header and lies whole in
+    // the window, so that its hash can be taken from there with others'.
+    bool batchable(std::uint64_t offset) const {
+        const std::uint64_t windowEnd = windowStart_ + windowLength_;
+        if (offset < windowStart_ || offset + par2_format::kHeaderSize > windowEnd) return false;
+        PacketHeader header;
+        return readPacketHeader(window_.data() + (offset - windowStart_), header) &&
+               header.length <= windowEnd - offset;
+    }
+
+    // Hashes the batch's packets side by side, then takes them in order as
+    // one at a time would; from the first not taken the scan goes on as it
+    // would have, and the packets after it are looked at again.
+    bool settleBatch(std::uint64_t& position, std::uint64_t& covered) {
+        const std::uint8_t* messages[kMd5Lanes];
+        std::size_t sizes[kMd5Lanes];
+        Md5Digest digests[kMd5Lanes];
+        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
+            const std::uint64_t offset = batch_[lane];
+            messages[lane] = window_.data() + (offset - windowStart_) + par2_format::kHashedFrom;
+            sizes[lane] = static_cast<std::size_t>(lengthInWindow(offset) - par2_format::kHashedFrom);
+        }
+        md5Messages(messages, sizes, batch_.size(), digests);
+        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
+            std::uint64_t taken = 0;
+            if (!tryPacket(batch_[lane], taken, &digests[lane])) return false;
+            advance(batch_[lane], taken, position, covered);
+            if (taken == 0) break;
+        }
+        batch_.clear();
+        return true;
+    }
+
     // Sets `taken` to the packet's length when the packet at `offset` is
-    // whole and is taken (or is a copy of one taken), to 0 otherwise.
-    bool tryPacket(std::uint64_t offset, std::uint64_t& taken) {
+    // whole and is taken (or is a copy of one taken), to 0 otherwise. With
+    // `hashed` given, that is the hash of the packet's bytes.
+    bool tryPacket(std::uint64_t offset, std::uint64_t& taken, const Md5Digest* hashed) {
         taken = 0;
         std::uint8_t headerBytes[par2_format::kHeaderSize];
         if (!readAt(headerBytes, sizeof headerBytes, offset)) return false;
@@ -123,24 +199,27 @@ private:
         ScannedPacket packet;
         packet.header = header;
         packet.offset = offset;
+        // A recovery slice's body is at least its exponent.
+        if (recovery) packet.exponent = readLittle32(lead);
         if (hold) packet.body.reserve(static_cast<std::size_t>(bodySize));
         Md5Hasher hasher;
         hasher.updateBytes(headerBytes + par2_format::kHashedFrom,
                            par2_format::kHeaderSize - par2_format::kHashedFrom);
         std::uint64_t at = offset + par2_format::kHeaderSize;
         const std::uint64_t end = offset + header.length;
-        while (at < end) {
+        while (at < end && (hashed == nullptr || hold)) {
             const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
             if (!readAt(buffer_.data(), count, at)) return false;
-            if (at == offset + par2_format::kHeaderSize && recovery) {
-                packet.exponent = readLittle32(buffer_.data());
-            }
-            hasher.updateBytes(buffer_.data(), count);
+            if (hashed == nullptr) hasher.updateBytes(buffer_.data(), count);
             if (hold) packet.body.insert(packet.body.end(), buffer_.data(), buffer_.data() + count);
             at += count;
         }
         Md5Digest digest{};
-        std::memcpy(digest.data(), hasher.digest(), digest.size());
+        if (hashed != nullptr) {
+            digest = *hashed;
+        } else {
+            std::memcpy(digest.data(), hasher.digest(), digest.size());
+        }
         if (digest != header.packetHash) return true;
 
         taken = header.length;
@@ -157,6 +236,8 @@ private:
     std::vector<std::uint8_t> window_;  // file bytes [windowStart_, windowStart_ + windowLength_)
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
+    // Offsets of packets in the window whose hashes are not checked yet.
+    std::vector<std::uint64_t> batch_;
 };
 
 // Every packet of the set asked for (of any set), each copy once.

@@ -141,5 +141,29 @@ TEST(Md5Lanes, StreamsInPiecesGiveTheWholeMessagesDigests) {
     }
 }
 
+// Messages of every length around the padding's edges (55, 56, 63, 64
+// bytes), side by side with longer and empty ones: one lane (the scalar
+// path) and several (the active wide kernel).
+TEST(Md5Lanes, WholeMessagesPaddedInTheirLanesGiveTheirDigests) {
+    std::mt19937 random(12);
+    const std::size_t lengths[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 128, 1000, 5000};
+    for (std::size_t count : {std::size_t{1}, std::size_t{3}, kMd5Lanes}) {
+        std::vector<std::vector<std::uint8_t>> messages;
+        const std::uint8_t* pointers[kMd5Lanes];
+        std::size_t sizes[kMd5Lanes];
+        for (std::size_t l = 0; l < count; ++l) {
+            messages.push_back(randomBytes(random, lengths[(l * 5 + count) % std::size(lengths)]));
+            pointers[l] = messages[l].data();
+            sizes[l] = messages[l].size();
+        }
+        Md5Digest digests[kMd5Lanes];
+        md5Messages(pointers, sizes, count, digests);
+        for (std::size_t l = 0; l < count; ++l) {
+            SCOPED_TRACE(std::to_string(sizes[l]) + " bytes among " + std::to_string(count));
+            EXPECT_EQ(digests[l], md5Of(messages[l].data(), messages[l].size()));
+        }
+    }
+}
+
 } // namespace
 } // namespace vorlan

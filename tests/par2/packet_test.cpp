@@ -138,6 +138,50 @@ TEST_F(Par2ScanTest, TakesWholePacketsOnceAndPassesOverTheRest) {
     EXPECT_TRUE(scan(file).packets.empty());
 }
 
+// Many small packets are checked together: damage, a run of damage, a
+// length that runs over the next packets and another set's packet among
+// them, in a file long enough that packets
+// straddle the stretches the scan reads at a time, give what a packet at a
+// time gives.
+TEST_F(Par2ScanTest, ManyPacketsWithDamageAmongThemAreTakenInOrder) {
+    std::vector<Bytes> packets;
+    std::vector<bool> expected;
+    std::uint64_t skipped = 0;
+    Bytes file;
+    for (int i = 0; i < 120; ++i) {
+        const std::string text =
+            "packet " + std::to_string(i) + std::string(static_cast<std::size_t>(i * 37 % 3000), 'x');
+        Bytes packet = par2Packet(i == 30 ? kOtherSet : kSet, kCreator, textBody(text));
+        const bool damaged = i == 2 || i == 17 || i == 18 || i == 45 || i == 119;
+        if (damaged) packet[packet.size() - 1] ^= 1;
+        if (damaged || i == 30) skipped += packet.size();
+        expected.push_back(!damaged && i != 30);
+        packets.push_back(packet);
+    }
+    // A damaged length that swallows the two packets after it: they are
+    // found inside it once it proves not whole.
+    std::uint64_t swallowing = packets[60].size() + packets[61].size() + packets[62].size();
+    for (int b = 0; b < 8; ++b, swallowing >>= 8) packets[60][8 + b] = static_cast<std::uint8_t>(swallowing);
+    expected[60] = false;
+    skipped += packets[60].size();
+    for (const Bytes& packet : packets) file.insert(file.end(), packet.begin(), packet.end());
+    ASSERT_GT(file.size(), std::size_t{2} << 16);
+    const PacketScanResult result = scan(file, &kSet);
+    std::size_t taken = 0;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (expected[i]) {
+            ASSERT_LT(taken, result.packets.size());
+            EXPECT_EQ(result.packets[taken].offset, offset) << "packet " << i;
+            EXPECT_EQ(result.packets[taken].body, Bytes(packets[i].begin() + 64, packets[i].end()));
+            ++taken;
+        }
+        offset += packets[i].size();
+    }
+    EXPECT_EQ(taken, result.packets.size());
+    EXPECT_EQ(result.bytesSkipped, skipped);
+}
+
 TEST_F(Par2ScanTest, PassesOverOtherSetsWhenOneIsAsked) {
     const Bytes ours = par2Packet(kSet, kCreator, textBody("ours"));
     const Bytes theirs = par2Packet(kOtherSet, kCreator, textBody("theirs"));
