@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace vorlan {
 
@@ -10,6 +11,9 @@ namespace {
 
 constexpr int kMaxEventsPerPump = 10;
 constexpr unsigned kCallsPerPeriodicPump = 16;
+// Reports far apart (a large file hashed between them) still keep the window
+// answering: events are dispatched at least this often.
+constexpr auto kLongestWithoutPump = std::chrono::milliseconds(100);
 constexpr std::size_t kMaxShownCharacters = 1023;
 constexpr auto kPausePollInterval = std::chrono::milliseconds(100);
 
@@ -48,7 +52,8 @@ int barPosition(float percent) {
 
 } // namespace
 
-ProgressReporter::ProgressReporter(UserInterface& ui) : ui_(ui) {}
+ProgressReporter::ProgressReporter(UserInterface& ui, Clock clock)
+    : ui_(ui), clock_(std::move(clock)), lastPump_(clock_()) {}
 
 bool ProgressReporter::callback(void* userData, const std::string& text, float percent) {
     if (userData == nullptr) return false;
@@ -96,7 +101,7 @@ bool ProgressReporter::report(const std::string& text, float percent) {
         ui_.setProgressText(limitCharacters(std::move(shown), kMaxShownCharacters));
     }
 
-    if (++callCount_ == kCallsPerPeriodicPump) {
+    if (++callCount_ == kCallsPerPeriodicPump || clock_() - lastPump_ >= kLongestWithoutPump) {
         pumpMessages();
         callCount_ = 0;
     }
@@ -115,6 +120,7 @@ bool ProgressReporter::report(const std::string& text, float percent) {
 
 void ProgressReporter::pumpMessages() {
     ui_.dispatchEvents(kMaxEventsPerPump);
+    lastPump_ = clock_();
 }
 
 void ProgressReporter::requestStop() {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/user_interface.h"
@@ -19,7 +21,9 @@ using ProgressCallback = bool (*)(void* userData, const std::string& text, float
 // long as it does; it is never reset between operations.
 class ProgressReporter {
 public:
-    explicit ProgressReporter(UserInterface& ui);
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // `clock` tells the time between dispatches (tests give their own).
+    explicit ProgressReporter(UserInterface& ui, Clock clock = [] { return std::chrono::steady_clock::now(); });
 
     // The ProgressCallback: `userData` is a ProgressReporter (null: false).
     static bool callback(void* userData, const std::string& text, float percent);
@@ -48,6 +52,8 @@ private:
     int lastWholePercent_ = 0;
     std::string lastText_;
     unsigned callCount_ = 0;
+    Clock clock_;
+    std::chrono::steady_clock::time_point lastPump_;
 };
 
 } // namespace vorlan

@@ -47,6 +47,12 @@ const FileHashPool::Result& FileHashPool::wait(std::size_t k) {
     return results_[k];
 }
 
+const FileHashPool::Result* FileHashPool::waitFor(std::size_t k, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!finished_.wait_for(lock, timeout, [&] { return done_[k]; })) return nullptr;
+    return &results_[k];
+}
+
 void FileHashPool::publish(std::size_t k, Result result) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (done_[k]) return;  // already failed by a worker that ran out of memory

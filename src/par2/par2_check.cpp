@@ -152,9 +152,9 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             }
             continue;
         }
-        if (options.progress != nullptr &&
-            !options.progress(options.progressContext, "Validating  --  " + member.name,
-                              100.0f * static_cast<float>(m) / static_cast<float>(set.members.size()))) {
+        const std::string step = "Validating  --  " + member.name;
+        const float percent = 100.0f * static_cast<float>(m) / static_cast<float>(set.members.size());
+        if (options.progress != nullptr && !options.progress(options.progressContext, step, percent)) {
             cancelled = true;
             return;
         }
@@ -187,7 +187,17 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             std::string failure;
             // Files the pool did not take (empty, or changed in between) are hashed here.
             if (wholeHash[m] != kNotHashed) {
-                const FileHashPool::Result& hashed = hashes.wait(wholeHash[m]);
+                // A large file takes a while: progress is told again
+                // meanwhile, so that the window keeps answering and a Stop
+                // is heard.
+                const FileHashPool::Result* waited = nullptr;
+                while ((waited = hashes.waitFor(wholeHash[m], kHashWaitBetweenReports)) == nullptr) {
+                    if (options.progress != nullptr && !options.progress(options.progressContext, step, percent)) {
+                        cancelled = true;
+                        return;
+                    }
+                }
+                const FileHashPool::Result& hashed = *waited;
                 digest = hashed.digest;
                 failure = hashed.failure;
                 if (!hashed.hashed) {

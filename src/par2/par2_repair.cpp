@@ -404,7 +404,17 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         const std::uint8_t nothing = 0;
         Md5Digest digest = md5Of(&nothing, 0);  // an empty member
         if (member.size != 0) {
-            const FileHashPool::Result& rebuilt = rebuiltHashes.wait(t);
+            // Progress is told while a large file is read back, so that the
+            // window keeps answering.
+            const FileHashPool::Result* waited = nullptr;
+            while ((waited = rebuiltHashes.waitFor(t, kHashWaitBetweenReports)) == nullptr) {
+                if (!reportProgress(options, 100.0f)) {
+                    done.cancelled = true;
+                    error = "Operation cancelled";
+                    return false;
+                }
+            }
+            const FileHashPool::Result& rebuilt = *waited;
             if (!rebuilt.hashed) {
                 error = "Cannot read back the rebuilt " + displayName(member.name);
                 return false;

@@ -71,9 +71,11 @@ TEST(ProgressTest, NullUserDataCancelsWithoutTouchingTheScreen) {
     EXPECT_EQ(ui.log, (Log{"range(0,100)", "position(50)", "text(50% - X)"}));
 }
 
-TEST(ProgressTest, EventsAreDispatchedEverySixteenthCall) {
+TEST(ProgressTest, EventsAreDispatchedEverySixteenthCallAndAtLeastEveryTenthOfASecond) {
+    using namespace std::chrono_literals;
+    std::chrono::steady_clock::time_point now{};
     RecordingUi ui;
-    ProgressReporter reporter(ui);
+    ProgressReporter reporter(ui, [&now] { return now; });
     for (int call = 1; call <= 47; ++call) {
         reporter.report("Same", 5.0f);
         EXPECT_EQ(ui.dispatchCount(), call / 16) << "after call " << call;
@@ -81,6 +83,23 @@ TEST(ProgressTest, EventsAreDispatchedEverySixteenthCall) {
     EXPECT_EQ(ui.dispatches, (std::vector<int>{10, 10}));
     reporter.pumpMessages();
     EXPECT_EQ(ui.dispatches, (std::vector<int>{10, 10, 10}));
+
+    reporter.report("Same", 5.0f);  // the 48th call
+    EXPECT_EQ(ui.dispatchCount(), 4);
+
+    // Reports a large file's hash apart: each dispatches, and the count of
+    // calls starts again from it.
+    ui.clearRecord();
+    now += 99ms;
+    reporter.report("Same", 5.0f);
+    EXPECT_EQ(ui.dispatchCount(), 0);
+    now += 1ms;
+    reporter.report("Same", 5.0f);
+    EXPECT_EQ(ui.dispatchCount(), 1);
+    for (int call = 1; call <= 15; ++call) reporter.report("Same", 5.0f);
+    EXPECT_EQ(ui.dispatchCount(), 1);
+    reporter.report("Same", 5.0f);
+    EXPECT_EQ(ui.dispatchCount(), 2);
 }
 
 TEST(ProgressTest, PauseHoldsTheCallAndThenShowsTheTextAgain) {
