@@ -25,4 +25,19 @@ bool FileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
     return isDamaged(static_cast<FileStatus>(index.data(FileListModel::StatusRole).toInt()));
 }
 
+bool FileListFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+    const QVariant leftValue = left.data(sortRole());
+    const QVariant rightValue = right.data(sortRole());
+    const QPartialOrdering order = QVariant::compare(leftValue, rightValue);
+    if (order != QPartialOrdering::Equivalent || left.column() == FileListModel::NameColumn) {
+        return QSortFilterProxyModel::lessThan(left, right);
+    }
+    const auto nameOf = [](const QModelIndex& index) {
+        return index.sibling(index.row(), FileListModel::NameColumn).data(FileListModel::SortRole).toString();
+    };
+    const int byName = QString::compare(nameOf(left), nameOf(right), Qt::CaseInsensitive);
+    // A sort down asks whether right is less than left: names still run A to Z.
+    return sortOrder() == Qt::AscendingOrder ? byName < 0 : byName > 0;
+}
+
 } // namespace vorlan

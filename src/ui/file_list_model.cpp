@@ -145,7 +145,13 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal) return {};
+    // A first click on Status or Blocks damaged puts the files that need
+    // attention on top.
+    if (role == Qt::InitialSortOrderRole) {
+        return section == StatusColumn || section == DamagedColumn ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+    if (role != Qt::DisplayRole) return {};
     switch (section) {
     case NameColumn: return QStringLiteral("Name");
     case SizeColumn: return QStringLiteral("Size");

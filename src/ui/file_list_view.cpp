@@ -5,6 +5,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include "ui/file_list_filter.h"
 #include "ui/file_list_model.h"
 
@@ -35,7 +37,11 @@ FileListView::FileListView(FileListModel* model, QWidget* parent)
                              FileListModel::DamagedColumn}) {
         header->setSectionResizeMode(column, QHeaderView::Interactive);
         const QString title = model_->headerData(column, Qt::Horizontal).toString();
-        header->resizeSection(column, fontMetrics().horizontalAdvance(title) +
+        // Wide enough for its title and for the widest size shown ("999.99MB").
+        const int content = column == FileListModel::SizeColumn
+                                ? fontMetrics().horizontalAdvance(QStringLiteral("999.99MB"))
+                                : 0;
+        header->resizeSection(column, std::max(fontMetrics().horizontalAdvance(title), content) +
                                           fontMetrics().averageCharWidth() * 6);
     }
     header->setHighlightSections(false);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -227,14 +228,22 @@ void FileListTest::damagedFilesAreFoundListedAndReachable() {
 }
 
 // Sizes sort as numbers and statuses by how much they ask for attention:
-// the damaged files come first when the status column is sorted down.
+// a first click on Status puts the damaged files on top, files of one
+// status by name.
 void FileListTest::columnsSortByValue() {
     QAbstractItemModel* shown = list()->model();
-    list()->sortByColumn(FileListModel::StatusColumn, Qt::DescendingOrder);
+    QHeaderView* header = list()->horizontalHeader();
+    list()->sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(FileListModel::StatusColumn) + 4, header->height() / 2));
+    QCOMPARE(header->sortIndicatorSection(), static_cast<int>(FileListModel::StatusColumn));
     QCOMPARE(shown->index(0, FileListModel::StatusColumn).data().toString(),
              QStringLiteral("Missing"));
     QCOMPARE(shown->index(1, FileListModel::StatusColumn).data().toString(), QStringLiteral("Corrupt"));
     QCOMPARE(shown->index(2, FileListModel::StatusColumn).data().toString(), QStringLiteral("Corrupt"));
+    QCOMPARE(shown->index(1, FileListModel::NameColumn).data().toString(), QString::fromStdString(memberName(10, 5)));
+    QCOMPARE(shown->index(2, FileListModel::NameColumn).data().toString(), QString::fromStdString(memberName(47, 99)));
+    QCOMPARE(shown->index(3, FileListModel::NameColumn).data().toString(), QString::fromStdString(memberName(0, 0)));
     // Blocks damaged: all three blocks of the missing file of 150 bytes.
     QCOMPARE(shown->index(0, FileListModel::DamagedColumn).data().toString(), QStringLiteral("3"));
 
