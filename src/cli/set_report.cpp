@@ -81,6 +81,7 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
     report.directory = summary.directory;
     report.baseName = summary.baseName;
     report.generator = summary.creator;
+    report.createdBy = summary.createdBy;
     report.setHash = summary.setId;
     report.dataFiles = controller.memberRecords();
     report.parityFiles = controller.recoveryFileRecords();
@@ -99,7 +100,8 @@ SetReport reportOfSet(const std::string& parFile, const SetController& controlle
 
 void printSetHeader(std::ostream& out, const SetReport& report) {
     out << "PAR file:    " << displayName(report.parFile) << '\n';
-    out << "Created by:  " << displayName(report.generator.value_or("")) << '\n';
+    // A PAR 2.0 creator text says "Created by" itself.
+    out << "Created by:  " << displayName(report.createdBy) << '\n';
     out << "Set hash:    " << report.setHash.value_or("") << '\n';
     out << '\n';
 }

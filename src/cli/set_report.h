@@ -50,7 +50,8 @@ struct SetReport {
     bool checked = false;
     std::string directory;
     std::string baseName;
-    std::optional<std::string> generator;
+    std::optional<std::string> generator;  // as the set stores it
+    std::string createdBy;                 // the program alone ("Vorlan version 2.9.0")
     std::optional<std::string> setHash;  // 32 lowercase hex digits
     std::vector<MemberRecord> dataFiles;
     std::vector<RecoveryFileRecord> parityFiles;
