@@ -28,10 +28,14 @@ bool FileListFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePa
 bool FileListFilter::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     const QVariant leftValue = left.data(sortRole());
     const QVariant rightValue = right.data(sortRole());
-    const QPartialOrdering order = QVariant::compare(leftValue, rightValue);
-    if (order != QPartialOrdering::Equivalent || left.column() == FileListModel::NameColumn) {
-        return QSortFilterProxyModel::lessThan(left, right);
+    int order = 0;
+    if (leftValue.typeId() == QMetaType::QString && rightValue.typeId() == QMetaType::QString) {
+        order = QString::compare(leftValue.toString(), rightValue.toString(), sortCaseSensitivity());
+    } else {
+        const QPartialOrdering compared = QVariant::compare(leftValue, rightValue);
+        order = compared == QPartialOrdering::Less ? -1 : compared == QPartialOrdering::Greater ? 1 : 0;
     }
+    if (order != 0 || left.column() == FileListModel::NameColumn) return order < 0;
     const auto nameOf = [](const QModelIndex& index) {
         return index.sibling(index.row(), FileListModel::NameColumn).data(FileListModel::SortRole).toString();
     };

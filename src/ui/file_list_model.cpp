@@ -18,6 +18,7 @@ FileListModel::Row listRow(const MemberRecord& file, std::size_t index) {
     row.map = FileMap::Data;
     row.index = index;
     row.name = file.name;
+    row.sortName = toQString(file.name);
     row.size = file.size;
     row.status = file.status;
     row.statusText = file.statusText;
@@ -37,6 +38,7 @@ FileListModel::Row listRow(const RecoveryFileRecord& file, std::size_t index) {
     row.map = FileMap::Parity;
     row.index = index;
     row.name = file.name;
+    row.sortName = toQString(file.name);
     row.status = file.status;
     row.statusText = file.statusText;
     row.hoverText = parityFileHoverText(file);
@@ -127,7 +129,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         return {};
     case SortRole:
         switch (index.column()) {
-        case NameColumn: return toQString(file.name);
+        case NameColumn: return file.sortName;
         case SizeColumn: return static_cast<qulonglong>(file.size.value_or(0));
         case StatusColumn: return statusSeverity(file.status);
         case DamagedColumn: return static_cast<qulonglong>(file.damagedBlocks.value_or(0));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,7 @@ public:
         FileMap map = FileMap::Data;
         std::size_t index = 0;  // in the set's own order
         std::string name;
+        QString sortName;  // the name as the sort compares it, converted once
         std::optional<std::uint64_t> size;
         FileStatus status = FileStatus::Unknown;
         std::string statusText;
