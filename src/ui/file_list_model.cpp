@@ -29,7 +29,7 @@ FileListModel::Row listRow(const MemberRecord& file, std::size_t index) {
     } else if (file.blocks && file.status == FileStatus::Valid) {
         row.damagedBlocks = 0;
     }
-    row.hoverText = dataFileHoverText(file);
+    row.recoverable = file.recoverable;
     return row;
 }
 
@@ -41,7 +41,8 @@ FileListModel::Row listRow(const RecoveryFileRecord& file, std::size_t index) {
     row.sortName = toQString(file.name);
     row.status = file.status;
     row.statusText = file.statusText;
-    row.hoverText = parityFileHoverText(file);
+    row.volumeNumber = file.volumeNumber;
+    row.recoveryBlocks = file.recoveryBlocks;
     return row;
 }
 
@@ -50,6 +51,23 @@ bool sameFile(const FileListModel::Row& a, const FileListModel::Row& b) {
 }
 
 } // namespace
+
+std::string FileListModel::Row::hoverText() const {
+    if (map == FileMap::Data) {
+        MemberRecord file;
+        file.name = name;
+        file.size = size.value_or(0);
+        file.recoverable = recoverable;
+        file.statusText = statusText;
+        return dataFileHoverText(file);
+    }
+    RecoveryFileRecord file;
+    file.name = name;
+    file.statusText = statusText;
+    file.volumeNumber = volumeNumber;
+    file.recoveryBlocks = recoveryBlocks;
+    return parityFileHoverText(file);
+}
 
 FileListModel::FileListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -136,7 +154,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
         }
         return {};
     case StatusRole: return static_cast<int>(file.status);
-    case Qt::ToolTipRole: return toQString(file.hoverText);
+    case Qt::ToolTipRole: return toQString(file.hoverText());
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn || index.column() == DamagedColumn) {
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

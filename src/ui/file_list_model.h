@@ -42,8 +42,15 @@ public:
         FileStatus status = FileStatus::Unknown;
         std::string statusText;
         std::optional<std::uint32_t> damagedBlocks;
-        std::string hoverText;  // the maps' line for this file
+        // What else the maps' line for the file tells.
+        bool recoverable = true;
+        std::uint32_t volumeNumber = 0;
+        std::optional<std::uint32_t> recoveryBlocks;
         bool operator==(const Row&) const = default;
+
+        // The maps' line for this file, made when it is shown: a list of
+        // thousands is rebuilt after every check.
+        std::string hoverText() const;
     };
 
     explicit FileListModel(QObject* parent = nullptr);

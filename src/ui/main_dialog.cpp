@@ -431,7 +431,7 @@ void MainDialog::showHoverText(FileMap map, std::size_t index) {
     const std::optional<int> row = fileModel_->rowOf(map, index);
     if (!row) return;
     setEditText(map == FileMap::Data ? dataHoverEdit_ : parityHoverEdit_,
-                fileModel_->row(*row).hoverText);
+                fileModel_->row(*row).hoverText());
 }
 
 // After a repaint the line of a maplet under a still cursor comes back at once.
