@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hash/md5_lane_streams.h"
 #include "hash/md5_lanes.h"
 #include "io/block_file.h"
 #include "par2/par2_format.h"
@@ -40,31 +41,32 @@ public:
         std::uint64_t position = 0;
         std::uint64_t covered = 0;  // bytes inside packets taken
         while (true) {
-            std::uint64_t candidate = length;
-            if (!batch_.empty()) {
-                // The batch holds packets of the window: settled before the
-                // window moves, when it is full, and when the next packet
-                // cannot join it.
-                if (position + par2_format::kHeaderSize > length || batch_.size() == kMd5Lanes ||
-                    !findMagicInWindow(position, candidate) || !batchable(candidate)) {
-                    if (!settleBatch(position, covered)) return false;
-                    continue;
-                }
-            } else {
-                if (position + par2_format::kHeaderSize > length) break;
-                if (!findMagic(position, candidate)) return false;
-                // A magic too near the end for a whole header is a cut packet.
-                if (candidate + par2_format::kHeaderSize > length) break;
-            }
-            if (batchable(candidate)) {
-                // Counted as taken until the batch's hashes say otherwise.
-                batch_.push_back(candidate);
-                position = candidate + lengthInWindow(candidate);
+            // Packets are gathered until the batch is full or the next one
+            // cannot join it; each settling takes them in order.
+            if (batch_.size() == kMd5Lanes || (!batch_.empty() && position + par2_format::kHeaderSize > length)) {
+                if (!settleBatch(position, covered)) return false;
                 continue;
             }
+            if (position + par2_format::kHeaderSize > length) break;
+            std::uint64_t candidate = 0;
+            if (!findMagic(position, candidate)) return false;
+            // A magic too near the end for a whole header is a cut packet.
+            const bool cut = candidate + par2_format::kHeaderSize > length;
             std::uint64_t packetLength = 0;
-            if (!tryPacket(candidate, packetLength, nullptr)) return false;
-            advance(candidate, packetLength, position, covered);
+            if (!cut && !soundLength(candidate, packetLength)) return false;
+            if (packetLength != 0) {
+                // Counted as taken until the batch's hashes say otherwise.
+                batch_.push_back({candidate, packetLength});
+                position = candidate + packetLength;
+                continue;
+            }
+            if (!batch_.empty()) {
+                if (!settleBatch(position, covered)) return false;
+                continue;
+            }
+            if (cut) break;
+            // A header that is not one: nothing is taken from here.
+            advance(candidate, 0, position, covered);
         }
         result_.bytesSkipped = length - covered;
         return true;
@@ -125,59 +127,90 @@ private:
         }
     }
 
-    // The next magic at or after `from` within the window, without moving it.
-    bool findMagicInWindow(std::uint64_t from, std::uint64_t& found) const {
-        const std::uint64_t windowEnd = windowStart_ + windowLength_;
-        if (from < windowStart_ || from >= windowEnd) return false;
-        const std::uint8_t* begin = window_.data() + (from - windowStart_);
-        const std::uint8_t* end = window_.data() + windowLength_;
-        const std::uint8_t* at = std::search(begin, end, par2_format::kMagic.begin(), par2_format::kMagic.end());
-        if (at == end) return false;
-        found = from + static_cast<std::uint64_t>(at - begin);
-        return true;
-    }
-
-    std::uint64_t lengthInWindow(std::uint64_t offset) const {
-        return readLittle64(window_.data() + (offset - windowStart_) + par2_format::kMagic.size());
-    }
-
-    // Whether the packet at `offset` has a sound header and lies whole in
-    // the window, so that its hash can be taken from there with others'.
-    bool batchable(std::uint64_t offset) const {
-        const std::uint64_t windowEnd = windowStart_ + windowLength_;
-        if (offset < windowStart_ || offset + par2_format::kHeaderSize > windowEnd) return false;
+    // Sets `packetLength` to the length the header at `offset` gives when
+    // it is a sound header whose packet ends inside the file, to 0 otherwise.
+    bool soundLength(std::uint64_t offset, std::uint64_t& packetLength) {
+        packetLength = 0;
+        std::uint8_t headerBytes[par2_format::kHeaderSize];
+        if (!readAt(headerBytes, sizeof headerBytes, offset)) return false;
         PacketHeader header;
-        return readPacketHeader(window_.data() + (offset - windowStart_), header) &&
-               header.length <= windowEnd - offset;
+        if (readPacketHeader(headerBytes, header) && header.length <= file_.length() - offset) {
+            packetLength = header.length;
+        }
+        return true;
     }
 
     // Hashes the batch's packets side by side, then takes them in order as
     // one at a time would; from the first not taken the scan goes on as it
     // would have, and the packets after it are looked at again.
     bool settleBatch(std::uint64_t& position, std::uint64_t& covered) {
-        const std::uint8_t* messages[kMd5Lanes];
-        std::size_t sizes[kMd5Lanes];
         Md5Digest digests[kMd5Lanes];
-        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
-            const std::uint64_t offset = batch_[lane];
-            messages[lane] = window_.data() + (offset - windowStart_) + par2_format::kHashedFrom;
-            sizes[lane] = static_cast<std::size_t>(lengthInWindow(offset) - par2_format::kHashedFrom);
-        }
-        md5Messages(messages, sizes, batch_.size(), digests);
+        if (!hashBatch(digests)) return false;
         for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
             std::uint64_t taken = 0;
-            if (!tryPacket(batch_[lane], taken, &digests[lane])) return false;
-            advance(batch_[lane], taken, position, covered);
+            if (!tryPacket(batch_[lane].offset, taken, digests[lane])) return false;
+            advance(batch_[lane].offset, taken, position, covered);
             if (taken == 0) break;
         }
         batch_.clear();
         return true;
     }
 
-    // Sets `taken` to the packet's length when the packet at `offset` is
-    // whole and is taken (or is a copy of one taken), to 0 otherwise. With
-    // `hashed` given, that is the hash of the packet's bytes.
-    bool tryPacket(std::uint64_t offset, std::uint64_t& taken, const Md5Digest* hashed) {
+    bool inWindow(std::uint64_t offset, std::uint64_t count) const {
+        return offset >= windowStart_ && offset + count <= windowStart_ + windowLength_;
+    }
+
+    // The MD5 of each batched packet's bytes, in lanes: straight from the
+    // search window when all lie in it, else in pieces, the longer packets
+    // read a piece per lane at a time into the chunk buffer.
+    bool hashBatch(Md5Digest digests[]) {
+        const std::uint8_t* messages[kMd5Lanes];
+        std::size_t sizes[kMd5Lanes];
+        bool allInWindow = true;
+        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
+            const Batched& packet = batch_[lane];
+            allInWindow = allInWindow && inWindow(packet.offset, packet.length);
+            if (!allInWindow) break;
+            messages[lane] = window_.data() + (packet.offset - windowStart_) + par2_format::kHashedFrom;
+            sizes[lane] = static_cast<std::size_t>(packet.length - par2_format::kHashedFrom);
+        }
+        if (allInWindow) {
+            md5Messages(messages, sizes, batch_.size(), digests);
+            return true;
+        }
+        constexpr std::size_t kPiece = kChunk / kMd5Lanes;
+        std::uint64_t next[kMd5Lanes];
+        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
+            lanes_.start(lane);
+            next[lane] = batch_[lane].offset + par2_format::kHashedFrom;
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
+                const std::uint64_t end = batch_[lane].offset + batch_[lane].length;
+                if (next[lane] == end) continue;
+                std::size_t count = static_cast<std::size_t>(end - next[lane]);
+                if (inWindow(next[lane], count)) {
+                    lanes_.add(lane, window_.data() + (next[lane] - windowStart_), count);
+                } else {
+                    count = std::min(count, kPiece);
+                    std::uint8_t* piece = buffer_.data() + lane * kPiece;
+                    if (!file_.readExactly(piece, count, next[lane])) return false;
+                    lanes_.add(lane, piece, count);
+                }
+                next[lane] += count;
+                more = more || next[lane] != end;
+            }
+            lanes_.flush();
+        }
+        for (std::size_t lane = 0; lane < batch_.size(); ++lane) digests[lane] = lanes_.finish(lane);
+        return true;
+    }
+
+    // Sets `taken` to the packet's length when the packet at `offset`, whose
+    // bytes hash to `hashed`, is whole and is taken (or is a copy of one
+    // taken), to 0 otherwise.
+    bool tryPacket(std::uint64_t offset, std::uint64_t& taken, const Md5Digest& hashed) {
         taken = 0;
         std::uint8_t headerBytes[par2_format::kHeaderSize];
         if (!readAt(headerBytes, sizeof headerBytes, offset)) return false;
@@ -193,6 +226,7 @@ private:
         const auto leadSize = static_cast<std::size_t>(std::min<std::uint64_t>(bodySize, sizeof lead));
         if (!readAt(lead, leadSize, offset + par2_format::kHeaderSize)) return false;
         const bool wanted = filter_.wanted(header, lead, leadSize);
+        if (hashed != header.packetHash) return true;
         const bool tooLong = heldInMemory(header) && bodySize > kMaxHeldPacketBody;
         const bool hold = wanted && heldInMemory(header) && !tooLong;
 
@@ -201,27 +235,10 @@ private:
         packet.offset = offset;
         // A recovery slice's body is at least its exponent.
         if (recovery) packet.exponent = readLittle32(lead);
-        if (hold) packet.body.reserve(static_cast<std::size_t>(bodySize));
-        Md5Hasher hasher;
-        hasher.updateBytes(headerBytes + par2_format::kHashedFrom,
-                           par2_format::kHeaderSize - par2_format::kHashedFrom);
-        std::uint64_t at = offset + par2_format::kHeaderSize;
-        const std::uint64_t end = offset + header.length;
-        while (at < end && (hashed == nullptr || hold)) {
-            const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
-            if (!readAt(buffer_.data(), count, at)) return false;
-            if (hashed == nullptr) hasher.updateBytes(buffer_.data(), count);
-            if (hold) packet.body.insert(packet.body.end(), buffer_.data(), buffer_.data() + count);
-            at += count;
+        if (hold) {
+            packet.body.resize(static_cast<std::size_t>(bodySize));
+            if (!readAt(packet.body.data(), packet.body.size(), offset + par2_format::kHeaderSize)) return false;
         }
-        Md5Digest digest{};
-        if (hashed != nullptr) {
-            digest = *hashed;
-        } else {
-            std::memcpy(digest.data(), hasher.digest(), digest.size());
-        }
-        if (digest != header.packetHash) return true;
-
         taken = header.length;
         if (wanted && tooLong) ++result_.packetsRefused;
         const bool kept = wanted && (recovery || hold);
@@ -236,8 +253,13 @@ private:
     std::vector<std::uint8_t> window_;  // file bytes [windowStart_, windowStart_ + windowLength_)
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
-    // Offsets of packets in the window whose hashes are not checked yet.
-    std::vector<std::uint64_t> batch_;
+    // Packets whose hashes are not checked yet, in file order.
+    struct Batched {
+        std::uint64_t offset;
+        std::uint64_t length;
+    };
+    std::vector<Batched> batch_;
+    Md5LaneStreams lanes_;
 };
 
 // Every packet of the set asked for (of any set), each copy once.
