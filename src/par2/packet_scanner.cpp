@@ -32,18 +32,17 @@ bool heldInMemory(const PacketHeader& header) {
 class Scanner {
 public:
     Scanner(BlockFile& file, PacketFilter& filter, PacketScanResult& result)
-        : file_(file), filter_(filter), result_(result), buffer_(kChunk), window_(kMagicWindow) {
-        batch_.reserve(kMd5Lanes);
-    }
+        : file_(file), filter_(filter), result_(result), buffer_(kChunk), window_(kMagicWindow) {}
 
     bool run() {
         const std::uint64_t length = file_.length();
         std::uint64_t position = 0;
         std::uint64_t covered = 0;  // bytes inside packets taken
         while (true) {
-            // Packets are gathered until the batch is full or the next one
-            // cannot join it; each settling takes them in order.
-            if (batch_.size() == kMd5Lanes || (!batch_.empty() && position + par2_format::kHeaderSize > length)) {
+            // Packets with a sound header are gathered, counted as taken, and
+            // taken in order once hashed: when the batch is full, at the end,
+            // or where no packet follows.
+            if (batch_.size() == kMaxBatch || (!batch_.empty() && position + par2_format::kHeaderSize > length)) {
                 if (!settleBatch(position, covered)) return false;
                 continue;
             }
@@ -52,13 +51,15 @@ public:
             if (!findMagic(position, candidate)) return false;
             // A magic too near the end for a whole header is a cut packet.
             const bool cut = candidate + par2_format::kHeaderSize > length;
-            std::uint64_t packetLength = 0;
-            if (!cut && !soundLength(candidate, packetLength)) return false;
-            if (packetLength != 0) {
-                // Counted as taken until the batch's hashes say otherwise.
-                batch_.push_back({candidate, packetLength});
-                position = candidate + packetLength;
-                continue;
+            if (!cut) {
+                Batched packet;
+                bool sound = false;
+                if (!readCandidate(candidate, packet, sound)) return false;
+                if (sound) {
+                    position = candidate + packet.length;
+                    if (!gather(packet)) return false;
+                    continue;
+                }
             }
             if (!batch_.empty()) {
                 if (!settleBatch(position, covered)) return false;
@@ -73,6 +74,20 @@ public:
     }
 
 private:
+    // A packet found with a sound header, not yet taken.
+    struct Batched {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        std::uint8_t header[par2_format::kHeaderSize] = {};
+        std::uint8_t lead[kPacketLeadSize] = {};
+        std::size_t leadSize = 0;
+        Md5Digest digest{};
+    };
+    // Small packets are hashed 16 at a time from the window, longer ones 16
+    // at a time read in pieces; up to this many wait to be taken, so that
+    // the long ones of a file that mixes both still fill the lanes.
+    static constexpr std::size_t kMaxBatch = 256;
+
     // The offset of the next magic at or after `from` (the file's length
     // when there is none).
     bool findMagic(std::uint64_t from, std::uint64_t& found) {
@@ -80,6 +95,8 @@ private:
         const std::size_t magicSize = par2_format::kMagic.size();
         while (from + magicSize <= length) {
             if (from < windowStart_ || from + magicSize > windowStart_ + windowLength_) {
+                // Packets hashed from the window are hashed before it moves.
+                hashSmall();
                 const std::size_t count =
                     static_cast<std::size_t>(std::min<std::uint64_t>(window_.size(), length - from));
                 if (!file_.readExactly(window_.data(), count, from)) {
@@ -100,15 +117,20 @@ private:
             if (windowEnd == length) break;
             // A magic may straddle the window's end: search again from just before it.
             from = windowEnd - (magicSize - 1);
+            hashSmall();
             windowLength_ = 0;
         }
         found = length;
         return true;
     }
 
+    bool inWindow(std::uint64_t offset, std::uint64_t count) const {
+        return offset >= windowStart_ && offset + count <= windowStart_ + windowLength_;
+    }
+
     // Small packets are read from the search window they were found in.
     bool readAt(std::uint8_t* into, std::size_t count, std::uint64_t offset) {
-        if (offset >= windowStart_ && offset + count <= windowStart_ + windowLength_) {
+        if (inWindow(offset, count)) {
             std::memcpy(into, window_.data() + (offset - windowStart_), count);
             return true;
         }
@@ -127,117 +149,121 @@ private:
         }
     }
 
-    // Sets `packetLength` to the length the header at `offset` gives when
-    // it is a sound header whose packet ends inside the file, to 0 otherwise.
-    bool soundLength(std::uint64_t offset, std::uint64_t& packetLength) {
-        packetLength = 0;
-        std::uint8_t headerBytes[par2_format::kHeaderSize];
-        if (!readAt(headerBytes, sizeof headerBytes, offset)) return false;
+    // `sound`: the header at `offset` is one, its packet ending inside the
+    // file; `packet` then holds it and the first bytes of its body.
+    bool readCandidate(std::uint64_t offset, Batched& packet, bool& sound) {
+        sound = false;
+        if (!readAt(packet.header, sizeof packet.header, offset)) return false;
         PacketHeader header;
-        if (readPacketHeader(headerBytes, header) && header.length <= file_.length() - offset) {
-            packetLength = header.length;
-        }
+        if (!readPacketHeader(packet.header, header) || header.length > file_.length() - offset) return true;
+        packet.offset = offset;
+        packet.length = header.length;
+        const std::uint64_t bodySize = header.length - par2_format::kHeaderSize;
+        packet.leadSize = static_cast<std::size_t>(std::min<std::uint64_t>(bodySize, sizeof packet.lead));
+        if (!readAt(packet.lead, packet.leadSize, offset + par2_format::kHeaderSize)) return false;
+        sound = true;
         return true;
     }
 
-    // Hashes the batch's packets side by side, then takes them in order as
-    // one at a time would; from the first not taken the scan goes on as it
-    // would have, and the packets after it are looked at again.
-    bool settleBatch(std::uint64_t& position, std::uint64_t& covered) {
+    bool gather(const Batched& packet) {
+        const bool small = inWindow(packet.offset, packet.length);
+        batch_.push_back(packet);
+        (small ? unhashedSmall_ : unhashedLarge_).push_back(batch_.size() - 1);
+        if (unhashedSmall_.size() == kMd5Lanes) hashSmall();
+        return unhashedLarge_.size() < kMd5Lanes || hashLarge();
+    }
+
+    // The hashes of the gathered packets lying whole in the window, from it.
+    void hashSmall() {
+        if (unhashedSmall_.empty()) return;
+        const std::uint8_t* messages[kMd5Lanes];
+        std::size_t sizes[kMd5Lanes];
         Md5Digest digests[kMd5Lanes];
-        if (!hashBatch(digests)) return false;
-        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
+        for (std::size_t lane = 0; lane < unhashedSmall_.size(); ++lane) {
+            const Batched& packet = batch_[unhashedSmall_[lane]];
+            messages[lane] = window_.data() + (packet.offset - windowStart_) + par2_format::kHashedFrom;
+            sizes[lane] = static_cast<std::size_t>(packet.length - par2_format::kHashedFrom);
+        }
+        md5Messages(messages, sizes, unhashedSmall_.size(), digests);
+        for (std::size_t lane = 0; lane < unhashedSmall_.size(); ++lane) {
+            batch_[unhashedSmall_[lane]].digest = digests[lane];
+        }
+        unhashedSmall_.clear();
+    }
+
+    // The hashes of the longer gathered packets, side by side, each read a
+    // piece per lane at a time into the chunk buffer.
+    bool hashLarge() {
+        if (unhashedLarge_.empty()) return true;
+        constexpr std::size_t kPiece = kChunk / kMd5Lanes;
+        std::uint64_t next[kMd5Lanes];
+        for (std::size_t lane = 0; lane < unhashedLarge_.size(); ++lane) {
+            lanes_.start(lane);
+            next[lane] = batch_[unhashedLarge_[lane]].offset + par2_format::kHashedFrom;
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t lane = 0; lane < unhashedLarge_.size(); ++lane) {
+                const Batched& packet = batch_[unhashedLarge_[lane]];
+                const std::uint64_t end = packet.offset + packet.length;
+                if (next[lane] == end) continue;
+                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(end - next[lane], kPiece));
+                std::uint8_t* piece = buffer_.data() + lane * kPiece;
+                if (!file_.readExactly(piece, count, next[lane])) return false;
+                lanes_.add(lane, piece, count);
+                next[lane] += count;
+                more = more || next[lane] != end;
+            }
+            lanes_.flush();
+        }
+        for (std::size_t lane = 0; lane < unhashedLarge_.size(); ++lane) {
+            batch_[unhashedLarge_[lane]].digest = lanes_.finish(lane);
+        }
+        unhashedLarge_.clear();
+        return true;
+    }
+
+    // Takes the gathered packets in order as one at a time would; from the
+    // first not taken the scan goes on as it would have, and the packets
+    // after it are looked at again.
+    bool settleBatch(std::uint64_t& position, std::uint64_t& covered) {
+        hashSmall();
+        if (!hashLarge()) return false;
+        for (const Batched& packet : batch_) {
             std::uint64_t taken = 0;
-            if (!tryPacket(batch_[lane].offset, taken, digests[lane])) return false;
-            advance(batch_[lane].offset, taken, position, covered);
+            if (!takePacket(packet, taken)) return false;
+            advance(packet.offset, taken, position, covered);
             if (taken == 0) break;
         }
         batch_.clear();
         return true;
     }
 
-    bool inWindow(std::uint64_t offset, std::uint64_t count) const {
-        return offset >= windowStart_ && offset + count <= windowStart_ + windowLength_;
-    }
-
-    // The MD5 of each batched packet's bytes, in lanes: straight from the
-    // search window when all lie in it, else in pieces, the longer packets
-    // read a piece per lane at a time into the chunk buffer.
-    bool hashBatch(Md5Digest digests[]) {
-        const std::uint8_t* messages[kMd5Lanes];
-        std::size_t sizes[kMd5Lanes];
-        bool allInWindow = true;
-        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
-            const Batched& packet = batch_[lane];
-            allInWindow = allInWindow && inWindow(packet.offset, packet.length);
-            if (!allInWindow) break;
-            messages[lane] = window_.data() + (packet.offset - windowStart_) + par2_format::kHashedFrom;
-            sizes[lane] = static_cast<std::size_t>(packet.length - par2_format::kHashedFrom);
-        }
-        if (allInWindow) {
-            md5Messages(messages, sizes, batch_.size(), digests);
-            return true;
-        }
-        constexpr std::size_t kPiece = kChunk / kMd5Lanes;
-        std::uint64_t next[kMd5Lanes];
-        for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
-            lanes_.start(lane);
-            next[lane] = batch_[lane].offset + par2_format::kHashedFrom;
-        }
-        for (bool more = true; more;) {
-            more = false;
-            for (std::size_t lane = 0; lane < batch_.size(); ++lane) {
-                const std::uint64_t end = batch_[lane].offset + batch_[lane].length;
-                if (next[lane] == end) continue;
-                std::size_t count = static_cast<std::size_t>(end - next[lane]);
-                if (inWindow(next[lane], count)) {
-                    lanes_.add(lane, window_.data() + (next[lane] - windowStart_), count);
-                } else {
-                    count = std::min(count, kPiece);
-                    std::uint8_t* piece = buffer_.data() + lane * kPiece;
-                    if (!file_.readExactly(piece, count, next[lane])) return false;
-                    lanes_.add(lane, piece, count);
-                }
-                next[lane] += count;
-                more = more || next[lane] != end;
-            }
-            lanes_.flush();
-        }
-        for (std::size_t lane = 0; lane < batch_.size(); ++lane) digests[lane] = lanes_.finish(lane);
-        return true;
-    }
-
-    // Sets `taken` to the packet's length when the packet at `offset`, whose
-    // bytes hash to `hashed`, is whole and is taken (or is a copy of one
-    // taken), to 0 otherwise.
-    bool tryPacket(std::uint64_t offset, std::uint64_t& taken, const Md5Digest& hashed) {
+    // Sets `taken` to the packet's length when the gathered packet is whole
+    // and is taken (or is a copy of one taken), to 0 otherwise.
+    bool takePacket(const Batched& gathered, std::uint64_t& taken) {
         taken = 0;
-        std::uint8_t headerBytes[par2_format::kHeaderSize];
-        if (!readAt(headerBytes, sizeof headerBytes, offset)) return false;
         PacketHeader header;
-        if (!readPacketHeader(headerBytes, header)) return true;
-        if (header.length > file_.length() - offset) return true;
-        if (!filter_.ofInterest(header)) return true;
+        if (!readPacketHeader(gathered.header, header) || !filter_.ofInterest(header)) return true;
 
         const bool recovery = isType(header, par2_format::kRecoverySliceType);
         const std::uint64_t bodySize = header.length - par2_format::kHeaderSize;
         if (recovery && bodySize < par2_format::kRecoverySliceFixedSize) return true;
-        std::uint8_t lead[kPacketLeadSize] = {};
-        const auto leadSize = static_cast<std::size_t>(std::min<std::uint64_t>(bodySize, sizeof lead));
-        if (!readAt(lead, leadSize, offset + par2_format::kHeaderSize)) return false;
-        const bool wanted = filter_.wanted(header, lead, leadSize);
-        if (hashed != header.packetHash) return true;
+        const bool wanted = filter_.wanted(header, gathered.lead, gathered.leadSize);
+        if (gathered.digest != header.packetHash) return true;
         const bool tooLong = heldInMemory(header) && bodySize > kMaxHeldPacketBody;
         const bool hold = wanted && heldInMemory(header) && !tooLong;
 
         ScannedPacket packet;
         packet.header = header;
-        packet.offset = offset;
+        packet.offset = gathered.offset;
         // A recovery slice's body is at least its exponent.
-        if (recovery) packet.exponent = readLittle32(lead);
+        if (recovery) packet.exponent = readLittle32(gathered.lead);
         if (hold) {
             packet.body.resize(static_cast<std::size_t>(bodySize));
-            if (!readAt(packet.body.data(), packet.body.size(), offset + par2_format::kHeaderSize)) return false;
+            if (!readAt(packet.body.data(), packet.body.size(), gathered.offset + par2_format::kHeaderSize)) {
+                return false;
+            }
         }
         taken = header.length;
         if (wanted && tooLong) ++result_.packetsRefused;
@@ -253,12 +279,9 @@ private:
     std::vector<std::uint8_t> window_;  // file bytes [windowStart_, windowStart_ + windowLength_)
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
-    // Packets whose hashes are not checked yet, in file order.
-    struct Batched {
-        std::uint64_t offset;
-        std::uint64_t length;
-    };
-    std::vector<Batched> batch_;
+    std::vector<Batched> batch_;              // in file order
+    std::vector<std::size_t> unhashedSmall_;  // of batch_, lying whole in the window
+    std::vector<std::size_t> unhashedLarge_;  // of batch_, the others
     Md5LaneStreams lanes_;
 };
 
