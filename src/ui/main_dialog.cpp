@@ -271,7 +271,14 @@ void MainDialog::setBusyLayout(bool busy) {
     resize(width(), height);
     layoutForHeight(height);
     update();
-    refreshMaps();
+    // An operation's start changes no file's state: the maps repaint in
+    // their busy look, and the list of thousands is rebuilt only at its end.
+    if (busy) {
+        dataMap_->update();
+        parityMap_->update();
+    } else {
+        refreshMaps();
+    }
 }
 
 void MainDialog::setParFileText(const std::string& text) { setEditText(parFileEdit_, text); }
