@@ -192,10 +192,11 @@ private:
     }
 
     // The hashes of the longer gathered packets, side by side, each read a
-    // piece per lane at a time into the chunk buffer.
+    // piece at a time into its share of the chunk buffer.
     bool hashLarge() {
         if (unhashedLarge_.empty()) return true;
-        constexpr std::size_t kPiece = kChunk / kMd5Lanes;
+        // The chunk buffer shared among the lanes in use, in whole groups.
+        const std::size_t pieceSize = kChunk / unhashedLarge_.size() / 64 * 64;
         std::uint64_t next[kMd5Lanes];
         for (std::size_t lane = 0; lane < unhashedLarge_.size(); ++lane) {
             lanes_.start(lane);
@@ -207,8 +208,9 @@ private:
                 const Batched& packet = batch_[unhashedLarge_[lane]];
                 const std::uint64_t end = packet.offset + packet.length;
                 if (next[lane] == end) continue;
-                const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(end - next[lane], kPiece));
-                std::uint8_t* piece = buffer_.data() + lane * kPiece;
+                const std::size_t count =
+                    static_cast<std::size_t>(std::min<std::uint64_t>(end - next[lane], pieceSize));
+                std::uint8_t* piece = buffer_.data() + lane * pieceSize;
                 if (!file_.readExactly(piece, count, next[lane])) return false;
                 lanes_.add(lane, piece, count);
                 next[lane] += count;
