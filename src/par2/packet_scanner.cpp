@@ -42,7 +42,7 @@ public:
             // Packets with a sound header are gathered, counted as taken, and
             // taken in order once hashed: when the batch is full, at the end,
             // or where no packet follows.
-            if (batch_.size() == kMaxBatch || (!batch_.empty() && position + par2_format::kHeaderSize > length)) {
+            if (batch_.size() == batchLimit_ || (!batch_.empty() && position + par2_format::kHeaderSize > length)) {
                 if (!settleBatch(position, covered)) return false;
                 continue;
             }
@@ -231,13 +231,22 @@ private:
     bool settleBatch(std::uint64_t& position, std::uint64_t& covered) {
         hashSmall();
         if (!hashLarge()) return false;
+        bool allTaken = true;
         for (const Batched& packet : batch_) {
             std::uint64_t taken = 0;
             if (!takePacket(packet, taken)) return false;
             advance(packet.offset, taken, position, covered);
-            if (taken == 0) break;
+            if (taken == 0) {
+                allTaken = false;
+                break;
+            }
         }
         batch_.clear();
+        // What follows a packet not taken is hashed again: after one the
+        // batch starts from a single packet and doubles with each batch
+        // taken whole, so that damage every few packets costs about what a
+        // packet at a time would, not a batch per damaged packet.
+        batchLimit_ = allTaken ? std::min(batchLimit_ * 2, kMaxBatch) : 1;
         return true;
     }
 
@@ -282,6 +291,7 @@ private:
     std::uint64_t windowStart_ = 0;
     std::size_t windowLength_ = 0;
     std::vector<Batched> batch_;              // in file order
+    std::size_t batchLimit_ = kMaxBatch;
     std::vector<std::size_t> unhashedSmall_;  // of batch_, lying whole in the window
     std::vector<std::size_t> unhashedLarge_;  // of batch_, the others
     Md5LaneStreams lanes_;
