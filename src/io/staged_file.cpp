@@ -132,10 +132,16 @@ public:
     }
 
     void removeAll() {
+        // A publish of several files under way ends first: the files are
+        // then all in place or none is.
+        const std::lock_guard<std::mutex> whole(publishing_);
         const std::lock_guard<std::mutex> hold(mutex_);
         for (const std::string& path : paths_) ::unlink(path.c_str());
         paths_.clear();
     }
+
+    // Held while several files are committed together.
+    std::mutex& publishing() { return publishing_; }
 
 private:
     struct Claim {
@@ -143,6 +149,7 @@ private:
         std::size_t users;
     };
     std::mutex mutex_;
+    std::mutex publishing_;  // taken before mutex_ where both are held
     std::map<std::string, Claim> claims_;  // by directory as given
     std::multiset<std::string> paths_;
 };
@@ -338,6 +345,9 @@ void StagedFile::discard() {
 }
 
 bool commitTogether(const std::vector<StagedFile*>& files, std::string* failedTarget) {
+    // A process ended from another thread (removeLiveStagedFiles) waits for
+    // this to end, commits or reverts included.
+    const std::lock_guard<std::mutex> whole(LiveTemporaries::instance().publishing());
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i]->commit()) continue;
         const int error = errno;

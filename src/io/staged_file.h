@@ -117,7 +117,8 @@ std::size_t removeStaleStagedFilesBelow(const std::string& root,
 // Removes the temporaries of every living StagedFile of this process, for a
 // process about to end without unwinding (a stop that was not heard in
 // time): what it made goes with it. Safe from any thread; the objects are
-// left unusable.
+// left unusable. A commitTogether under way is waited for, so that its
+// files end all in place or none.
 void removeLiveStagedFiles();
 
 } // namespace vorlan
