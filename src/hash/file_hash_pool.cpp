@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <new>
 
@@ -14,6 +15,8 @@ namespace {
 
 constexpr unsigned kMostWorkers = 8;
 constexpr std::uint64_t kWholeFile = ~std::uint64_t{0};
+// How often waitReporting asks whether to go on waiting.
+constexpr auto kBetweenAsks = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -42,14 +45,17 @@ FileHashPool::~FileHashPool() {
 }
 
 const FileHashPool::Result& FileHashPool::wait(std::size_t k) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [&] { return done_[k]; });
-    return results_[k];
+    return *waitReporting(k, [] { return true; });
 }
 
-const FileHashPool::Result* FileHashPool::waitFor(std::size_t k, std::chrono::milliseconds timeout) {
+const FileHashPool::Result* FileHashPool::waitReporting(std::size_t k,
+                                                        const std::function<bool()>& keepWaiting) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!finished_.wait_for(lock, timeout, [&] { return done_[k]; })) return nullptr;
+    while (!finished_.wait_for(lock, kBetweenAsks, [&] { return done_[k]; })) {
+        lock.unlock();
+        if (!keepWaiting()) return nullptr;
+        lock.lock();
+    }
     return &results_[k];
 }
 

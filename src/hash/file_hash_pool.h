@@ -2,8 +2,8 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -40,9 +40,10 @@ public:
     std::size_t size() const { return paths_.size(); }
     // Waits until file `k` is hashed or has failed.
     const Result& wait(std::size_t k);
-    // The same for at most `timeout`: null when file `k` is not done by then,
-    // so that a caller can report progress while a large file is hashed.
-    const Result* waitFor(std::size_t k, std::chrono::milliseconds timeout);
+    // The same, asking `keepWaiting` every 100 ms meanwhile
+    // (a caller reports progress there, so that a large file's hash leaves a
+    // window answering and a Stop heard); null once it answers false.
+    const Result* waitReporting(std::size_t k, const std::function<bool()>& keepWaiting);
 
 private:
     void work(std::size_t lanes);
@@ -57,9 +58,6 @@ private:
     std::condition_variable finished_;
     std::vector<std::thread> workers_;
 };
-
-// How long a caller waits on waitFor before it reports progress again.
-inline constexpr std::chrono::milliseconds kHashWaitBetweenReports{100};
 
 // How many threads hash files at once on this machine.
 unsigned fileHashWorkerCount();

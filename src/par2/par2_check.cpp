@@ -190,12 +190,12 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
                 // A large file takes a while: progress is told again
                 // meanwhile, so that the window keeps answering and a Stop
                 // is heard.
-                const FileHashPool::Result* waited = nullptr;
-                while ((waited = hashes.waitFor(wholeHash[m], kHashWaitBetweenReports)) == nullptr) {
-                    if (options.progress != nullptr && !options.progress(options.progressContext, step, percent)) {
-                        cancelled = true;
-                        return;
-                    }
+                const FileHashPool::Result* waited = hashes.waitReporting(wholeHash[m], [&] {
+                    return options.progress == nullptr || options.progress(options.progressContext, step, percent);
+                });
+                if (waited == nullptr) {
+                    cancelled = true;
+                    return;
                 }
                 const FileHashPool::Result& hashed = *waited;
                 digest = hashed.digest;

@@ -406,13 +406,12 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         if (member.size != 0) {
             // Progress is told while a large file is read back, so that the
             // window keeps answering.
-            const FileHashPool::Result* waited = nullptr;
-            while ((waited = rebuiltHashes.waitFor(t, kHashWaitBetweenReports)) == nullptr) {
-                if (!reportProgress(options, 100.0f)) {
-                    done.cancelled = true;
-                    error = "Operation cancelled";
-                    return false;
-                }
+            const FileHashPool::Result* waited =
+                rebuiltHashes.waitReporting(t, [&] { return reportProgress(options, 100.0f); });
+            if (waited == nullptr) {
+                done.cancelled = true;
+                error = "Operation cancelled";
+                return false;
             }
             const FileHashPool::Result& rebuilt = *waited;
             if (!rebuilt.hashed) {
