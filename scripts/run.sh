@@ -10,7 +10,11 @@ scripts/install-deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVORLAN_TESTS=OFF -DVORLAN_BENCH=OFF -DVORLAN_FUZZ=OFF >/dev/null
-if ninja -C "$build" -t targets all | grep -q '^vorlan:'; then
+# Whether CMake found Qt 6 shows in the targets it wrote. The list is read
+# whole before it is searched: grep -q in a pipe stops at the first match,
+# ninja then dies of SIGPIPE, and pipefail would count that as no window.
+targets=$(ninja -C "$build" -t targets all)
+if grep -q '^vorlan:' <<<"$targets"; then
   cmake --build "$build" --target vorlan -j "$(nproc)"
   exec "$build/vorlan" "$@"
 fi
