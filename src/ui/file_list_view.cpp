@@ -76,9 +76,18 @@ void FileListView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Keyboard) {
         requestMenu(currentIndex());
     } else {
-        const QModelIndex under = indexAt(viewport()->mapFrom(this, event->pos()));
-        if (under.isValid()) setCurrentIndex(under);
-        requestMenu(under);
+        // The event comes from the viewport in its coordinates, or from the
+        // frame around it in the view's: the global position means the same
+        // pixel either way. Outside the rows there is no file and no menu.
+        const QPoint point = viewport()->mapFromGlobal(event->globalPos());
+        const QModelIndex under =
+            viewport()->rect().contains(point) ? indexAt(point) : QModelIndex();
+        if (!under.isValid()) {
+            event->accept();
+            return;
+        }
+        setCurrentIndex(under);
+        requestMenu(under, event->globalPos());
     }
     event->accept();
 }
@@ -94,12 +103,15 @@ void FileListView::keyPressEvent(QKeyEvent* event) {
     event->accept();
 }
 
-void FileListView::requestMenu(const QModelIndex& index) {
+void FileListView::requestMenu(const QModelIndex& index, std::optional<QPoint> globalPosition) {
     const QModelIndex source = filter_->mapToSource(index);
     if (!source.isValid()) return;
     const FileListModel::Row& row = model_->row(source.row());
-    const QRect place = visualRect(index.siblingAtColumn(FileListModel::NameColumn));
-    emit fileMenuRequested(row.map, row.index, viewport()->mapToGlobal(place.center()));
+    if (!globalPosition) {
+        const QRect place = visualRect(index.siblingAtColumn(FileListModel::NameColumn));
+        globalPosition = viewport()->mapToGlobal(place.center());
+    }
+    emit fileMenuRequested(row.map, row.index, *globalPosition);
 }
 
 } // namespace vorlan

@@ -16,7 +16,8 @@ class FileListModel;
 
 // The list of the set's files beside the maps: a table over FileListModel
 // through FileListFilter, one row selected at a time. The context menu comes
-// on the right button, the Menu key and Shift+F10, for the current row.
+// on the right button for the row under the pointer, and on the Menu key
+// and Shift+F10 for the current row.
 class FileListView : public QTableView {
     Q_OBJECT
 
@@ -40,7 +41,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void requestMenu(const QModelIndex& index);
+    // The menu of the file at `index`, shown at `globalPosition` (the
+    // pointer), or without one at the middle of the row's name.
+    void requestMenu(const QModelIndex& index, std::optional<QPoint> globalPosition = std::nullopt);
 
     FileListModel* model_;
     FileListFilter* filter_;

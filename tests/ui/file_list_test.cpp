@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,6 +63,7 @@ private slots:
     void cleanupTestCase();
     void damagedFilesAreFoundListedAndReachable();
     void columnsSortByValue();
+    void rightClickActsOnTheRowUnderThePointer();
     void operationsFromTheKeyboardGiveTheFocusBack();
 
 private:
@@ -69,6 +71,7 @@ private:
     FileListView* list() { return window_->findChild<FileListView*>(QStringLiteral("fileList")); }
     std::vector<MemberRecord> members() { return window_->controller().memberRecords(); }
     std::size_t memberIndex(const std::string& name);
+    QString menuOfRightClick(const QPoint& point, const QString& choice = {});
 
     std::optional<PrivateSettings> settings_;
     std::optional<QTemporaryDir> files_;
@@ -280,6 +283,88 @@ void FileListTest::operationsFromTheKeyboardGiveTheFocusBack() {
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list()));
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(window().controller().countStatuses().valid, std::uint32_t(kFolders * kFilesPerFolder));
+}
+
+// A right click at `point` of the list's viewport as the platform delivers
+// it (press, then the menu event, then release): the first item of the menu
+// it opens, which names the file, or empty when none opens. With `choice`
+// that item is chosen, else the menu is closed.
+QString FileListTest::menuOfRightClick(const QPoint& point, const QString& choice) {
+    QWidget* viewport = list()->viewport();
+    QString title;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        title = menu->actions().value(0)->text();
+        for (QAction* action : menu->actions()) {
+            if (!choice.isEmpty() && action->text().remove(QLatin1Char('&')) == choice) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        }
+        menu->close();
+    });
+    poll.start();
+    QTest::mousePress(viewport, Qt::RightButton, {}, point);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport->mapToGlobal(point));
+    QApplication::sendEvent(viewport, &event);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, point);
+    return title;
+}
+
+// In every order and with the filter on, a right click at the middle of a
+// row opens that row's file, and its actions act on it; below the rows
+// nothing opens.
+void FileListTest::rightClickActsOnTheRowUnderThePointer() {
+    window().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window()));
+    auto* onlyDamaged = window().findChild<QCheckBox*>(QStringLiteral("onlyDamagedBox"));
+    QVERIFY(onlyDamaged != nullptr);
+    QAbstractItemModel* shown = list()->model();
+    struct Order {
+        const char* name;
+        int column;
+        Qt::SortOrder order;
+        bool onlyDamaged;
+    };
+    for (const Order& order : {Order{"by name", FileListModel::NameColumn, Qt::AscendingOrder, false},
+                               Order{"by status", FileListModel::StatusColumn, Qt::AscendingOrder, false},
+                               Order{"by size, down", FileListModel::SizeColumn, Qt::DescendingOrder, false},
+                               Order{"only damaged", FileListModel::NameColumn, Qt::AscendingOrder, true},
+                               Order{"only damaged by status", FileListModel::StatusColumn, Qt::DescendingOrder, true}}) {
+        onlyDamaged->setChecked(order.onlyDamaged);
+        list()->sortByColumn(order.column, order.order);
+        list()->scrollToTop();
+        for (int row = 0; row < std::min(shown->rowCount(), 6); ++row) {
+            const QModelIndex index = shown->index(row, FileListModel::NameColumn);
+            const QString name = index.data().toString();
+            const QString where = QStringLiteral("%1, row %2").arg(QLatin1String(order.name)).arg(row);
+            QCOMPARE(menuOfRightClick(list()->visualRect(index).center()), name);
+            QVERIFY2(list()->currentIndex().row() == row, qPrintable(where));
+        }
+    }
+    // Below the last of the three damaged files: no file, no menu.
+    const QRect last = list()->visualRect(shown->index(shown->rowCount() - 1, 0));
+    QVERIFY(last.bottom() + 10 < list()->viewport()->height());
+    QCOMPARE(menuOfRightClick(QPoint(last.center().x(), last.bottom() + 10)), QString());
+
+    // Deleting asks about the file clicked (the answer is No).
+    const QModelIndex second = shown->index(1, FileListModel::NameColumn);
+    MessageBoxAnswerer answers;
+    answers.queue(QMessageBox::No);
+    QCOMPARE(menuOfRightClick(list()->visualRect(second).center(), QStringLiteral("Delete this file")),
+             second.data().toString());
+    QTRY_VERIFY(answers.allAnswered());
+    QCOMPARE(answers.texts().size(), std::size_t{1});
+    QCOMPARE(answers.texts().front(),
+             QStringLiteral("Are you sure you wish to delete this file?\n\n") + second.data().toString());
+
+    onlyDamaged->setChecked(false);
+    list()->sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
 }
 
 QTEST_MAIN(FileListTest)
