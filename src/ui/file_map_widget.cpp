@@ -45,8 +45,23 @@ std::vector<Maplet> mapletsInNameOrder(const std::vector<Record>& files, MakeMap
     return inNameOrder(std::move(maplets), names);
 }
 
-// The pixel column of the maplet that starts at `edge` on a crowded map.
-int columnOf(int edge, int width) { return std::clamp(edge, 0, width - 1); }
+std::vector<FileStatus> statusesOf(const std::vector<Maplet>& maplets) {
+    std::vector<FileStatus> statuses;
+    statuses.reserve(maplets.size());
+    for (const Maplet& maplet : maplets) statuses.push_back(maplet.status);
+    return statuses;
+}
+
+// A frame `thickness` pixels wide just inside `rect`, drawn as fills so that
+// it covers exactly those pixels.
+void fillFrame(QPainter& painter, const QRect& rect, int thickness, const QColor& color) {
+    painter.fillRect(QRect(rect.left(), rect.top(), rect.width(), thickness), color);
+    painter.fillRect(QRect(rect.left(), rect.bottom() - thickness + 1, rect.width(), thickness),
+                     color);
+    painter.fillRect(QRect(rect.left(), rect.top(), thickness, rect.height()), color);
+    painter.fillRect(QRect(rect.right() - thickness + 1, rect.top(), thickness, rect.height()),
+                     color);
+}
 
 } // namespace
 
@@ -102,18 +117,16 @@ std::optional<std::size_t> FileMapWidget::fileAt(const QPoint& point) const {
     const std::vector<Maplet> shown = maplets();
     const auto position = hitTestMap(rect(), shown.size(), point);
     if (!position) return std::nullopt;
-    if (shown.size() <= static_cast<std::size_t>(width())) return shown[*position].file;
-    // A crowded column answers with the file whose colour it shows.
     const std::vector<int> starts = edges(shown.size());
-    const int column = point.x();
-    std::optional<std::size_t> worst;
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (columnOf(starts[i], width()) != column) continue;
-        if (!worst || statusSeverity(shown[i].status) > statusSeverity(shown[*worst].status)) {
-            worst = i;
-        }
+    if (!drawsFlatColumns(starts)) return shown[*position].file;
+    // A flat column answers with the file whose colour it shows, or, among
+    // files of that one status, with the one the plain hit test finds.
+    const std::vector<int> columns = flatColumnFiles(starts, width(), statusesOf(shown));
+    const int file = columns[static_cast<std::size_t>(point.x())];
+    if (file < 0 || shown[static_cast<std::size_t>(file)].status == shown[*position].status) {
+        return shown[*position].file;
     }
-    return shown[worst.value_or(*position)].file;
+    return shown[static_cast<std::size_t>(file)].file;
 }
 
 QRect FileMapWidget::mapletRect(std::size_t file) const {
@@ -123,10 +136,20 @@ QRect FileMapWidget::mapletRect(std::size_t file) const {
     if (found == shown.end() || width() <= 0) return {};
     const auto position = static_cast<std::size_t>(found - shown.begin());
     const std::vector<int> starts = edges(shown.size());
-    if (shown.size() > static_cast<std::size_t>(width())) {
-        return QRect(columnOf(starts[position], width()), 0, 1, height());
+    if (!drawsFlatColumns(starts)) {
+        return QRect(starts[position], 0, starts[position + 1] - starts[position], height());
     }
-    return QRect(starts[position], 0, starts[position + 1] - starts[position], height());
+    // The columns that show the file; a file hidden by worse neighbours
+    // answers with the column its maplet starts in.
+    const std::vector<int> columns = flatColumnFiles(starts, width(), statusesOf(shown));
+    const auto first = std::find(columns.begin(), columns.end(), static_cast<int>(position));
+    if (first == columns.end()) {
+        return QRect(std::clamp(starts[position], 0, width() - 1), 0, 1, height());
+    }
+    const auto last = std::find(columns.rbegin(), columns.rend(), static_cast<int>(position));
+    const int left = static_cast<int>(first - columns.begin());
+    const int right = width() - 1 - static_cast<int>(last - columns.rbegin());
+    return QRect(left, 0, right - left + 1, height());
 }
 
 void FileMapWidget::paintEvent(QPaintEvent*) {
@@ -140,8 +163,8 @@ void FileMapWidget::paintEvent(QPaintEvent*) {
         return;
     }
     const std::vector<int> starts = edges(count);
-    if (count > static_cast<std::size_t>(width())) {
-        paintCrowded(painter, shown, starts);
+    if (drawsFlatColumns(starts)) {
+        paintFlat(painter, shown, flatColumnFiles(starts, width(), statusesOf(shown)));
         paintMark(painter);
         return;
     }
@@ -164,49 +187,56 @@ void FileMapWidget::paintEvent(QPaintEvent*) {
     paintMark(painter);
 }
 
-// More files than columns: bevels would leave no colour, so each column is
-// flat, inside one raised frame around the whole map.
-void FileMapWidget::paintCrowded(QPainter& painter, const std::vector<Maplet>& shown,
-                                 const std::vector<int>& starts) {
-    std::vector<int> worst(static_cast<std::size_t>(width()), -1);
-    std::vector<FileStatus> statuses(worst.size(), FileStatus::Unknown);
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        const auto column = static_cast<std::size_t>(columnOf(starts[i], width()));
-        const int severity = statusSeverity(shown[i].status);
-        if (severity > worst[column]) {
-            worst[column] = severity;
-            statuses[column] = shown[i].status;
-        }
-    }
+// Maplets too narrow for their raised edges: the columns are flat, inside
+// one raised frame around the whole map. A damaged stripe is edged where it
+// meets files in better state, in a colour that stands out from its own, so
+// that it shows at a glance whatever its hue beside theirs.
+void FileMapWidget::paintFlat(QPainter& painter, const std::vector<Maplet>& shown,
+                              const std::vector<int>& columns) {
     const QRect inner = drawRaisedEdges(painter, rect(), palette());
     const ColorScheme scheme = currentColorScheme();
+    const auto statusAt = [&](std::size_t column) -> std::optional<FileStatus> {
+        const int file = columns[column];
+        if (file < 0) return std::nullopt;
+        return shown[static_cast<std::size_t>(file)].status;
+    };
+    const auto damagedAt = [&](std::size_t column) {
+        const std::optional<FileStatus> status = statusAt(column);
+        return status && isDamaged(*status);
+    };
     // Runs of one colour are filled at once.
     std::size_t column = 0;
-    while (column < worst.size()) {
+    while (column < columns.size()) {
+        const std::optional<FileStatus> status = statusAt(column);
         std::size_t end = column + 1;
-        while (end < worst.size() && worst[end] == worst[column] &&
-               statuses[end] == statuses[column]) {
-            ++end;
-        }
-        if (worst[column] >= 0) {
+        while (end < columns.size() && statusAt(end) == status) ++end;
+        if (status) {
             painter.fillRect(QRect(static_cast<int>(column), inner.top(),
                                    static_cast<int>(end - column), inner.height()),
-                             statusColor(statuses[column], scheme));
+                             statusColor(*status, scheme));
         }
         column = end;
     }
+    for (std::size_t at = 0; at < columns.size(); ++at) {
+        if (!damagedAt(at)) continue;
+        const bool meetsLeft = at > 0 && !damagedAt(at - 1);
+        const bool meetsRight = at + 1 < columns.size() && !damagedAt(at + 1);
+        if (!meetsLeft && !meetsRight) continue;
+        painter.fillRect(QRect(static_cast<int>(at), inner.top(), 1, inner.height()),
+                         contrastingEdge(statusColor(*statusAt(at), scheme)));
+    }
 }
 
+// The mark frames the file's pixels without covering its colour: on a
+// raised maplet it lies on the edges, on a flat map around the stripe.
 void FileMapWidget::paintMark(QPainter& painter) {
     if (!marked_) return;
     QRect mark = mapletRect(*marked_);
     if (!mark.isValid()) return;
-    // A one-column mark widens so that it can be seen.
-    if (mark.width() < 3 * kMarkWidth) mark.adjust(-kMarkWidth, 0, kMarkWidth, 0);
+    const std::vector<int> starts = edges(fileCount());
+    if (drawsFlatColumns(starts)) mark.adjust(-kMarkWidth, 0, kMarkWidth, 0);
     const QColor color = palette().color(hasFocus() ? QPalette::Highlight : QPalette::WindowText);
-    painter.setPen(QPen(color, kMarkWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(mark.adjusted(1, 1, -1, -1));
+    fillFrame(painter, mark, kMarkWidth, color);
 }
 
 void FileMapWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -30,11 +30,13 @@ std::vector<Maplet> mapletsOf(const std::vector<RecoveryFileRecord>& files);
 // One of the two file maps: a row of raised coloured blocks ("maplets"), one
 // per data file or per PAR file of the set, coloured by status in the scheme
 // the settings ask for at each paint. The index file's maplet carries a dark
-// border of its own hue once its status is known. With more files than
-// pixel columns each column is one flat stripe in the colour of the worst
-// status among the files it covers, so no damaged file is hidden by its
-// neighbours. The widget holds no state of the files but the one marked: it
-// asks its source whenever it paints or is asked.
+// border of its own hue once its status is known. When maplets get too
+// narrow for their raised edges (many files, or a narrow window), the map
+// is drawn in flat pixel columns instead, each in the colour of the worst
+// status among the files it covers, damaged files a few columns wide and
+// edged so they show at a glance (flatColumnFiles). The widget holds no
+// state of the files but the one marked: it asks its source whenever it
+// paints or is asked.
 //
 // It takes keyboard focus: Left and Right (Home, End) move the mark over
 // the files in map order, the Menu key and Shift+F10 ask for the marked
@@ -53,8 +55,8 @@ public:
     std::size_t fileCount() const;
     // The file under `point` (this widget's coordinates), if any.
     std::optional<std::size_t> fileAt(const QPoint& point) const;
-    // Where file `file` is painted: its maplet, or the pixel column that
-    // shows it when files outnumber columns. Empty when the map lacks it.
+    // Where file `file` is painted: its maplet, or on a flat map the pixel
+    // columns that show it. Empty when the map lacks it.
     QRect mapletRect(std::size_t file) const;
 
     // The file drawn with a frame (the list's current file); none: no mark.
@@ -84,8 +86,9 @@ private:
     // Left edges of the maplets in map order, then the last right edge, in
     // this widget's coordinates.
     std::vector<int> edges(std::size_t count) const;
-    void paintCrowded(QPainter& painter, const std::vector<Maplet>& shown,
-                      const std::vector<int>& edges);
+    // `columns`: from flatColumnFiles.
+    void paintFlat(QPainter& painter, const std::vector<Maplet>& shown,
+                   const std::vector<int>& columns);
     void paintMark(QPainter& painter);
 
     FileMap map_;

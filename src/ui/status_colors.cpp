@@ -27,4 +27,9 @@ QColor halfIntensity(const QColor& color) {
     return QColor(color.red() / 2, color.green() / 2, color.blue() / 2);
 }
 
+QColor contrastingEdge(const QColor& color) {
+    // Light or dark as the eye weighs the three primaries.
+    return qGray(color.rgb()) >= 128 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 } // namespace vorlan

@@ -22,4 +22,8 @@ QColor statusColor(FileStatus status, ColorScheme scheme);
 // file's maplet.
 QColor halfIntensity(const QColor& color);
 
+// A colour that stands out against `color` whatever its hue: black beside a
+// light colour, white beside a dark one.
+QColor contrastingEdge(const QColor& color);
+
 } // namespace vorlan

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <map>
 #include <optional>
 
 #include "app/options.h"
@@ -17,6 +18,7 @@
 #include "ui/legend_swatch.h"
 #include "ui/map_geometry.h"
 #include "ui/monitor_bar.h"
+#include "ui/status_colors.h"
 #include "ui_test_support.h"
 
 using namespace vorlan;
@@ -54,6 +56,29 @@ ParityFile parityFileWith(std::uint32_t volume, FileStatus status) {
 
 QImage grabImage(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+// A map as wide as the main window's at `windowWidth`, placed in a window
+// of that width as there: `count` files, all valid but those of `damage`.
+struct WindowMap {
+    WindowMap(int windowWidth, std::size_t count, const std::map<std::size_t, FileStatus>& damage) {
+        window.resize(windowWidth, 2 * kMapHeight);
+        map = new FileMapWidget(FileMap::Data, &window);
+        map->setGeometry(11, kMapHeight / 2, windowWidth - 22, kMapHeight);
+        maplets.resize(count);
+        for (std::size_t i = 0; i < count; ++i) maplets[i] = Maplet{FileStatus::Valid, false, i};
+        for (const auto& [file, status] : damage) maplets[file].status = status;
+        map->setSource([this] { return maplets; });
+    }
+    // How many pixels of the middle row have `colour`.
+    int pixelsOf(const QImage& image, const QColor& colour) const {
+        int found = 0;
+        for (int x = 0; x < image.width(); ++x) found += image.pixel(x, kMapHeight / 2) == colour.rgb();
+        return found;
+    }
+    QWidget window;
+    FileMapWidget* map = nullptr;
+    std::vector<Maplet> maplets;
+};
+
 } // namespace
 
 class MapsTest : public QObject {
@@ -69,6 +94,9 @@ private slots:
     void indexFileHasHalfIntensityBorderOnceKnown();
     void mapletsAreRaisedBlocksOnFloatSteps();
     void emptyMapIsOneRaisedPanel();
+    void damagedFilesShowAtEveryCountAndWidth_data();
+    void damagedFilesShowAtEveryCountAndWidth();
+    void damagedStripesStandOutInBothSchemes();
     void legendSwatchesFrameTheirColour();
     void hitTestAtMapletEdges_data();
     void hitTestAtMapletEdges();
@@ -172,6 +200,91 @@ void MapsTest::emptyMapIsOneRaisedPanel() {
     QCOMPARE(image.pixel(0, 0), QColor(map.palette().color(QPalette::Light)).rgb());
     QCOMPARE(image.pixel(99, kMapHeight - 1), QColor(map.palette().color(QPalette::Shadow)).rgb());
     QCOMPARE(image.pixel(50, kMapHeight / 2), QColor(map.palette().color(QPalette::Button)).rgb());
+}
+
+void MapsTest::damagedFilesShowAtEveryCountAndWidth_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("windowWidth");
+    for (const int count : {2, 3, 60, 300, 517, 1500, 3000, 10000, 32768}) {
+        for (const int width : {550, 1900, 3840}) {
+            QTest::addRow("%d files at %d", count, width) << count << width;
+        }
+    }
+}
+
+// One Corrupt and one Missing file among valid ones: each shows in its
+// colour where the map says it is, answers there to the pointer, and
+// keeps its colour when it is the marked file.
+void MapsTest::damagedFilesShowAtEveryCountAndWidth() {
+    QFETCH(int, count);
+    QFETCH(int, windowWidth);
+    const auto files = static_cast<std::size_t>(count);
+    const std::map<std::size_t, FileStatus> damage = {{files / 3, FileStatus::Corrupt},
+                                                      {2 * files / 3, FileStatus::Missing}};
+    QCOMPARE(damage.size(), std::size_t{2});
+    WindowMap shown(windowWidth, files, damage);
+    for (const std::optional<std::size_t> marked :
+         {std::optional<std::size_t>(), std::optional<std::size_t>(files / 3),
+          std::optional<std::size_t>(2 * files / 3)}) {
+        shown.map->setMarkedFile(marked);
+        const QImage image = grabImage(*shown.map);
+        for (const auto& [file, status] : damage) {
+            const QColor colour = statusColor(status, ColorScheme::Normal);
+            const QRect place = shown.map->mapletRect(file);
+            QVERIFY(place.isValid());
+            QCOMPARE(QColor(image.pixel(place.center().x(), kMapHeight / 2)), colour);
+            QVERIFY2(shown.pixelsOf(image, colour) >= 3, qPrintable(colour.name()));
+            QCOMPARE(shown.map->fileAt(QPoint(place.center().x(), kMapHeight / 2)),
+                     std::optional<std::size_t>(file));
+        }
+        if (files > 3) {
+            QVERIFY(shown.pixelsOf(image, statusColor(FileStatus::Valid, ColorScheme::Normal)) > 0);
+            QCOMPARE(shown.map->fileAt(QPoint(0, kMapHeight / 2)), std::optional<std::size_t>(0));
+            // The right-most pixel is the last file's unless files share it.
+            if (files <= static_cast<std::size_t>(shown.map->width())) {
+                QCOMPARE(shown.map->fileAt(QPoint(shown.map->width() - 1, kMapHeight / 2)),
+                         std::optional<std::size_t>(files - 1));
+            }
+        }
+    }
+}
+
+// The window's 1,500 files with two corrupt and three missing, in either
+// scheme: each damaged file is in a stripe at least three pixels wide, edged
+// where it meets intact files in a colour far from its own, so the pale
+// yellow of Missing shows even beside the pale green of Valid.
+void MapsTest::damagedStripesStandOutInBothSchemes() {
+    const std::map<std::size_t, FileStatus> damage = {
+        {100, FileStatus::Corrupt}, {480, FileStatus::Missing}, {481, FileStatus::Missing},
+        {902, FileStatus::Missing}, {1499, FileStatus::Corrupt}};
+    WindowMap shown(1900, 1500, damage);
+    const auto grey = [](const QColor& colour) { return qGray(colour.rgb()); };
+    for (const bool highContrast : {false, true}) {
+        writeOption(options::highContrastColors, highContrast ? 1 : 0);
+        const ColorScheme scheme = highContrast ? ColorScheme::HighContrast : ColorScheme::Normal;
+        const QColor valid = statusColor(FileStatus::Valid, scheme);
+        const QImage image = grabImage(*shown.map);
+        const int y = kMapHeight / 2;
+        for (const auto& [file, status] : damage) {
+            const QColor colour = statusColor(status, scheme);
+            const QRect place = shown.map->mapletRect(file);
+            // Its colour, alone or with a neighbour of the same status.
+            int left = place.center().x();
+            int right = left;
+            while (left > 0 && image.pixel(left - 1, y) == colour.rgb()) --left;
+            while (right + 1 < image.width() && image.pixel(right + 1, y) == colour.rgb()) ++right;
+            QVERIFY2(right - left + 1 >= 3, qPrintable(QStringLiteral("file %1").arg(file)));
+            // The stripe's edge toward intact files, on its right (on its
+            // left for the last file, which ends the map).
+            const int step = file == 1499 ? -1 : 1;
+            int edgeX = place.center().x();
+            while (QColor(image.pixel(edgeX + step, y)) != valid) edgeX += step;
+            const QColor edge(image.pixel(edgeX, y));
+            QVERIFY2(std::abs(grey(edge) - grey(colour)) >= 100, qPrintable(edge.name()));
+            QVERIFY2(std::max(std::abs(grey(edge) - grey(valid)), std::abs(grey(colour) - grey(valid))) >= 100,
+                     qPrintable(edge.name()));
+        }
+    }
 }
 
 void MapsTest::legendSwatchesFrameTheirColour() {
