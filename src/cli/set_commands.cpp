@@ -179,12 +179,20 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
     return sets;
 }
 
-// -p: once every data file is whole, the set's PAR files go.
-void purgeParFiles(const TerminalIo& io, const SetReport& report) {
+// -p: once every data file is whole, the set's PAR files go, and the
+// damaged files the repair kept (NAME.1 ...).
+void purgeParFiles(const TerminalIo& io, const SetReport& report, const SetController& controller) {
     if (report.exitCode != ExitCode::Ok || report.directory.empty()) return;
     std::set<std::string> paths = {report.parFile};
     for (const RecoveryFileRecord& file : report.parityFiles) {
         paths.insert(joinPath(report.directory, file.name));
+    }
+    const std::vector<MemberRecord> members = controller.memberRecords();
+    for (const auto& [name, keptAs] : controller.repairRecord().kept) {
+        for (std::size_t i = 0; i < members.size() && controller.set() != nullptr; ++i) {
+            if (members[i].name != name) continue;
+            paths.insert(joinPath(directoryOf(controller.set()->memberPath(i)), keptAs));
+        }
     }
     for (const std::string& path : paths) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -244,7 +252,7 @@ ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand c
                 // par2cmdline's status for a PAR file that is not there.
                 report.exitCode = ExitCode::Usage;
             }
-            if (options.purge) purgeParFiles(io, report);
+            if (options.purge) purgeParFiles(io, report, run.controller());
         }
         worst = worseOf(worst, report.exitCode);
         if (!options.json) {

@@ -36,10 +36,16 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
       }()),
       controller_(view_, parFile_) {
     view_.attach(controller_);
-    controller_.setKeepDamaged(options.keepDamaged);
-    std::vector<std::string> extra;
-    for (const std::string& path : extraFiles) extra.push_back(absolutePath(path));
-    controller_.setExtraSources(std::move(extra), options.scanExtra);
+    // par2's r keeps each damaged file it replaces as NAME.1; -p removes
+    // the copies once the set is whole.
+    controller_.setKeepDamaged(options.keepDamaged ||
+                               (options.par2Style && options.command == Subcommand::Repair));
+    ExtraSources extra;
+    for (const std::string& path : extraFiles) extra.files.push_back(absolutePath(path));
+    extra.scanDirectory = options.scanExtra;
+    // par2's verbs use, and rename, only the set's files and those named.
+    extra.namedOnly = options.par2Style;
+    controller_.setExtraSources(std::move(extra));
     if (options.basePath) {
         std::string base = absolutePath(*options.basePath);
         while (base.size() > 1 && base.back() == '/') base.pop_back();

@@ -45,7 +45,7 @@ void SetController::fixNamesSteps() {
     if (reporter_.stopRequested()) throw FixNamesEnd{kCancelled};
     if (allValid || !set_) throw FixNamesEnd{};
 
-    const RenameOutcome outcome = set_->fixNames(*this);
+    const RenameOutcome outcome = set_->fixNames(*this, repairRecord_);
     switch (outcome.kind) {
     case RenameOutcome::Kind::NothingToRename:
     case RenameOutcome::Kind::Failed:

@@ -62,7 +62,7 @@ void SetController::loadCommand() {
         setBusy(false);
         return;
     }
-    set_->setExtraSources(extraSources_, scanDirectory_);
+    set_->setExtraSources(extraSources_);
     const SetSummary loaded = set_->summary();
     // Both come from strangers' files: shown escaped.
     view_.setParFileText(displayName(fileNameOf(path)) + " (created by " +

@@ -27,10 +27,9 @@ SetSummary SetController::summary() const { return set_ ? set_->summary() : SetS
 
 std::size_t SetController::memberCount() const { return set_ ? set_->memberCount() : 0; }
 
-void SetController::setExtraSources(std::vector<std::string> paths, bool scanDirectory) {
-    extraSources_ = std::move(paths);
-    scanDirectory_ = scanDirectory;
-    if (set_) set_->setExtraSources(extraSources_, scanDirectory_);
+void SetController::setExtraSources(ExtraSources sources) {
+    extraSources_ = std::move(sources);
+    if (set_) set_->setExtraSources(extraSources_);
 }
 
 void SetController::setStopPauseEnabled(bool enabled) {

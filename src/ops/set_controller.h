@@ -59,7 +59,7 @@ public:
     // Files beside the set that may hold its blocks, for every check from
     // the next load on (formats that find blocks only in their own files
     // ignore them).
-    void setExtraSources(std::vector<std::string> paths, bool scanDirectory);
+    void setExtraSources(ExtraSources sources);
     // Where the next loads take the member names from when the data files
     // were kept apart from the PAR files; empty: beside them.
     void setMemberBase(std::string directory) { memberBase_ = std::move(directory); }
@@ -161,8 +161,7 @@ private:
     ControllerView& view_;
     ProgressReporter reporter_;
     std::unique_ptr<RecoverySet> set_;
-    std::vector<std::string> extraSources_;
-    bool scanDirectory_ = false;
+    ExtraSources extraSources_;
     std::string memberBase_;
     CreatedSet lastCreated_;
     std::string commandLineFile_;

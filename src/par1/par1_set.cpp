@@ -328,7 +328,7 @@ bool Par1Set::repair(SetHost& host, std::optional<std::size_t> index, RepairReco
     return restored;
 }
 
-RenameOutcome Par1Set::fixNames(SetHost& host) {
+RenameOutcome Par1Set::fixNames(SetHost& host, RepairRecord&) {
     ProgressReporter& reporter = host.progress();
     ReporterFixNamesHost scanHost(reporter);
     FixNamesScanResult scan =

@@ -30,7 +30,7 @@ public:
     bool mayDelete(FileMap map, std::size_t index) const override;
     void markDeleted(FileMap map, std::size_t index) override;
 
-    void setExtraSources(const std::vector<std::string>&, bool) override {}
+    void setExtraSources(const ExtraSources&) override {}
 
     void forgetStatuses() override;
     bool hasUncheckedFiles() const override;
@@ -43,7 +43,7 @@ public:
 
     bool repair(SetHost& host, std::optional<std::size_t> index, RepairRecord& record) override;
     bool checkAfterRepair() const override { return true; }
-    RenameOutcome fixNames(SetHost& host) override;
+    RenameOutcome fixNames(SetHost& host, RepairRecord& record) override;
     MonitorStep monitorTick(SetHost& host) override;
 
     bool saveState(SettingsStore& store) const override;

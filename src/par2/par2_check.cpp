@@ -246,7 +246,8 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     std::set<std::string> directories;
     if (options.scanDirectory) directories.insert("");
     for (const Par2Member& member : set.members) {
-        if (options.scanDirectory || member.status == FileStatus::Missing || member.status == FileStatus::Corrupt) {
+        const bool damaged = member.status == FileStatus::Missing || member.status == FileStatus::Corrupt;
+        if (options.scanDirectory || (damaged && !options.namedOnly)) {
             directories.insert(directoryOf(member.name));
         }
     }
@@ -272,6 +273,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
 
     std::set<std::string> used;
     for (const std::string& path : candidates) {
+        if (options.namedOnly && explicitFiles.count(path) == 0) continue;
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0) continue;
         Md5Digest first{};

@@ -25,6 +25,10 @@ struct Par2CheckOptions {
     std::vector<std::string> extraFiles;
     // Also scan every other file of the directories the members are in.
     bool scanDirectory = false;
+    // Only `extraFiles` may hold a member whole (Misnamed): the other files
+    // of a damaged member's folder are not looked at for its content, and
+    // with scanDirectory are read for slices only.
+    bool namedOnly = false;
     // A member already Valid whose file is still the very file found Valid
     // (its checkedAs identity) is not read again.
     bool keepUnchangedValid = false;
@@ -37,8 +41,8 @@ struct Par2CheckOptions {
 // Checks every member of a set on disk and finds every intact slice.
 //
 // A member is Valid (its length and full MD5 match), Missing, Misnamed (its
-// whole content is in another file of its directory: same length, MD5 of the
-// first 16 KiB, then full MD5), Corrupt ("N of M blocks damaged", the intact
+// whole content is in another file of its directory or an extra file: same
+// length, MD5 of the first 16 KiB, then full MD5), Corrupt ("N of M blocks damaged", the intact
 // ones found in the member's own file at any offset), or Error (unreadable,
 // or its path would lead out of the set's directory through a symbolic
 // link). Slices found anywhere count for repair; "need" counts the slices of

@@ -152,10 +152,7 @@ void Par2RecoverySet::markDeleted(FileMap map, std::size_t index) {
     }
 }
 
-void Par2RecoverySet::setExtraSources(const std::vector<std::string>& paths, bool scanDirectory) {
-    extraFiles_ = paths;
-    scanDirectory_ = scanDirectory;
-}
+void Par2RecoverySet::setExtraSources(const ExtraSources& sources) { extra_ = sources; }
 
 void Par2RecoverySet::forgetStatuses() {
     for (Par2Member& member : set_.members) markStatus(member, FileStatus::Unknown, "Unknown");
@@ -235,8 +232,9 @@ bool Par2RecoverySet::reload(SetHost& host) {
 bool Par2RecoverySet::readMembers(SetHost& host) {
     Par2CheckOptions options;
     options.keepUnchangedValid = true;
-    options.extraFiles = extraFiles_;
-    options.scanDirectory = scanDirectory_;
+    options.extraFiles = extra_.files;
+    options.scanDirectory = extra_.scanDirectory;
+    options.namedOnly = extra_.namedOnly;
     options.progress = &ProgressReporter::callback;
     options.progressContext = &host.progress();
     check_.run(set_, options);
@@ -293,7 +291,7 @@ bool Par2RecoverySet::repair(SetHost& host, std::optional<std::size_t> index,
     return true;
 }
 
-RenameOutcome Par2RecoverySet::fixNames(SetHost& host) {
+RenameOutcome Par2RecoverySet::fixNames(SetHost& host, RepairRecord& record) {
     RenameOutcome outcome;
     // The check found each misnamed member's content under its other name.
     Par2Renames renames = par2RenamesOf(set_);
@@ -302,7 +300,7 @@ RenameOutcome Par2RecoverySet::fixNames(SetHost& host) {
         outcome.kind = RenameOutcome::Kind::Declined;
         return outcome;
     }
-    applyPar2Renames(set_, renames, host.ui());
+    applyPar2Renames(set_, renames, host.ui(), record.keepDamaged ? &record.kept : nullptr);
     outcome.kind = RenameOutcome::Kind::Renamed;
     return outcome;
 }

@@ -35,7 +35,7 @@ public:
     bool mayDelete(FileMap map, std::size_t index) const override;
     void markDeleted(FileMap map, std::size_t index) override;
 
-    void setExtraSources(const std::vector<std::string>& paths, bool scanDirectory) override;
+    void setExtraSources(const ExtraSources& sources) override;
 
     void forgetStatuses() override;
     bool hasUncheckedFiles() const override;
@@ -48,7 +48,7 @@ public:
 
     bool repair(SetHost& host, std::optional<std::size_t> index, RepairRecord& record) override;
     bool checkAfterRepair() const override { return false; }
-    RenameOutcome fixNames(SetHost& host) override;
+    RenameOutcome fixNames(SetHost& host, RepairRecord& record) override;
     MonitorStep monitorTick(SetHost& host) override;
 
     bool saveState(SettingsStore& store) const override;
@@ -66,8 +66,7 @@ private:
     // they were when the set was last read from them: while none was added,
     // removed or changed, a check does not read them again. Empty: unknown.
     std::vector<std::pair<std::string, FileIdentity>> par2FilesRead_;
-    std::vector<std::string> extraFiles_;
-    bool scanDirectory_ = false;
+    ExtraSources extra_;
 };
 
 } // namespace vorlan

@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/user_interface.h"
@@ -27,7 +28,13 @@ struct Par2Renames {
 Par2Renames par2RenamesOf(const Par2Set& set);
 
 // Carries out the plans through the shared rename mechanism, telling `ui`
-// what was left out or failed.
-void applyPar2Renames(const Par2Set& set, Par2Renames& renames, UserInterface& ui);
+// what was left out or failed. A file in the way of a proper name that the
+// plan does not rename itself (a damaged member) is moved aside under a
+// temporary name; with `kept`, it is kept under NAME.1 (NAME.2 ...) instead,
+// as a repair keeps a damaged file it replaces, and listed there as (member
+// name, name kept as). A file another process may be writing is left to the
+// plan, which leaves it out.
+void applyPar2Renames(const Par2Set& set, Par2Renames& renames, UserInterface& ui,
+                      std::vector<std::pair<std::string, std::string>>* kept = nullptr);
 
 } // namespace vorlan

@@ -63,6 +63,20 @@ struct RenameOutcome {
     std::string message;  // to show: the scan's or the renames' failure, names left out
 };
 
+// Files beside a set's own that its checks may read, and that may stand for
+// a member whole (Misnamed, which Fix names then renames).
+struct ExtraSources {
+    // Named by the person: read for blocks, and taken for a member whole.
+    std::vector<std::string> files;
+    // Every file of the set's directories is read for blocks too.
+    bool scanDirectory = false;
+    // No file but `files` stands for a member whole: the other files of a
+    // damaged member's folder are not looked at for its content (with
+    // scanDirectory they are still read for blocks), so nothing nobody named
+    // is renamed. par2's verbs use only the set's files and those named.
+    bool namedOnly = false;
+};
+
 // A loaded recovery set, whatever its format: its files as records, the
 // counts and need, and every operation the controller runs on it. The
 // controller, the window and the terminal see nothing else of a format.
@@ -90,10 +104,9 @@ public:
     virtual bool mayDelete(FileMap map, std::size_t index) const = 0;
     virtual void markDeleted(FileMap map, std::size_t index) = 0;
 
-    // Files beside the set that may hold its blocks, and whether every file
-    // of its directories is searched too. Formats that cannot find blocks
-    // outside their own files ignore them.
-    virtual void setExtraSources(const std::vector<std::string>& paths, bool scanDirectory) = 0;
+    // Files beside the set that may hold its blocks. Formats that cannot
+    // find blocks outside their own files ignore them.
+    virtual void setExtraSources(const ExtraSources& sources) = 0;
 
     // Every status back to Unknown (Check all).
     virtual void forgetStatuses() = 0;
@@ -122,8 +135,11 @@ public:
     virtual bool checkAfterRepair() const = 0;
 
     // Fix names on a checked set: the renames that give misnamed members
-    // their names, confirmed through the host, then carried out.
-    virtual RenameOutcome fixNames(SetHost& host) = 0;
+    // their names, confirmed through the host, then carried out. A file in a
+    // renamed one's way is moved aside under a temporary name, or, by a
+    // format that keeps damaged files and when `record.keepDamaged` asks,
+    // kept under NAME.1 (NAME.2 ...) and added to `record.kept`.
+    virtual RenameOutcome fixNames(SetHost& host, RepairRecord& record) = 0;
 
     // One tick of the download monitor.
     virtual MonitorStep monitorTick(SetHost& host) = 0;

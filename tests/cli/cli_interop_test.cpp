@@ -186,10 +186,11 @@ TEST_F(CliInteropTest, Par2FixNamesAndMonitor) {
     EXPECT_NE(fixed.out.find("Renamed   renamed.bin -> three.rar\n"), std::string::npos) << fixed.out;
     expectContents(files);
 
-    // repair --fix-names renames first, then rebuilds what is still missing.
+    // repair --fix-names renames first (a file named after the set: par2's
+    // repair takes no other), then rebuilds what is still missing.
     std::filesystem::rename(pathOf("one.rar"), pathOf("x.bin"));
     std::filesystem::remove(pathOf("three.rar"));
-    const CliResult repaired = run({"repair", "--fix-names", "--yes", "movie.par2"});
+    const CliResult repaired = run({"repair", "--fix-names", "--yes", "movie.par2", "x.bin"});
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     EXPECT_NE(repaired.out.find("Rebuilt   three.rar\nRenamed   x.bin -> one.rar\n"), std::string::npos)
         << repaired.out;
@@ -324,14 +325,8 @@ protected:
         EXPECT_EQ(ours.exitCode, theirs.exitCode) << line << "\nours:\n" << logOf(true) << "\ntheirs:\n"
                                                    << logOf(false);
         EXPECT_EQ(ours.keyLines, theirs.keyLines) << line << "\nours:\n" << logOf(true);
-        // par2cmdline keeps a damaged file it replaced as NAME.1 even
-        // without -p; we change nothing but the files rebuilt.
-        std::set<std::string> theirFiles;
-        for (const std::string& name : theirs.files) {
-            if (!name.ends_with(".1")) theirFiles.insert(name);
-        }
-        EXPECT_EQ(ours.files, theirFiles) << line;
-        for (const std::string& name : ours.files) EXPECT_FALSE(name.ends_with(".1")) << name;
+        // The same files left, the damaged ones kept as NAME.1 included.
+        EXPECT_EQ(ours.files, theirs.files) << line;
         return ours;
     }
     std::string logOf(bool ours) const {
@@ -396,12 +391,13 @@ TEST_F(Par2CommandLineTest, CreateVerifyRepairAndPurge) {
     EXPECT_FALSE(renamed.files.contains("two.renamed"));
     expectContentsIn(true, sample);
 
-    // -p: once whole, nothing but the data files is left.
+    // -p: once whole, nothing but the data files is left, and the copy an
+    // earlier repair kept.
     inBoth([](const std::filesystem::path& at) { flipByte(at / "sub/three.bin", 70000); });
     const Outcome purged = expectSame("r -qq -p set.par2");
     EXPECT_EQ(purged.exitCode, 0);
     EXPECT_TRUE(purged.keyLines.empty());
-    EXPECT_EQ(purged.files, (std::set<std::string>{"one.bin", "two.bin", "sub/three.bin"}));
+    EXPECT_EQ(purged.files, (std::set<std::string>{"one.bin", "one.bin.1", "two.bin", "sub/three.bin"}));
     expectContentsIn(true, sample);
 }
 
