@@ -104,7 +104,7 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
     errno = 0;
     if (options.json) {
         writeJsonReport(io.out, report);
-    } else if (!options.silent && report.exitCode != ExitCode::LoadFailed) {
+    } else if (!options.silent && report.exitCode != ExitCode::LoadFailed && !report.transcribed) {
         // A set that did not load was told on standard error already; -q
         // keeps the verdict, as par2cmdline's -q keeps its status lines.
         const int width = io.outColumns ? io.outColumns() : 0;

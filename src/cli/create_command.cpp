@@ -63,7 +63,9 @@ void warnWhenDataFilesElsewhere(const CreateRequest& request, const CreatedSet& 
 } // namespace
 
 ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
-    TerminalView view(io, ViewChoices{options.quiet, options.yes});
+    ViewChoices viewChoices{options.quiet, options.yes};
+    if (options.par2Style && !options.json) viewChoices.par2Transcript = par2VerbosityOf(options);
+    TerminalView view(io, viewChoices);
     SetController controller(view);
     view.attach(controller);
 
@@ -136,6 +138,7 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
     }
     report.messages = view.messages();
     report.exitCode = created.problem ? ExitCode::CreateFailed : ExitCode::Ok;
+    report.transcribed = view.transcript() != nullptr && view.transcript()->spoke();
     emitReport(options, io, report, false);
     return report.exitCode;
 }

@@ -75,9 +75,14 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
 
     // Repair rebuilds recoverable files only; with --fix-names its Fix names
     // may also put back a misnamed file that is not recoverable.
-    if (controller.hasInvalidRecoverable() ||
-        (options.fixNames && anyDataFileDamaged(controller))) {
+    // par2's r goes no further than its verdict when the set cannot be repaired.
+    Par2Transcript* transcript = run.view().transcript();
+    const bool told = transcript != nullptr && transcript->spoke();
+    if ((controller.hasInvalidRecoverable() || (options.fixNames && anyDataFileDamaged(controller))) &&
+        (!told || controller.repairable())) {
+        if (told) transcript->repairStarting();
         controller.repairCommand();
+        if (told && !interruptRequested()) transcript->repairEnded(run.classify() == ExitCode::Ok);
     }
     if (interruptRequested()) return run.finish(ExitCode::Interrupted);
     const ExitCode after = run.classify();

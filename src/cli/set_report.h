@@ -63,6 +63,8 @@ struct SetReport {
     // Questions can be answered where the run was (a terminal, or --yes):
     // otherwise a command the verdict names that asks one carries -y.
     bool canAsk = true;
+    // par2's transcript told the run as it went (c, v and r on a PAR 2.0 set).
+    bool transcribed = false;
 
     // How recovery is counted: in volumes for PAR 1, in blocks for PAR 2.0.
     std::string recoveryUnit = "volume";

@@ -32,6 +32,7 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
       parFile_(absolutePath(parFile)),
       view_(io, [&] {
           choices.verbose = options.verbose;
+          if (options.par2Style && !options.json) choices.par2Transcript = par2VerbosityOf(options);
           return std::move(choices);
       }()),
       controller_(view_, parFile_) {
@@ -69,7 +70,9 @@ bool SetRun::load() {
         reason = messages.empty() ? std::string("Unable to load file") : reasonOf(messages.front());
     }
     const std::string line = "cannot load '" + displayName(typed_) + "': " + reason;
-    printError(io_, line);
+    // par2's transcript told the failure in its own words.
+    const Par2Transcript* transcript = view_.transcript();
+    if (transcript == nullptr || !transcript->toldLoadFailure()) printError(io_, line);
     view_.recordMessage("vorlan-cli: " + line);
     loadFailed_ = true;
     return false;
@@ -102,6 +105,7 @@ SetReport SetRun::finish(ExitCode code) {
     report.canAsk = io_.readAnswer != nullptr || options_.yes;
     report.messages = view_.messages();
     report.exitCode = code;
+    report.transcribed = view_.transcript() != nullptr && view_.transcript()->spoke();
     return report;
 }
 

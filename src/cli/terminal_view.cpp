@@ -38,7 +38,14 @@ bool isYes(std::string answer) {
 } // namespace
 
 TerminalView::TerminalView(TerminalIo io, ViewChoices choices)
-    : io_(std::move(io)), choices_(choices) {}
+    : io_(std::move(io)), choices_(std::move(choices)) {
+    if (choices_.par2Transcript) transcript_.emplace(io_.out, io_.err, *choices_.par2Transcript);
+}
+
+SetJournal& TerminalView::journal() {
+    if (transcript_) return *transcript_;
+    return silentJournal();
+}
 
 void TerminalView::showMessage(const std::string& text, MessageIcon icon) {
     messages_.push_back(text);
@@ -57,7 +64,7 @@ bool TerminalView::askYesNo(const std::string& text, MessageIcon) {
 // Prints the question with its answer; Ctrl-C answers every later question No.
 bool TerminalView::ask(const std::string& question) {
     clearProgress();
-    const bool print = !choices_.quiet;
+    const bool print = !choices_.quiet && !transcript_;
     // A question that ends its own last line gets the choices on a line of
     // their own.
     const std::string prompt =
@@ -83,7 +90,8 @@ bool TerminalView::ask(const std::string& question) {
 
 bool TerminalView::confirmRenames(const std::vector<std::string>& currentNames,
                                   const std::vector<std::string>& newNames) {
-    if (!choices_.quiet) {
+    // par2's r renames without a word beyond its transcript.
+    if (!choices_.quiet && !transcript_) {
         clearProgress();
         io_.err << kRenameIntroduction << '\n';
         if (currentNames.size() == newNames.size()) {
@@ -104,6 +112,7 @@ bool TerminalView::confirmRenames(const std::vector<std::string>& currentNames,
 
 void TerminalView::setProgressPosition(int position) {
     progressPosition_ = position;
+    if (transcript_) transcript_->progress(position);
     drawProgress(false);
 }
 
@@ -160,7 +169,7 @@ void TerminalView::printFinished(const std::vector<Record>& files, std::vector<F
 }
 
 void TerminalView::refreshMaps() {
-    if (!choices_.verbose || controller_ == nullptr) return;
+    if (!choices_.verbose || controller_ == nullptr || transcript_) return;
     printFinished(controller_->memberRecords(), seenData_);
     printFinished(controller_->recoveryFileRecords(), seenParity_);
     io_.err << std::flush;

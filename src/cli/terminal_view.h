@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/par2_transcript.h"
 #include "cli/progress_line.h"
 #include "ops/controller_view.h"
 #include "ops/set_controller.h"
@@ -36,6 +37,9 @@ struct ViewChoices {
     bool answerYes = false; // every question is answered Yes
     std::string answerYesBecause = "--yes";  // shown beside such an answer
     bool verbose = false;   // a line for each file as its check ends
+    // par2's transcript on standard output at this level, in place of the
+    // progress bar, the per-file lines and the rename dialog's text.
+    std::optional<Par2Verbosity> par2Transcript = std::nullopt;
 };
 
 // The controller's view for a terminal. Message boxes go to standard error
@@ -76,6 +80,8 @@ public:
     void runMonitorLoop();
     // Removes the progress bar from the terminal.
     void clearProgress();
+    // par2's transcript of the run; null when the choices ask for none.
+    Par2Transcript* transcript() { return transcript_ ? &*transcript_ : nullptr; }
 
     // UserInterface
     void showMessage(const std::string& text, MessageIcon icon) override;
@@ -108,11 +114,12 @@ public:
     void associateFileTypes() override {}
     bool setClipboardText(const std::string&) override { return false; }
     WindowPlacement windowPlacement() override { return {}; }
+    SetJournal& journal() override;
 
 private:
     bool ask(const std::string& question);
     void drawProgress(bool force);
-    bool showsProgress() const { return io_.errorIsTerminal && !choices_.quiet; }
+    bool showsProgress() const { return io_.errorIsTerminal && !choices_.quiet && !transcript_; }
     template <typename Record>
     void printFinished(const std::vector<Record>& files, std::vector<FileStatus>& seen);
 
@@ -125,6 +132,7 @@ private:
     std::vector<std::pair<std::string, std::string>> acceptedRenames_;
     bool holding_ = false;
     std::optional<CreateRequest> createRequest_;
+    std::optional<Par2Transcript> transcript_;
 
     ProgressLine progressLine_;
     std::string progressText_;

@@ -10,6 +10,7 @@
 
 #include "app/user_interface.h"
 #include "set/create_request.h"
+#include "set/set_journal.h"
 
 namespace vorlan {
 
@@ -118,6 +119,10 @@ public:
     // status area until the next operation starts; nothing to dismiss.
     // Front ends that report outcomes their own way ignore it.
     virtual void showConfirmation(const std::string& text) { (void)text; }
+
+    // Where the set's operations tell what they did, step by step; a front
+    // end that tells it as it happens gives its own.
+    virtual SetJournal& journal() { return silentJournal(); }
 };
 
 } // namespace vorlan

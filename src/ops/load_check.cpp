@@ -52,7 +52,7 @@ void SetController::loadCommand() {
 
     // The format is told by the file's first bytes, whatever its name.
     std::string error;
-    set_ = openRecoverySet(path, error, memberBase_);
+    set_ = openRecoverySet(path, error, memberBase_, view_.journal());
     setLoaded_ = set_ != nullptr;
     view_.refreshMaps();
     if (!set_) {

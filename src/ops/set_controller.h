@@ -140,6 +140,7 @@ private:
     // SetHost: what the set's operations use of the view.
     UserInterface& ui() override { return view_; }
     void refreshMaps() override { view_.refreshMaps(); }
+    SetJournal& journal() override { return view_.journal(); }
     void setStopPauseEnabled(bool enabled) override;
     bool confirmRenames(const std::vector<std::string>& currentNames,
                         const std::vector<std::string>& newNames) override;

@@ -136,10 +136,10 @@ std::vector<std::string> findParSets(const std::string& directory, bool recursiv
 }
 
 std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error,
-                                             const std::string& memberBase) {
+                                             const std::string& memberBase, SetJournal& journal) {
     if (setFormatOf(path) == SetFormat::Par2) {
         auto set = std::make_unique<Par2RecoverySet>();
-        if (set->load(path, error, memberBase)) return set;
+        if (set->load(path, error, memberBase, &journal)) return set;
         return nullptr;
     }
     if (!memberBase.empty() && memberBase != directoryOf(path)) {
@@ -155,7 +155,7 @@ std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::strin
     if (hasPar2Extension(path)) {
         auto par2 = std::make_unique<Par2RecoverySet>();
         std::string par2Error;
-        if (par2->load(path, par2Error, memberBase)) return par2;
+        if (par2->load(path, par2Error, memberBase, &journal)) return par2;
         error = par2Error;
     }
     return nullptr;

@@ -20,8 +20,10 @@ namespace vorlan {
 // tell. `memberBase`, when given, is where the member names start (the data
 // files kept apart from the PAR files); PAR version 1 has no such place.
 // Null with `error` holding the text to show.
+// The load tells `journal` what it read.
 std::unique_ptr<RecoverySet> openRecoverySet(const std::string& path, std::string& error,
-                                             const std::string& memberBase = {});
+                                             const std::string& memberBase = {},
+                                             SetJournal& journal = silentJournal());
 
 // Writes the set `request` asks for. False after telling the person why;
 // throws std::runtime_error with the text to show for a request refused

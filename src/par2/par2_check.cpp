@@ -84,6 +84,36 @@ std::string damageText(const Par2Member& member, std::uint64_t sizeOnDisk) {
            " blocks damaged";
 }
 
+// Tells the journal how a member's own file was found once its iteration
+// of the check ends, however it ends; nothing when the check is cancelled.
+class MemberOutcome {
+public:
+    MemberOutcome(SetJournal* journal, const Par2Member& member, const bool& cancelled)
+        : journal_(journal), member_(member), cancelled_(cancelled) {}
+    MemberOutcome(const MemberOutcome&) = delete;
+    MemberOutcome& operator=(const MemberOutcome&) = delete;
+    ~MemberOutcome() {
+        if (journal_ == nullptr || cancelled_) return;
+        journal_->memberChecked(member_.name, member_.status, member_.blocksIntact, member_.blockCount());
+    }
+
+private:
+    SetJournal* journal_;
+    const Par2Member& member_;
+    const bool& cancelled_;
+};
+
+// The member most of `found` belongs to, with how many of its blocks.
+std::pair<std::size_t, std::uint64_t> mostFoundMember(const std::vector<FoundSlice>& found) {
+    std::map<std::size_t, std::set<std::uint32_t>> blocks;
+    for (const FoundSlice& slice : found) blocks[slice.key.member].insert(slice.key.slice);
+    std::pair<std::size_t, std::uint64_t> most{0, 0};
+    for (const auto& [member, slices] : blocks) {
+        if (slices.size() > most.second) most = {member, slices.size()};
+    }
+    return most;
+}
+
 } // namespace
 
 std::int32_t Par2Check::sourceIndex(const std::string& path) {
@@ -139,12 +169,16 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     }
     FileHashPool hashes(std::move(wholePaths), fileHashWorkerCount());
 
+    SetJournal* journal = options.journal;
+    if (journal != nullptr) journal->checkStarting();
     std::set<std::string> memberPaths;
     for (std::size_t m = 0; m < set.members.size(); ++m) {
         Par2Member& member = set.members[m];
         const std::string path = set.memberPath(member);
         memberPaths.insert(path);
+        const MemberOutcome outcome(journal, member, cancelled);
         if (unchangedValid[m]) {
+            if (journal != nullptr) journal->memberOpening(member.name);
             const std::int32_t source = sourceIndex(path);
             member.blocksIntact = member.blockCount();
             for (std::uint32_t k = 0; k < member.blockCount(); ++k) {
@@ -180,6 +214,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             setStatus(member, FileStatus::Error, "Not a regular file");
             continue;
         }
+        if (journal != nullptr) journal->memberOpening(member.name);
         const auto sizeOnDisk = static_cast<std::uint64_t>(status.st_size);
         const std::int32_t source = sourceIndex(path);
         if (sizeOnDisk == member.size) {
@@ -271,6 +306,14 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         }
     }
 
+    const auto shownName = [&set](const std::string& path) {
+        const std::string& root = set.memberRoot();
+        return path.compare(0, root.size() + 1, root + "/") == 0 ? path.substr(root.size() + 1) : path;
+    };
+    const bool allValid = std::all_of(set.members.begin(), set.members.end(), [](const Par2Member& member) {
+        return member.status == FileStatus::Valid;
+    });
+    if (journal != nullptr && !allValid) journal->extraFilesStarting();
     std::set<std::string> used;
     for (const std::string& path : candidates) {
         if (options.namedOnly && explicitFiles.count(path) == 0) continue;
@@ -294,21 +337,31 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
                 located[m][k] = {source, std::uint64_t{k} * set.sliceSize};
             }
             member.blocksIntact = member.blockCount();
-            member.foundAs = path.compare(0, set.memberRoot().size() + 1, set.memberRoot() + "/") == 0
-                                 ? path.substr(set.memberRoot().size() + 1)
-                                 : path;
+            member.foundAs = shownName(path);
             setStatus(member, FileStatus::Misnamed, "Found under the name " + member.foundAs);
             used.insert(path);
+            if (journal != nullptr) {
+                journal->extraFileOpening(member.foundAs);
+                journal->extraFileChecked(member.foundAs, member.name, true, member.blockCount(),
+                                          member.blockCount());
+            }
             break;
         }
     }
     for (const std::string& path : candidates) {
-        const bool scan = explicitFiles.count(path) != 0 ||
-                          (options.scanDirectory && memberPaths.count(path) == 0);
+        // A member's own file was searched above, for every member's blocks.
+        const bool scan = (explicitFiles.count(path) != 0 || options.scanDirectory) &&
+                          memberPaths.count(path) == 0;
         if (!scan || used.count(path) != 0) continue;
+        if (journal != nullptr) journal->extraFileOpening(shownName(path));
         std::vector<FoundSlice> found;
         std::string error;
         if (findSlices(path, index, found, error) && !found.empty()) record(found, sourceIndex(path));
+        if (journal != nullptr) {
+            const auto [member, blocks] = mostFoundMember(found);
+            journal->extraFileChecked(shownName(path), blocks == 0 ? std::string() : set.members[member].name,
+                                      false, blocks, blocks == 0 ? 0 : set.members[member].blockCount());
+        }
     }
 
     // A file another program writes is left to it, but the slices it holds
@@ -350,6 +403,25 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
     if (repairable && missingBlocks > kMaxSolvedTogether) {
         refusal = planPar2Solve(missingBlocks, set.sliceSize, 0).refusal;
         repairable = false;
+    }
+    if (journal != nullptr) {
+        CheckTally tally;
+        tally.dataBlocks = set.inputSliceCount;
+        tally.blocksAvailable = set.inputSliceCount - std::min(set.inputSliceCount, missingBlocks);
+        tally.recoveryBlocks = recoveryBlocks;
+        for (const Par2Member& member : set.members) {
+            switch (member.status) {
+            case FileStatus::Valid: ++tally.validFiles; break;
+            case FileStatus::Corrupt: ++tally.damagedFiles; break;
+            case FileStatus::Misnamed: ++tally.misnamedFiles; break;
+            case FileStatus::Missing:
+            case FileStatus::Error:
+            case FileStatus::Unknown: ++tally.missingFiles; break;
+            }
+        }
+        tally.repairNeeded = repairNeeded;
+        tally.repairable = repairable;
+        journal->checkEnded(tally);
     }
 }
 

@@ -36,6 +36,8 @@ struct Par2CheckOptions {
     // answer stops the check, which then reports `cancelled`.
     ProgressCallback progress = nullptr;
     void* progressContext = nullptr;
+    // Told each file's outcome as it is known (may be null).
+    SetJournal* journal = nullptr;
 };
 
 // Checks every member of a set on disk and finds every intact slice.

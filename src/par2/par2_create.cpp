@@ -123,6 +123,19 @@ bool createPar2FromRequest(const CreateRequest& request, SetHost& host, CreatedS
     job.progress = &ProgressReporter::callback;
     job.progressContext = &host.progress();
 
+    SetJournal& journal = host.journal();
+    CreationPlan plan;
+    plan.blockSize = job.sliceSize;
+    plan.sourceFiles = job.files.size();
+    for (std::size_t i = 0; i < job.files.size(); ++i) {
+        if (recoverable[i]) plan.sourceBlocks += slicesOf(lengths[i], job.sliceSize);
+    }
+    for (const std::uint32_t blocks : job.recoveryFileSizes) {
+        plan.recoveryBlocks += blocks;
+        if (blocks != 0) ++plan.recoveryFiles;
+    }
+    journal.creationPlanned(plan);
+    for (const Par2CreateFile& file : job.files) journal.sourceFileOpening(file.name);
     Par2CreateResult result;
     if (!createPar2Set(job, result, error)) {
         if (result.cancelled) {
@@ -132,6 +145,7 @@ bool createPar2FromRequest(const CreateRequest& request, SetHost& host, CreatedS
         }
         return false;
     }
+    journal.creationEnded(std::uint64_t{result.recoverySlices} * job.sliceSize);
     created.written = result.written;
     describeCreatedSet(request, job, lengths, *shape, result, created);
     return true;

@@ -81,11 +81,12 @@ void markStatus(Record& file, FileStatus status, const char* text) {
 
 } // namespace
 
-bool Par2RecoverySet::load(const std::string& path, std::string& error, const std::string& memberBase) {
+bool Par2RecoverySet::load(const std::string& path, std::string& error, const std::string& memberBase,
+                           SetJournal* journal) {
     // Taken before the files are read: a file changed while the load read
     // it then differs from what was taken, and is read again.
     const auto before = par2FilesOf(directoryOf(path), path);
-    if (!set_.load(path, error, memberBase)) return false;
+    if (!set_.load(path, error, memberBase, journal)) return false;
     loadedFrom_ = path;
     par2FilesRead_ = before;
     return true;
@@ -237,6 +238,7 @@ bool Par2RecoverySet::readMembers(SetHost& host) {
     options.namedOnly = extra_.namedOnly;
     options.progress = &ProgressReporter::callback;
     options.progressContext = &host.progress();
+    options.journal = &host.journal();
     check_.run(set_, options);
     bool allValid = !check_.cancelled;
     for (Par2Member& member : set_.members) {
@@ -266,6 +268,7 @@ bool Par2RecoverySet::repair(SetHost& host, std::optional<std::size_t> index,
     Par2RepairOptions options;
     options.memoryBudget = repairMemoryBudget();
     options.keepDamaged = record.keepDamaged;
+    options.journal = &host.journal();
     options.progress = &ProgressReporter::callback;
     options.progressContext = &host.progress();
     if (index) options.onlyMember = static_cast<std::uint32_t>(*index);

@@ -21,7 +21,9 @@ namespace vorlan {
 class Par2RecoverySet : public RecoverySet {
 public:
     // `memberBase`: where the member names start, when not beside `path`.
-    bool load(const std::string& path, std::string& error, const std::string& memberBase = {});
+    // What the load read is told to `journal` (may be null).
+    bool load(const std::string& path, std::string& error, const std::string& memberBase = {},
+              SetJournal* journal = nullptr);
 
     SetSummary summary() const override;
     std::vector<MemberRecord> members() const override;

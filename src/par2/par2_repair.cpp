@@ -202,7 +202,9 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         error = plan.refusal;
         return false;
     }
+    SetJournal* journal = options.journal;
     if (!missing.empty()) {
+        if (journal != nullptr) journal->solveStarting(missing.size());
         std::vector<std::uint32_t> exponents;
         for (const Par2RecoverySlice& recovery : set.recoverySlices) exponents.push_back(recovery.exponent);
         const Par2SolveProgress solveProgress = [&options](double share) {
@@ -213,6 +215,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         switch (solvePar2System(set.inputSliceCount, missing, exponents, solution, solveProgress,
                                 par2SolveWorkLimit(missing.size()))) {
         case Par2SolveResult::Solved:
+            if (journal != nullptr) journal->solveEnded();
             break;
         case Par2SolveResult::Cancelled:
             done.cancelled = true;
@@ -225,6 +228,7 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         }
     }
 
+    if (journal != nullptr) journal->rebuildStarting();
     // Temporaries holding every intact slice, zeros where slices are rebuilt.
     SourceFiles sources;
     std::vector<StagedFile> staged(targets.size());
@@ -447,6 +451,17 @@ bool repairPar2Set(Par2Set& set, Par2Check& check, std::string& error,
         error = "Cannot put the rebuilt files in place\n" + displayName(outcome.failedPath) + ": " +
                 std::strerror(outcome.error);
         return false;
+    }
+    if (journal != nullptr) {
+        std::uint64_t written = 0;
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            if (outcome.published[t]) written += set.members[targets[t]].size;
+        }
+        journal->rebuiltWritten(written);
+        // Each was read back whole and matched its MD5 before it was put in place.
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            if (outcome.published[t]) journal->rebuiltVerified(set.members[targets[t]].name, true);
+        }
     }
     // Putting a file in place changes only its ctime; any other change since
     // it was hashed (or a failed look) leaves it to the check below.

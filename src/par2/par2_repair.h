@@ -30,6 +30,8 @@ struct Par2RepairOptions {
     // cancels the repair before anything is published.
     ProgressCallback progress = nullptr;
     void* progressContext = nullptr;
+    // Told the solve, the writing and each rebuilt file read back (may be null).
+    SetJournal* journal = nullptr;
 };
 
 // What the repair did file by file.

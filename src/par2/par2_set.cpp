@@ -77,7 +77,27 @@ std::string Par2Set::recoveryFilePath(const Par2RecoveryFile& file) const {
     return joinPath(directory, file.name);
 }
 
-bool Par2Set::load(const std::string& path, std::string& error, const std::string& memberBase) {
+namespace {
+
+// Tells the journal what each PAR file read brought, in the order read: the
+// loaded file, then the others. A set without a main packet takes nothing, so
+// its files count the set's whole packets they hold.
+void tellFilesRead(SetJournal* journal, const std::vector<Par2RecoveryFile>& files,
+                   const SetPackets& packets) {
+    if (journal == nullptr) return;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::uint64_t recovery = 0;
+        for (const SetPackets::Slice& slice : packets.slices) recovery += slice.file == i ? 1 : 0;
+        journal->parFileRead(files[i].name,
+                             packets.haveMain() ? packets.newPacketsIn(i) : packets.packetsIn(i),
+                             recovery);
+    }
+}
+
+} // namespace
+
+bool Par2Set::load(const std::string& path, std::string& error, const std::string& memberBase,
+                   SetJournal* journal) {
     *this = Par2Set{};
     const std::size_t slash = path.rfind('/');
     const std::string loadedName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -134,7 +154,11 @@ bool Par2Set::load(const std::string& path, std::string& error, const std::strin
         }
     }
 
-    if (!packets.haveMain()) return fail("the main packet was not found whole in any of the set's files");
+    if (!packets.haveMain()) {
+        tellFilesRead(journal, recoveryFiles, packets);
+        if (journal != nullptr) journal->mainPacketMissing();
+        return fail("the main packet was not found whole in any of the set's files");
+    }
     // Files read before the main packet told what the set uses are read
     // again for it.
     for (std::size_t i = 0; i < recoveryFiles.size(); ++i) {
@@ -224,6 +248,21 @@ bool Par2Set::load(const std::string& path, std::string& error, const std::strin
     std::sort(recoverySlices.begin(), recoverySlices.end(),
               [](const Par2RecoverySlice& a, const Par2RecoverySlice& b) { return a.exponent < b.exponent; });
 
+    tellFilesRead(journal, recoveryFiles, packets);
+    if (journal != nullptr) {
+        SetShape shape;
+        shape.blockSize = sliceSize;
+        shape.dataBlocks = inputSliceCount;
+        for (const Par2Member& member : members) {
+            if (!member.recoverable) {
+                ++shape.otherFiles;
+                continue;
+            }
+            ++shape.recoverableFiles;
+            shape.dataBytes += member.size;
+        }
+        journal->setShaped(shape);
+    }
     for (Par2RecoveryFile& file : recoveryFiles) {
         const bool whole = file.bytesSkipped == 0;
         file.status = whole ? FileStatus::Valid : FileStatus::Corrupt;

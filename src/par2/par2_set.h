@@ -10,6 +10,7 @@
 #include "set/file_status.h"
 #include "hash/md5_hasher.h"
 #include "par2/packet.h"
+#include "set/set_journal.h"
 
 namespace vorlan {
 
@@ -86,7 +87,10 @@ public:
     // Loads the set of `path`, a PAR 2.0 file of any name (a path without '/'
     // is taken in the current directory). False with `error` holding the text
     // to show; the set is then empty.
-    bool load(const std::string& path, std::string& error, const std::string& memberBase = {});
+    // What was read is told to `journal` (may be null) once the set's
+    // files are read, file by file.
+    bool load(const std::string& path, std::string& error, const std::string& memberBase = {},
+              SetJournal* journal = nullptr);
 
     // The directory member names are relative to.
     const std::string& memberRoot() const { return baseDirectory.empty() ? directory : baseDirectory; }

@@ -50,12 +50,19 @@ bool SetPackets::chooseMostNamed() {
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most == named_.end()) return false;
     setId_ = most->first;
+    // The packets that named it in the file scanned are the set's.
+    packets_[file_] += most->second;
     return true;
 }
 
 std::uint32_t SetPackets::packetsIn(std::size_t file) const {
     const auto it = packets_.find(file);
     return it == packets_.end() ? 0 : it->second;
+}
+
+std::uint32_t SetPackets::newPacketsIn(std::size_t file) const {
+    const auto it = newPackets_.find(file);
+    return it == newPackets_.end() ? 0 : it->second;
 }
 
 bool SetPackets::ofInterest(const PacketHeader& header) { return !setId_ || ours(header); }
@@ -82,6 +89,7 @@ bool SetPackets::taken(const Md5Digest& id, const par2_format::PacketType& type)
     const auto listed = listed_.find(id);
     if (listed == listed_.end() || (listed->second & kindBit(type)) != 0) return false;
     listed->second |= kindBit(type);
+    ++newPackets_[file_];
     return true;
 }
 
@@ -143,6 +151,7 @@ bool SetPackets::whole(const ScannedPacket& packet, bool wanted) {
     } else if (type == kCreatorType) {
         creator = parseCreatorPacket(body, size);
         creatorTaken_ = true;
+        ++newPackets_[file_];
     } else if (type == kFileDescriptionType) {
         FileDescriptionPacket parsed;
         if (parseFileDescriptionPacket(body, size, parsed) && taken(parsed.fileId, type)) {
@@ -164,6 +173,7 @@ bool SetPackets::whole(const ScannedPacket& packet, bool wanted) {
 
 void SetPackets::takeMain(const MainPacket& main) {
     haveMain_ = true;
+    ++newPackets_[file_];
     main_ = main;
     listed_.reserve(main.recoveryFileIds.size() + main.otherFileIds.size());
     for (const auto* ids : {&main.recoveryFileIds, &main.otherFileIds}) {
@@ -182,6 +192,7 @@ void SetPackets::takeSlice(std::uint32_t exponent, std::size_t file, std::uint64
     const std::uint32_t reduced = exponent % 65535u;
     if (dataSize != main_.sliceSize || !exponents_.insert(reduced).second) return;
     slices.push_back({reduced, file, dataOffset});
+    ++newPackets_[file];
 }
 
 } // namespace vorlan

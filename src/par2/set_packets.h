@@ -48,6 +48,9 @@ public:
     const MainPacket& main() const { return main_; }
     // Whole packets of the set in `file`.
     std::uint32_t packetsIn(std::size_t file) const;
+    // Packets first taken from `file`: copies of packets already taken and
+    // packets of no use to the set are not counted.
+    std::uint32_t newPacketsIn(std::size_t file) const;
     bool missedIn(std::size_t file) const { return missed_.count(file) != 0; }
 
     std::map<Md5Digest, FileDescriptionPacket> descriptions;
@@ -91,6 +94,7 @@ private:
     std::vector<Pending> pending_;
     std::map<Md5Digest, std::uint32_t> named_;  // packets per set ID, before one is chosen
     std::map<std::size_t, std::uint32_t> packets_;
+    std::map<std::size_t, std::uint32_t> newPackets_;
     std::set<std::size_t> missed_;
     std::size_t file_ = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "app/progress.h"
 #include "app/user_interface.h"
+#include "set/set_journal.h"
 
 namespace vorlan {
 
@@ -25,6 +26,8 @@ public:
     // The rename confirmation; true only when the person agrees.
     virtual bool confirmRenames(const std::vector<std::string>& currentNames,
                                 const std::vector<std::string>& newNames) = 0;
+    // Where the operations tell what they did, step by step.
+    virtual SetJournal& journal() { return silentJournal(); }
 };
 
 } // namespace vorlan
