@@ -211,12 +211,6 @@ protected:
         for (const char* step : {"Loading", "Scanning", "Repairing"}) {
             EXPECT_EQ(ourLines.progressSteps.count(step), theirLines.progressSteps.count(step)) << step;
         }
-        // The damaged original a repair keeps (NAME.1) is left to the tests
-        // of the backups; every other file must be the same.
-        std::set<std::string> theirsLeft;
-        for (const std::string& name : theirs.files) {
-            if (!name.ends_with(".1") || ours.files.count(name) != 0) theirsLeft.insert(name);
-        }
         // Without their names, the recovery files count as one kind each.
         const auto named = [volumeNames](const std::set<std::string>& files) {
             std::multiset<std::string> kept;
@@ -226,7 +220,7 @@ protected:
             return kept;
         };
         const std::multiset<std::string> ourFiles = named(ours.files);
-        const std::multiset<std::string> theirFiles = named(theirsLeft);
+        const std::multiset<std::string> theirFiles = named(theirs.files);
         EXPECT_EQ(ourFiles, theirFiles);
     }
 
