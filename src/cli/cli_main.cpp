@@ -114,7 +114,7 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
             if (report.actions) printActions(io.out, *report.actions);
             printFileLines(io.out, report, columns);
         }
-        if (options.par2Style) {
+        if (options.par2Style && !options.report) {
             io.out << par2StatusLines(report);
         } else {
             const std::string verdict = verdictLine(report);
@@ -127,7 +127,11 @@ void emitReport(const CliOptions& options, const TerminalIo& io, const SetReport
 int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
     const ParseResult parsed = parseCommandLine(arguments);
     if (!parsed.options) {
-        printError(io, parsed.error + " (see vorlan-cli --help)");
+        if (parsed.par2Line) {
+            io.err << parsed.error << '\n' << std::flush;
+        } else {
+            printError(io, parsed.error + " (see vorlan-cli --help)");
+        }
         return toInt(ExitCode::Usage);
     }
     CliOptions options = *parsed.options;
@@ -139,11 +143,18 @@ int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
         io.out << versionText() << '\n' << std::flush;
         return toInt(ExitCode::Ok);
     }
-    if (const std::optional<std::string> problem = expandOperandLists(options.operands, std::cin)) {
-        printError(io, *problem);
+    const ListStyle lists = options.par2Style ? ListStyle::Par2 : ListStyle::Vorlan;
+    if (const std::optional<std::string> problem = expandOperandLists(options.operands, std::cin, lists)) {
+        if (options.par2Style) {
+            io.err << *problem << '\n' << std::flush;
+        } else {
+            printError(io, *problem);
+        }
         return toInt(ExitCode::Usage);
     }
-    if (options.operands.empty() && options.nonRecoverableFiles.empty()) {
+    // par2's verbs name the set apart from the files, which may be none.
+    if (!options.par2Style && options.operands.empty() && options.nonRecoverableFiles.empty() &&
+        !options.setName) {
         printError(io, "the file lists given name no file");
         return toInt(ExitCode::Usage);
     }

@@ -10,7 +10,7 @@ namespace vorlan::cli {
 namespace {
 
 enum class OptionId {
-    Help, Version, Quiet, Verbose, Json, Yes, Memory, Remember,
+    Help, Version, Quiet, Verbose, Json, Report, Yes, Memory, Remember,
     MemoryMegabytes, Threads, FilesAtOnce, BasePath,
     Recursive, FixNames, KeepDamaged, ScanExtra, Purge, DataSkipping, SkipLeeway,
     VolumeCount, Ratio, OutputDirectory, SetName, NonRecoverable,
@@ -43,6 +43,7 @@ constexpr std::array kOptionSpecs = {
     OptionSpec{OptionId::Quiet, "quiet", 'q', false, kEveryCommand},
     OptionSpec{OptionId::Verbose, "verbose", 'v', false, kEveryCommand},
     OptionSpec{OptionId::Json, "json", 0, false, kEveryCommand},
+    OptionSpec{OptionId::Report, "report", 0, false, kEveryCommand},
     OptionSpec{OptionId::Yes, "yes", 'y', false, kEveryCommand},
     OptionSpec{OptionId::Memory, "memory", 0, true, kEveryCommand},
     OptionSpec{OptionId::Remember, "remember", 0, false, kEveryCommand},
@@ -61,7 +62,7 @@ constexpr std::array kOptionSpecs = {
     OptionSpec{OptionId::VolumeCount, "", 'n', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Ratio, "", 'r', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::OutputDirectory, "", 'o', true, bitOf(Subcommand::Create)},
-    OptionSpec{OptionId::SetName, "", 'a', true, bitOf(Subcommand::Create)},
+    OptionSpec{OptionId::SetName, "", 'a', true, bitOf(Subcommand::Create) | kCheckRepair},
     OptionSpec{OptionId::NonRecoverable, "", 'N', true, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Par1, "par1", 0, false, bitOf(Subcommand::Create)},
     OptionSpec{OptionId::Par2, "par2", 0, false, bitOf(Subcommand::Create)},
@@ -95,13 +96,18 @@ constexpr std::array kSubcommandNames = {
     SubcommandName{Subcommand::Repair, "r"},
 };
 
-bool isShortVerb(std::string_view name) { return name == "c" || name == "v" || name == "r"; }
+// par2's verbs, in their short and long forms; check is Vorlan's own.
+bool isPar2Verb(std::string_view name) {
+    return name == "c" || name == "v" || name == "r" || name == "create" || name == "verify" ||
+           name == "repair";
+}
 
 // -r of create: a percentage, or with k, m or g a size of recovery data.
 void parseRedundancy(const std::string& value, CliOptions& options);
 
 struct UsageError {
     std::string message;
+    bool par2Line = false;  // par2's own words, printed as they are
 };
 
 // A whole decimal number from `low` to `high`; no sign, no spaces.
@@ -143,7 +149,7 @@ public:
                 options_.help = true;
             } else if (options_.command == Subcommand::None) {
                 options_.command = subcommandNamed(argument);
-                options_.par2Style = isShortVerb(argument);
+                options_.par2Style = isPar2Verb(argument);
             } else {
                 options_.operands.push_back(argument);
             }
@@ -229,6 +235,7 @@ private:
             break;
         case OptionId::Verbose: options_.verbose = true; break;
         case OptionId::Json: options_.json = true; break;
+        case OptionId::Report: options_.report = true; break;
         case OptionId::Yes: options_.yes = true; break;
         case OptionId::Remember: options_.remember = true; break;
         case OptionId::Memory:
@@ -295,9 +302,14 @@ private:
 
     void checkCombination() {
         if (options_.version || (options_.help && options_.command == Subcommand::None)) return;
-        if (options_.command == Subcommand::None) throw UsageError{"no command given"};
+        if (options_.command == Subcommand::None) {
+            if (arguments_.empty()) throw UsageError{"Not enough command line arguments.", true};
+            throw UsageError{"no command given"};
+        }
         if (par1_ && par2Typed_) throw UsageError{"--par1 and --par2 cannot be used together"};
         options_.par2 = options_.command == Subcommand::Create && !par1_;
+        // --par1 is Vorlan's own create, with its own operands.
+        if (par1_) options_.par2Style = false;
         // par2cmdline's r puts a whole file found under another name in its
         // place rather than writing its data a second time.
         if (options_.par2Style && options_.command == Subcommand::Repair) options_.fixNames = true;
@@ -314,7 +326,9 @@ private:
             throw UsageError{"-n and -r cannot be used together"};
         }
         const std::string name(subcommandName(options_.command));
-        if (options_.command == Subcommand::Create) {
+        if (options_.par2Style) {
+            if (!options_.setName) throw UsageError{"Not enough command line arguments.", true};
+        } else if (options_.command == Subcommand::Create) {
             if (options_.operands.empty() && options_.nonRecoverableFiles.empty()) {
                 throw UsageError{"create needs at least one FILE"};
             }
@@ -329,15 +343,18 @@ private:
         }
     }
 
-    // The set's name: -a, else for c the first operand (as par2cmdline
-    // takes it), for create the first operand ending in .par2.
+    // The set's name: -a, else on par2's verbs the first operand (as par2
+    // takes it: c NAME FILE..., v NAME [FILE...]), for create --par1 the
+    // first operand ending in .par2.
     void takeSetNameOperand() {
-        if (options_.command != Subcommand::Create || options_.setName || options_.help) return;
+        if (options_.setName || options_.help) return;
         auto& operands = options_.operands;
         if (operands.empty()) return;
         const std::string& first = operands.front();
-        const bool par2Name = first.size() > 5 && std::string_view(first).substr(first.size() - 5) == ".par2";
-        if (!options_.par2Style && !par2Name) return;
+        if (!options_.par2Style) {
+            const bool par2Name = first.size() > 5 && std::string_view(first).substr(first.size() - 5) == ".par2";
+            if (options_.command != Subcommand::Create || !par2Name) return;
+        }
         options_.setName = first;
         operands.erase(operands.begin());
     }
@@ -410,11 +427,22 @@ std::string_view subcommandName(Subcommand command) {
     return {};
 }
 
+std::vector<std::string> argumentsOfProgram(std::string_view programPath,
+                                            std::vector<std::string> arguments) {
+    const std::size_t slash = programPath.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? programPath : programPath.substr(slash + 1);
+    for (const auto& [program, verb] : {std::pair{"par2create", "c"}, std::pair{"par2verify", "v"},
+                                         std::pair{"par2repair", "r"}}) {
+        if (name == program) arguments.insert(arguments.begin(), verb);
+    }
+    return arguments;
+}
+
 ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
     try {
         return ParseResult{Parser(arguments).run(), {}};
     } catch (const UsageError& error) {
-        return ParseResult{std::nullopt, error.message};
+        return ParseResult{std::nullopt, error.message, error.par2Line};
     }
 }
 

@@ -19,10 +19,10 @@ ExitCode runRepair(const CliOptions& options, const TerminalIo& io);
 ExitCode runFixNames(const CliOptions& options, const TerminalIo& io);
 ExitCode runMonitor(const CliOptions& options, const TerminalIo& io);
 ExitCode runCreate(const CliOptions& options, const TerminalIo& io);
-// create --par2: a PAR 2.0 set.
-// create --par2's request from the command line; no value after telling
-// why not.
-std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const TerminalIo& io);
+// create (PAR 2.0)'s request from the command line; no value after telling
+// why not, with the exit status for that in `refusal`.
+std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const TerminalIo& io,
+                                               ExitCode& refusal);
 
 // Shared by the subcommands.
 

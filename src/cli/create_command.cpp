@@ -79,8 +79,9 @@ ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
 
     std::optional<CreateRequest> request;
     if (options.par2) {
-        request = par2CreateRequest(options, io);
-        if (!request) return failed(ExitCode::CreateFailed);
+        ExitCode refusal = ExitCode::CreateFailed;
+        request = par2CreateRequest(options, io, refusal);
+        if (!request) return failed(refusal);
     } else {
         CreateChoices choices;
         choices.recoverableFiles = absolutePaths(options.operands);

@@ -3,6 +3,8 @@
 // (directories with -R), each to be stored under its path relative to the
 // base directory, and the sizing choices.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -10,7 +12,6 @@
 
 #include "app/display_text.h"
 #include "app/file_system.h"
-#include "app/options.h"
 #include "cli/commands.h"
 #include "cli/create_request.h"
 #include "ops/set_formats.h"
@@ -20,6 +21,8 @@ namespace {
 
 struct CreateFailure {
     std::string message;
+    ExitCode code = ExitCode::CreateFailed;
+    bool par2Line = false;  // par2's own words, printed as they are
 };
 
 std::string withoutTrailingSeparators(std::string path) {
@@ -27,81 +30,101 @@ std::string withoutTrailingSeparators(std::string path) {
     return path;
 }
 
-// `path` (absolute) below `base`, as a stored name.
-std::string nameBelow(const std::string& base, const std::string& path) {
+bool isInside(const std::string& base, const std::string& path) {
     const std::string prefix = base == "/" ? base : base + "/";
-    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
-        throw CreateFailure{"'" + displayName(path) + "' is not inside the base directory '" +
-                            displayName(base) + "' (choose another with -B)"};
-    }
-    const std::string name = path.substr(prefix.size());
-    if (!isStorableMemberName(name)) {
-        throw CreateFailure{"'" + displayName(name) + "' cannot be stored as a name in a PAR 2.0 set"};
-    }
-    return name;
+    return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The regular files named by `paths` (absolute), each once, those also
-// named by -N not protected, into `request`; the base directory is where
-// their stored names start. Directories are descended with -R (their files
-// in name order, symbolic links to directories not followed).
-void gatherFiles(const CliOptions& options, const std::string& base, CreateRequest& request) {
+enum class EntryKind { Missing, Link, Directory, File, Other };
+
+EntryKind entryKindOf(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) return EntryKind::Missing;
+    if (S_ISLNK(entry.st_mode)) return EntryKind::Link;
+    if (S_ISDIR(entry.st_mode)) return EntryKind::Directory;
+    if (S_ISREG(entry.st_mode)) return EntryKind::File;
+    return EntryKind::Other;
+}
+
+// The files to protect, as par2 takes them: the FILEs (with none, the set's
+// name itself when that is a file), each once, those also named by -N not
+// protected; the base directory is where their stored names start. Passed
+// over without a word, as par2 does: what is not there, a symbolic link
+// (also inside a folder), a folder without -R, anything but a regular file.
+// Passed over with par2's line on standard output (`notes`): an empty file,
+// a file outside the base directory. Folders are descended with -R, their
+// files in name order.
+void gatherFiles(const CliOptions& options, const std::string& base, CreateRequest& request,
+                 std::string& notes) {
     std::vector<std::pair<std::string, bool>> named;  // path, recoverable
     const auto add = [&](const std::string& typed, bool recoverable) {
         const std::string path = absolutePath(typed);
-        if (isDirectory(path)) {
-            if (!options.recurse) {
-                throw CreateFailure{"'" + displayName(typed) + "' is a directory (add -R to protect what it holds)"};
-            }
+        const EntryKind kind = entryKindOf(path);
+        if (kind == EntryKind::Directory && options.recurse) {
             std::vector<std::string> found;
             std::error_code failure;
             for (std::filesystem::recursive_directory_iterator it(path, failure), end; !failure && it != end;
                  it.increment(failure)) {
-                if (it->is_regular_file()) found.push_back(it->path().string());
+                if (it->is_regular_file() && !it->is_symlink()) found.push_back(it->path().string());
             }
             if (failure) {
                 throw CreateFailure{"cannot read the directory '" + displayName(typed) + "': " + failure.message()};
             }
             std::sort(found.begin(), found.end());
             for (const std::string& file : found) named.emplace_back(file, recoverable);
-            return;
+        } else if (kind == EntryKind::File) {
+            named.emplace_back(path, recoverable);
         }
-        if (const std::optional<std::string> reason = unreadableFileReason(path)) {
-            throw CreateFailure{"cannot read '" + displayName(typed) + "': " + *reason};
-        }
-        named.emplace_back(path, recoverable);
     };
     for (const std::string& typed : options.nonRecoverableFiles) add(typed, false);
     for (const std::string& typed : options.operands) add(typed, true);
+    if (options.operands.empty() && options.setName && entryKindOf(*options.setName) == EntryKind::File) {
+        add(*options.setName, true);
+    }
 
     std::set<std::string> seen;
-    bool anyData = false;
+    std::vector<std::pair<std::string, bool>> kept;
     for (const auto& [path, recoverable] : named) {
         if (!seen.insert(path).second) continue;  // -N came first and wins
-        nameBelow(base, path);
-        if (fileLength64(path) != 0) anyData = true;
+        if (fileLength64(path) == 0) {
+            notes += "Skipping 0 byte file: " + path + "\n";
+            continue;
+        }
+        kept.emplace_back(path, recoverable);
+    }
+    for (const auto& [path, recoverable] : kept) {
+        if (!isInside(base, path)) {
+            notes += "Ignoring out of basepath source file: " + path + "\n";
+            continue;
+        }
+        const std::string name = path.substr(base == "/" ? 1 : base.size() + 1);
+        if (!isStorableMemberName(name)) {
+            throw CreateFailure{"'" + displayName(name) + "' cannot be stored as a name in a PAR 2.0 set"};
+        }
         (recoverable ? request.recoverableFiles : request.nonRecoverableFiles).push_back(path);
     }
-    if (!anyData) throw CreateFailure{"there is no file with data to protect"};
+    if (request.recoverableFiles.empty() && request.nonRecoverableFiles.empty()) {
+        throw CreateFailure{"You must specify a list of files when creating.", ExitCode::Usage, true};
+    }
     request.par2.baseDirectory = base;
 }
 
 } // namespace
 
-std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const TerminalIo& io) {
+std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const TerminalIo& io,
+                                               ExitCode& refusal) {
     CreateRequest request;
     request.format = SetFormat::Par2;
+    std::string notes;
     try {
-        const std::string first = absolutePath(options.operands.empty() ? options.nonRecoverableFiles.front()
-                                                                         : options.operands.front());
+        const std::string first = absolutePath(*options.setName);
         const std::size_t slash = first.rfind('/');
-        std::optional<TypedSetName> name;
-        if (options.setName) name = splitSetName(*options.setName);
+        const TypedSetName name = splitSetName(*options.setName, SetNameRules::Par2);
         std::string directory = first.substr(0, std::max<std::size_t>(slash, 1));
         if (options.outputDirectory) directory = absolutePath(*options.outputDirectory);
-        if (name && name->directory) directory = absolutePath(*name->directory);
+        if (name.directory) directory = absolutePath(*name.directory);
         request.outputDirectory = withoutTrailingSeparators(directory);
-        request.baseFileName = name ? name->baseName : baseNameOf(first.substr(slash + 1));
+        request.baseFileName = name.baseName;
         if (!isStorableMemberName(request.baseFileName) ||
             request.baseFileName.find('/') != std::string::npos) {
             throw CreateFailure{"the base name must be a file name, not '" +
@@ -109,16 +132,24 @@ std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const 
         }
         const std::string base = withoutTrailingSeparators(
             options.basePath ? absolutePath(*options.basePath) : request.outputDirectory);
-        gatherFiles(options, base, request);
+        gatherFiles(options, base, request, notes);
+        if (!options.json) io.out << notes << std::flush;
     } catch (const CreateFailure& failure) {
-        printError(io, failure.message);
+        if (!options.json) io.out << notes << std::flush;
+        if (failure.par2Line) {
+            io.err << failure.message << '\n' << std::flush;
+        } else {
+            printError(io, failure.message);
+        }
+        refusal = failure.code;
         return std::nullopt;
     }
     Par2CreateChoices& choices = request.par2;
     choices.blockSize = options.blockSize.value_or(0);
     choices.blockCount = options.blockCount;
     choices.recoveryBlocks = options.recoveryBlocks;
-    choices.recoveryPercent = options.recoveryRatio.value_or(readOption(options::recoveryRatio));
+    // par2's default redundancy.
+    choices.recoveryPercent = options.recoveryRatio.value_or(5);
     choices.uniformSizes = options.uniformSizes;
     choices.limitedSizes = options.limitedSizes;
     choices.recoveryFileCount = options.volumeCount;
@@ -138,6 +169,7 @@ std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const 
         const std::optional<BlockShape> shape = previewBlockShape(lengths, recoverable, choices, error);
         if (!shape || shape->blockSize == 0) {
             printError(io, error.empty() ? std::string("cannot size the recovery data") : error);
+            refusal = ExitCode::CreateFailed;
             return std::nullopt;
         }
         const std::uint64_t blocks = (*options.recoveryBytes + shape->blockSize - 1) / shape->blockSize;

@@ -2,6 +2,7 @@
 #include "cli/create_request.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string_view>
 
@@ -31,13 +32,20 @@ std::string baseNameOf(const std::string& fileName) {
     return create_parity::baseNameFromFileName(fileName);
 }
 
-TypedSetName splitSetName(const std::string& typed) {
+TypedSetName splitSetName(const std::string& typed, SetNameRules rules) {
     TypedSetName name;
     std::string file = typed;
     const std::size_t slash = typed.rfind('/');
     if (slash != std::string::npos) {
         name.directory = slash == 0 ? "/" : typed.substr(0, slash);
         file = typed.substr(slash + 1);
+    }
+    if (rules == SetNameRules::Par2) {
+        std::string end = file.size() >= 5 ? file.substr(file.size() - 5) : "";
+        for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (end == ".par2") file.resize(file.size() - 5);
+        name.baseName = file;
+        return name;
     }
     for (const std::string_view extension : {".par2", ".par"}) {
         if (file.size() > extension.size() && file.ends_with(extension)) {

@@ -31,12 +31,14 @@ std::string baseNameOf(const std::string& fileName);
 
 // A set's name as typed (-a NAME, or the operand that names it): the
 // directory part as typed (none without a '/') and the base name, without a
-// last ".par2" or ".par".
+// last ".par2" or ".par" (Vorlan), or without a last ".par2" in any case
+// (par2's verbs: "c set.PAR2" writes set.par2, "c x.par" x.par.par2).
 struct TypedSetName {
     std::optional<std::string> directory;
     std::string baseName;
 };
-TypedSetName splitSetName(const std::string& typed);
+enum class SetNameRules { Vorlan, Par2 };
+TypedSetName splitSetName(const std::string& typed, SetNameRules rules = SetNameRules::Vorlan);
 
 // The Create dialog's answers for these choices, after its checks: each
 // zero-length file is skipped once its question is answered Yes, the

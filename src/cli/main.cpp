@@ -3,10 +3,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 
 #include "app/descriptor_limit.h"
 #include "cli/cli_main.h"
+#include "cli/cli_options.h"
 #include "cli/interrupt.h"
 #include "cli/terminal_input.h"
 #include "cli/terminal_size.h"
@@ -45,5 +47,6 @@ int main(int argc, char** argv) {
         io.columns = [] { return terminalColumns(STDERR_FILENO); };
     }
     if (::isatty(STDOUT_FILENO) == 1) io.outColumns = [] { return terminalColumns(STDOUT_FILENO); };
-    return runCli(std::vector<std::string>(argv + 1, argv + argc), io);
+    std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    return runCli(argumentsOfProgram(argc > 0 ? argv[0] : "", std::move(arguments)), io);
 }

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "app/display_text.h"
+#include "app/file_system.h"
+#include "ops/set_formats.h"
 
 namespace vorlan::cli {
 namespace {
@@ -34,6 +36,8 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
+bool hasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
 void appendMatches(const std::string& pattern, std::vector<std::string>& into) {
     if (pattern.find_first_of("*?[") == std::string::npos || exists(pattern)) {
         into.push_back(pattern);
@@ -47,18 +51,27 @@ void appendMatches(const std::string& pattern, std::vector<std::string>& into) {
     for (std::size_t i = 0; i < found->gl_pathc; ++i) into.emplace_back(found->gl_pathv[i]);
 }
 
+bool endsWithPar2(const std::string& name) {
+    if (name.size() < 5) return false;
+    std::string end = name.substr(name.size() - 5);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".par2";
+}
+
 } // namespace
 
 std::optional<std::string> expandOperandLists(std::vector<std::string>& operands,
-                                              std::istream& standardInput) {
+                                              std::istream& standardInput, ListStyle style) {
+    const bool par2 = style == ListStyle::Par2;
     std::vector<std::string> expanded;
     for (const std::string& operand : operands) {
-        if (operand == "-") {
+        if (operand == (par2 ? "@" : "-")) {
             appendLines(standardInput, expanded);
-        } else if (operand.size() > 1 && operand[0] == '@' && !exists(operand)) {
+        } else if (operand.size() > 1 && operand[0] == '@' && (par2 || !exists(operand))) {
             const std::string path = operand.substr(1);
             std::ifstream list(path);
             if (!list) {
+                if (par2) return "Could not open list file: " + path;
                 return "cannot read the file list '" + displayName(path) + "': " + std::strerror(errno);
             }
             appendLines(list, expanded);
@@ -68,6 +81,24 @@ std::optional<std::string> expandOperandLists(std::vector<std::string>& operands
     }
     operands = std::move(expanded);
     return std::nullopt;
+}
+
+Par2SetFile par2SetFileOf(const std::string& typed) {
+    if (hasWildcard(typed)) {
+        return {{}, {"par2 file must not have a wildcard in it.", "failed to set the main par file"}};
+    }
+    if (endsWithPar2(typed)) {
+        if (isRegularFile(typed)) return {typed, {}};
+        return {{}, {"failed to set the main par file"}};
+    }
+    for (const char* extension : {".par2", ".PAR2"}) {
+        if (isRegularFile(typed + extension)) return {typed + extension, {}};
+    }
+    if (isRegularFile(typed) && isParFile(typed)) return {typed, {}};
+    if (exists(typed) && typed.find('.') != std::string::npos) {
+        return {{}, {"You must specify a Recovery file."}};
+    }
+    return {{}, {"failed to set the main par file"}};
 }
 
 } // namespace vorlan::cli

@@ -21,6 +21,7 @@
 #include "app/options.h"
 #include "cli/commands.h"
 #include "cli/interrupt.h"
+#include "cli/operand_lists.h"
 #include "cli/progress_line.h"
 #include "cli/set_actions.h"
 #include "cli/set_run.h"
@@ -141,10 +142,11 @@ std::string setStemOf(const std::string& path) {
 // Several PAR files of one set are that set once; a regular file that is
 // no PAR file after a set is searched for that set's blocks (a member
 // split, joined or renamed), by the sets that find blocks anywhere.
-std::vector<SetOperand> expandOperands(const CliOptions& options) {
+std::vector<SetOperand> expandOperands(const CliOptions& options,
+                                      const std::vector<std::string>& operands) {
     std::vector<SetOperand> sets;
     std::set<std::string> stems;
-    for (const std::string& operand : options.operands) {
+    for (const std::string& operand : operands) {
         struct stat entry {};
         const bool directory = ::stat(operand.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode);
         // par2cmdline's file list (`r set.par2 *`) passes folders over.
@@ -184,6 +186,27 @@ std::vector<SetOperand> expandOperands(const CliOptions& options) {
     return sets;
 }
 
+// par2's v and r: one set, named by its first operand (see par2SetFileOf),
+// and the files after it that may hold its blocks: regular files other
+// than the set's own PAR files; what is not there, or a folder, is passed
+// over as par2 does. No value after par2's lines were printed.
+std::optional<std::vector<SetOperand>> par2SetOperand(const CliOptions& options, const TerminalIo& io) {
+    const Par2SetFile file = par2SetFileOf(*options.setName);
+    if (!file.problem.empty()) {
+        for (const std::string& line : file.problem) io.err << line << '\n';
+        io.err.flush();
+        return std::nullopt;
+    }
+    SetOperand set{file.path, {}, {}};
+    const std::string stem = setStemOf(absolutePath(file.path));
+    for (const std::string& operand : options.operands) {
+        if (!isRegularFile(operand) || setStemOf(absolutePath(operand)) == stem) continue;
+        set.extraFiles.push_back(operand);
+    }
+    if (!findsBlocksAnywhere(set.parFile)) set.extraFiles.clear();
+    return std::vector<SetOperand>{std::move(set)};
+}
+
 // -p: once every data file is whole, the set's PAR files go, and the
 // damaged files the repair kept (NAME.1 ...).
 void purgeParFiles(const TerminalIo& io, const SetReport& report, const SetController& controller) {
@@ -216,7 +239,17 @@ using SetCommand = SetReport (*)(SetRun&, const CliOptions&);
 
 ExitCode runOnSets(const CliOptions& options, const TerminalIo& io, SetCommand command,
                    bool header) {
-    const std::vector<SetOperand> sets = expandOperands(options);
+    // A folder keeps Vorlan's meaning on par2's verbs too: the sets in it.
+    std::vector<SetOperand> sets;
+    if (options.par2Style && options.setName && !isDirectory(*options.setName)) {
+        std::optional<std::vector<SetOperand>> named = par2SetOperand(options, io);
+        if (!named) return ExitCode::Usage;
+        sets = std::move(*named);
+    } else {
+        std::vector<std::string> operands = options.operands;
+        if (options.setName) operands.insert(operands.begin(), *options.setName);
+        sets = expandOperands(options, operands);
+    }
     const bool several = sets.size() > 1;
     std::vector<SetReport> reports;
     ExitCode worst = ExitCode::Ok;

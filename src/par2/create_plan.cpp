@@ -60,7 +60,10 @@ std::optional<std::uint64_t> sliceSizeForCount(const std::vector<std::uint64_t>&
 }
 
 std::uint32_t recoveryCountForPercent(std::uint64_t inputSlices, std::uint32_t percent) {
-    return static_cast<std::uint32_t>((inputSlices * percent + 50) / 100);
+    // Rounded to the nearest, but a share asked for is never none, as
+    // par2 does (1 % of 40 blocks is 1 block).
+    const auto count = static_cast<std::uint32_t>((inputSlices * percent + 50) / 100);
+    return count == 0 && percent > 0 && inputSlices > 0 ? 1 : count;
 }
 
 std::vector<std::uint32_t> recoveryFileSizes(RecoveryFileScheme scheme,

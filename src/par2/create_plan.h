@@ -22,7 +22,8 @@ std::optional<std::uint64_t> sliceSizeForCount(const std::vector<std::uint64_t>&
 // Slices of a file of `length` bytes.
 std::uint64_t slicesOf(std::uint64_t length, std::uint64_t sliceSize);
 
-// `percent` of `inputSlices`, rounded to the nearest (a half up).
+// `percent` of `inputSlices`, rounded to the nearest (a half up); at least 1
+// when neither is 0.
 std::uint32_t recoveryCountForPercent(std::uint64_t inputSlices, std::uint32_t percent);
 
 // How recovery slices are shared among the recovery files.

@@ -433,7 +433,7 @@ TEST_F(CliIntegrityTest, AHeldPar2MemberDoesNotStopTheOthersRebuild) {
     std::filesystem::remove(pathOf("lost.bin"));
     const int writer = ::open(pathOf("held.bin").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    const CliResult result = run({"repair", "set.par2"});
+    const CliResult result = run({"repair", "--report", "set.par2"});
     ::close(writer);
     ASSERT_TRUE(std::filesystem::exists(pathOf("lost.bin"))) << describe(result);
     EXPECT_EQ(readFileBytes(pathOf("lost.bin")), files[0].content);

@@ -20,7 +20,8 @@ struct RejectedCase {
 
 TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
     const std::vector<RejectedCase> cases = {
-        {{}, "no command"},
+        {{}, "Not enough command line arguments."},
+        {{"-q"}, "no command"},
         {{"vrfy", "x.par"}, "unknown command 'vrfy'"},
         {{"check", "--bogus", "x.par"}, "unknown option '--bogus'"},
         {{"check", "-Z", "x.par"}, "unknown option '-Z'"},
@@ -30,7 +31,9 @@ TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
         {{"create", "-r", "x", "a"}, "-r needs a whole number"},
         {{"check", "-q", "-v", "a.par"}, "-q and -v cannot be used together"},
         {{"create", "--keep-damaged", "a"}, "--keep-damaged is not an option of 'create'"},
-        {{"create"}, "create needs at least one FILE"},
+        {{"create"}, "Not enough command line arguments."},
+        {{"v", "-q"}, "Not enough command line arguments."},
+        {{"create", "--par1"}, "create needs at least one FILE"},
         {{"create", "a", "-n"}, "-n needs a value"},
         {{"check", "x.par", "--memory"}, "--memory needs a value"},
         {{"create", "--par1", "-n", "2", "-r", "10", "a"}, "-n and -r cannot be used together"},
@@ -81,7 +84,7 @@ TEST(CliOptionsTest, ReadsEveryOptionInItsForms) {
     EXPECT_EQ(c.memoryPercent, 40u);
     EXPECT_EQ(c.outputDirectory, "out");
     EXPECT_EQ(c.setName, "name");
-    EXPECT_TRUE(c.par2 && !c.silent && !c.par2Style);
+    EXPECT_TRUE(c.par2 && !c.silent && c.par2Style && !c.report);
     EXPECT_EQ(c.nonRecoverableFiles, (std::vector<std::string>{"x.nfo", "n2.nfo"}));
     EXPECT_EQ(c.operands, (std::vector<std::string>{"a.rar", "-dash.rar"}));
 
@@ -90,10 +93,15 @@ TEST(CliOptionsTest, ReadsEveryOptionInItsForms) {
     EXPECT_EQ(monitor.options->intervalSeconds, 30u);
     EXPECT_TRUE(monitor.options->acceptRepairOffer);
 
-    const ParseResult repair = parseCommandLine({"repair", "s.p03", "--fix-names"});
+    const ParseResult repair = parseCommandLine({"repair", "s.p03", "--fix-names", "--report"});
     ASSERT_TRUE(repair.options) << repair.error;
-    EXPECT_TRUE(repair.options->fixNames);
-    EXPECT_EQ(repair.options->operands, std::vector<std::string>{"s.p03"});
+    EXPECT_TRUE(repair.options->fixNames && repair.options->report);
+    EXPECT_EQ(repair.options->setName, "s.p03");
+    EXPECT_TRUE(repair.options->operands.empty());
+    const ParseResult check = parseCommandLine({"check", "a.par", "b.par"});
+    ASSERT_TRUE(check.options) << check.error;
+    EXPECT_FALSE(check.options->setName || check.options->par2Style);
+    EXPECT_EQ(check.options->operands, (std::vector<std::string>{"a.par", "b.par"}));
 
     const ParseResult zero = parseCommandLine({"create", "--par1", "-n", "0", "a"});
     ASSERT_TRUE(zero.options) << zero.error;
@@ -116,25 +124,53 @@ TEST(CliOptionsTest, ReadsPar2cmdlineCommandLines) {
     EXPECT_EQ(c.options->setName, "pars/set");
     EXPECT_EQ(c.options->operands, (std::vector<std::string>{"a", "b"}));
 
-    // create takes it only when it ends in .par2, and -a always wins.
-    const ParseResult create = parseCommandLine({"create", "photos.par2", "a.jpg"});
+    // create too; -a always wins; create --par1 takes it only when it ends
+    // in .par2.
+    const ParseResult create = parseCommandLine({"create", "photos", "a.jpg"});
     ASSERT_TRUE(create.options) << create.error;
-    EXPECT_EQ(create.options->setName, "photos.par2");
+    EXPECT_EQ(create.options->setName, "photos");
     EXPECT_EQ(create.options->operands, std::vector<std::string>{"a.jpg"});
     const ParseResult named = parseCommandLine({"c", "-a", "x", "y.par2", "a.jpg"});
     ASSERT_TRUE(named.options) << named.error;
     EXPECT_EQ(named.options->setName, "x");
     EXPECT_EQ(named.options->operands, (std::vector<std::string>{"y.par2", "a.jpg"}));
-    EXPECT_EQ(parseCommandLine({"create", "a.jpg", "b.par2"}).options->setName, std::nullopt);
+    const ParseResult par1 = parseCommandLine({"create", "--par1", "a.jpg", "b.par2"});
+    ASSERT_TRUE(par1.options) << par1.error;
+    EXPECT_FALSE(par1.options->setName || par1.options->par2Style);
+    EXPECT_EQ(parseCommandLine({"create", "--par1", "b.par2", "a.jpg"}).options->setName, "b.par2");
 
     const ParseResult r = parseCommandLine({"r", "-p", "-N", "-S100", "-v", "-v", "-B/x", "--", "s.par2", "-f"});
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->command, Subcommand::Repair);
     EXPECT_TRUE(r.options->par2Style && r.options->purge && r.options->verbose);
     EXPECT_EQ(r.options->basePath, "/x");
-    EXPECT_EQ(r.options->operands, (std::vector<std::string>{"s.par2", "-f"}));
+    EXPECT_EQ(r.options->setName, "s.par2");
+    EXPECT_EQ(r.options->operands, (std::vector<std::string>{"-f"}));
     EXPECT_EQ(parseCommandLine({"v", "-q", "s.par2"}).options->command, Subcommand::Check);
-    EXPECT_FALSE(parseCommandLine({"verify", "s.par2"}).options->par2Style);
+    // The long verbs are par2's too; check is Vorlan's own.
+    for (const char* verb : {"c", "create", "v", "verify", "r", "repair"}) {
+        EXPECT_TRUE(parseCommandLine({verb, "s", "a"}).options->par2Style) << verb;
+    }
+    EXPECT_FALSE(parseCommandLine({"check", "s.par2"}).options->par2Style);
+}
+
+// Started as par2create, par2verify or par2repair the program is par2
+// with that verb; as par2 or vorlan-cli it takes the verb from the
+// arguments.
+TEST(CliOptionsTest, Par2sProgramNamesStandForTheirVerbs) {
+    const std::vector<std::string> arguments = {"-q", "set", "a"};
+    const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+        {"/usr/bin/par2create", {"c", "-q", "set", "a"}},
+        {"par2verify", {"v", "-q", "set", "a"}},
+        {"../bin/par2repair", {"r", "-q", "set", "a"}},
+        {"/usr/local/bin/par2", arguments},
+        {"vorlan-cli", arguments},
+        {"par2create-old", arguments},
+        {"", arguments},
+    };
+    for (const auto& [program, expected] : cases) {
+        EXPECT_EQ(argumentsOfProgram(program, arguments), expected) << program;
+    }
 }
 
 struct InProcessRun {

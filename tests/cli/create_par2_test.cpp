@@ -173,10 +173,11 @@ TEST_F(CreatePar2Use, RefusedRequestsWriteNothing) {
         {{"create", "-s", "6", "a.bin"}, 3, "multiple of 4"},
         {{"create", "-s", "4", "-b", "9", "a.bin"}, 3, "-s and -b"},
         {{"create", "-n", "2", "-l", "a.bin"}, 3, "-n and -l"},
-        {{"create", "dir"}, 6, "-R"},
+        // par2's words for a set with no file to protect.
+        {{"create", "dir"}, 3, "You must specify a list of files when creating."},
         {{"create", "-s", "4", "a.bin"}, 6, "32768"},
         {{"create", "-c", "8", "-n", "5", "a.bin"}, 6, "-u"},
-        {{"create", "-B", "dir", "a.bin"}, 6, "base directory"},
+        {{"create", "-B", "dir", "a.bin"}, 3, "You must specify a list of files when creating."},
     };
     for (const Refusal& refusal : refusals) {
         const CliResult result = run(refusal.arguments);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // File lists as par2cmdline's users give them: wildcards the shell left
-// quoted, @FILE and "-".
+// quoted, @FILE, "@" and "-", as Vorlan's commands and par2's verbs read them.
 
 #include <gtest/gtest.h>
 
@@ -44,6 +44,20 @@ TEST(OperandListsTest, WildcardsListsAndStandardInputBecomePaths) {
         EXPECT_EQ(expandOperandLists(operands, input), std::nullopt);
         EXPECT_EQ(operands, c.expected) << ::testing::PrintToString(c.typed);
     }
+    // par2's verbs: "@" alone is standard input, "-" a name, "@NAME" always
+    // a list, even where a file "@NAME" exists.
+    vorlan::testing::writeFileBytes(directory.path() / "@list", {'x', '\n'});
+    std::vector<std::string> par2 = {"-", "@", "@" + at + "list"};
+    std::istringstream input("one\n");
+    EXPECT_EQ(expandOperandLists(par2, input, ListStyle::Par2), std::nullopt);
+    EXPECT_EQ(par2, (std::vector<std::string>{"-", "one", "a.bin", "*.x"}));
+    std::vector<std::string> odd = {"@" + at + "@list"};
+    std::istringstream empty;
+    EXPECT_EQ(expandOperandLists(odd, empty, ListStyle::Par2), std::nullopt);
+    EXPECT_EQ(odd, std::vector<std::string>{"x"});
+    std::vector<std::string> absent = {"@nothere"};
+    EXPECT_EQ(expandOperandLists(absent, empty, ListStyle::Par2), "Could not open list file: nothere");
+
     std::vector<std::string> missing = {"@" + at + "nothere"};
     std::istringstream none;
     const std::optional<std::string> problem = expandOperandLists(missing, none);

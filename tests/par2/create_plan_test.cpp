@@ -44,12 +44,15 @@ TEST(CreatePlan, SliceSizeIsTheSmallestMultipleOfFourWithinTheCount) {
     EXPECT_NE(error.find("(2)"), std::string::npos) << error;
 }
 
+// As par2 counts them: to the nearest, a half up, and never none of a share
+// asked for (par2 c -s4 -r10 on 16 bytes writes one recovery block).
 TEST(CreatePlan, RecoveryCountRoundsHalfUp) {
     EXPECT_EQ(recoveryCountForPercent(1924, 10), 192u);
     EXPECT_EQ(recoveryCountForPercent(1925, 10), 193u);
     EXPECT_EQ(recoveryCountForPercent(1005, 10), 101u);
     EXPECT_EQ(recoveryCountForPercent(335, 3), 10u);
-    EXPECT_EQ(recoveryCountForPercent(4, 10), 0u);
+    EXPECT_EQ(recoveryCountForPercent(4, 10), 1u);
+    EXPECT_EQ(recoveryCountForPercent(4, 0), 0u);
 }
 
 struct LayoutCase {
