@@ -62,7 +62,7 @@ TEST_F(CliBatchTest, RepairSaysWhatItDidToEachFile) {
     writeFileBytes(pathOf("one/a.rar.1"), patternBytes(10, 1));  // a person's file
 
     const Bytes damaged = readFileBytes(pathOf("one/a.rar"));
-    const CliResult repaired = run({"repair", "--fix-names", "--keep-damaged", "--yes", "one/a.par"});
+    const CliResult repaired = run({"repair", "--report", "--fix-names", "--keep-damaged", "--yes", "one/a.par"});
     EXPECT_EQ(repaired.exitCode, 2) << describe(repaired);  // note.nfo stays damaged
     EXPECT_EQ(actionLines(repaired.out),
               (std::vector<std::string>{
@@ -75,8 +75,8 @@ TEST_F(CliBatchTest, RepairSaysWhatItDidToEachFile) {
     EXPECT_EQ(readFileBytes(pathOf("one/a.rar")), files[0].content);
     EXPECT_EQ(readFileBytes(pathOf("one/b.rar")), files[1].content);
 
-    // The same in JSON, after damaging c.rar; without --keep-damaged
-    // nothing is kept.
+    // The same in JSON, after damaging c.rar; repair is par2's r, which
+    // keeps the damaged file without --keep-damaged too.
     flipByte(pathOf("one/c.rar"), 7);
     const CliResult json = run({"repair", "--json", "one/a.par"});
     EXPECT_EQ(json.exitCode, 2) << describe(json);
@@ -87,10 +87,11 @@ TEST_F(CliBatchTest, RepairSaysWhatItDidToEachFile) {
     EXPECT_EQ(skipped["action"].text, "skipped");
     EXPECT_EQ(skipped["reason"].text, "not recoverable");
     const JsonValue& rebuilt = document["actions"].items[1];
-    EXPECT_EQ(rebuilt.keys, (std::vector<std::string>{"file", "action"}));
+    EXPECT_EQ(rebuilt.keys, (std::vector<std::string>{"file", "action", "keptAs"}));
     EXPECT_EQ(rebuilt["file"].text, "c.rar");
     EXPECT_EQ(rebuilt["action"].text, "rebuilt");
-    EXPECT_FALSE(std::filesystem::exists(pathOf("one/c.rar.1")));
+    EXPECT_EQ(rebuilt["keptAs"].text, "c.rar.1");
+    EXPECT_TRUE(std::filesystem::exists(pathOf("one/c.rar.1")));
 
     // check reports no actions.
     EXPECT_FALSE(parseJson(run({"check", "--json", "one/a.par"})).has("actions"));

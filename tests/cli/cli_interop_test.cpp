@@ -117,10 +117,12 @@ TEST_F(CliInteropTest, Par2SetsAreCheckedAndRepairedLikeOurOwn) {
     EXPECT_EQ(tool(std::string(kPar2) + " v -q movie.par2"), 1) << toolLog();
 
     // Both sets of the folder in one call; ours is intact.
-    const CliResult repaired = run({"repair", "."});
+    const CliResult repaired = run({"repair", "--report", "."});
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     EXPECT_NE(repaired.out.find("Rebuilt   sub/deep.rar\n"), std::string::npos) << repaired.out;
-    EXPECT_NE(repaired.out.find("Rebuilt   one.rar\n"), std::string::npos) << repaired.out;
+    // par2's r keeps the damaged file.
+    EXPECT_NE(repaired.out.find("Rebuilt   one.rar (the damaged file kept as one.rar.1)\n"), std::string::npos)
+        << repaired.out;
     expectContents(files);
     EXPECT_EQ(tool(std::string(kPar2) + " v -q movie.par2"), 0) << toolLog();
 }
