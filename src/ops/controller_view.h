@@ -99,6 +99,13 @@ public:
     // The Create parity archive dialog, with `paths` (files, and folders
     // whose files it adds) in its list. No value: anything but Create.
     virtual std::optional<CreateRequest> runCreateDialog(const std::vector<std::string>& paths) = 0;
+    // The same dialog again after a create from `failed` wrote nothing, with
+    // the files and choices of that request, so nothing entered is lost.
+    // Front ends without a dialog return no value.
+    virtual std::optional<CreateRequest> reopenCreateDialog(const CreateRequest& failed) {
+        (void)failed;
+        return std::nullopt;
+    }
     // The rename confirmation dialog; true only for Rename.
     virtual bool confirmRenames(const std::vector<std::string>& currentNames,
                                 const std::vector<std::string>& newNames) = 0;

@@ -26,9 +26,14 @@ constexpr const char* kDataFilesElsewhere =
 } // namespace
 
 void SetController::createCommand(const std::vector<std::string>& paths) {
-    const std::optional<CreateRequest> request = view_.runCreateDialog(paths);
-    if (!request) return;
-    createFromRequest(*request);
+    std::optional<CreateRequest> request = view_.runCreateDialog(paths);
+    // A create that wrote nothing (it told the person why) goes back to the
+    // dialog with everything that was entered.
+    while (request) {
+        createFromRequest(*request);
+        if (!lastCreated_.written.empty()) return;
+        request = view_.reopenCreateDialog(*request);
+    }
 }
 
 void SetController::createFromRequest(const CreateRequest& request, bool rememberAlways) {

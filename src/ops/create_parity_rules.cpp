@@ -98,6 +98,31 @@ std::string par2RatioText(int ratioPercent, std::uint32_t recoveryBlocks, std::u
            formatSize(blockSize) + " (" + formatSize(std::uint64_t{recoveryBlocks} * blockSize) + ")";
 }
 
+std::string par2LayoutProblem(std::optional<std::uint32_t> recoveryBlocks, std::uint64_t blockSize,
+                              std::uint32_t recoveryFiles, bool doubling,
+                              const std::string& otherwise) {
+    if (!recoveryBlocks) {
+        if (blockSize == 0) return otherwise;
+        return "Blocks of " + formatSize(blockSize) +
+               " make more than 32768 blocks of these files: choose a larger block size.";
+    }
+    const std::string gives = "this redundancy gives " + std::to_string(*recoveryBlocks) + ".";
+    if (recoveryFiles > *recoveryBlocks) {
+        return std::to_string(recoveryFiles) + " recovery files need at least " +
+               std::to_string(recoveryFiles) + " recovery blocks; " + gives +
+               " Choose fewer recovery files or more redundancy.";
+    }
+    if (doubling && recoveryFiles > 1) {
+        const std::uint64_t least =
+            recoveryFiles > 32 ? 0 : std::uint64_t{1} << (recoveryFiles - 1);
+        return std::to_string(recoveryFiles) + " recovery files of doubling sizes need " +
+               (least == 0 ? std::string("too many") : "at least " + std::to_string(least)) +
+               " recovery blocks; " + gives +
+               " Choose Uniform sizes, fewer recovery files or more redundancy.";
+    }
+    return otherwise;
+}
+
 std::string ratioText(int ratioPercent, std::uint32_t volumes) {
     char text[128];
     if (volumes > 0) {

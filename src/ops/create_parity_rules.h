@@ -55,6 +55,14 @@ std::string ratioText(int ratioPercent, std::uint32_t volumes);
 // PAR 2.0: "Redundancy set to 10% - 200 recovery blocks of 256.00KB (50.00MB)",
 // or with no block "Redundancy set to 10% - no recovery blocks".
 std::string par2RatioText(int ratioPercent, std::uint32_t recoveryBlocks, std::uint64_t blockSize);
+// Why the PAR 2.0 layout chosen in the dialog cannot be made, in the
+// dialog's words. `recoveryBlocks`: what the redundancy gives with these
+// files and block size (none: at `blockSize` the files make more blocks than
+// a set can protect); `recoveryFiles` and `doubling`: the choices of
+// Recovery files and Sizes. `otherwise` is shown when none of these is why.
+std::string par2LayoutProblem(std::optional<std::uint32_t> recoveryBlocks, std::uint64_t blockSize,
+                              std::uint32_t recoveryFiles, bool doubling,
+                              const std::string& otherwise);
 // "R [R] + N [N] = T".
 std::string countsText(std::size_t recoverableEntries, std::size_t totalEntries);
 

@@ -53,12 +53,13 @@ constexpr int kButtonRowHeight = 23;
 // The least height of the scrolled part a person can shrink the dialog to.
 constexpr int kLeastContentHeight = 120;
 
+// Each hint names the slider's Alt key.
 constexpr const char* kPar1Hint =
-    "Use the recovery ratio to determine how many parity volumes to create. "
+    "Use the recovery ra&tio to determine how many parity volumes to create. "
     "A 50% ratio will allow for as many as 50% of the data files to be "
     "recovered -- A good default is 10%";
 constexpr const char* kPar2Hint =
-    "Use the redundancy to determine how many recovery blocks to create. Each recovery "
+    "Use the re&dundancy to determine how many recovery blocks to create. Each recovery "
     "block can stand in for any one damaged or missing block of the data files -- A good "
     "default is 10%";
 
@@ -165,10 +166,12 @@ QFrame* frame(QWidget* parent, QFrame::Shape shape, QFrame::Shadow shadow, const
     return box;
 }
 
-QLabel* label(QWidget* parent, const char* text, Qt::Alignment alignment, const QRect& rect) {
+QLabel* label(QWidget* parent, const char* text, Qt::Alignment alignment, const QRect& rect,
+             QWidget* buddy = nullptr) {
     auto* result = new QLabel(QString::fromUtf8(text), parent);
     result->setAlignment(alignment);
     result->setGeometry(rect);
+    if (buddy != nullptr) result->setBuddy(buddy);
     return result;
 }
 
@@ -207,12 +210,13 @@ void CreateParityDialog::buildControls() {
     content_->resize(u.x(kTemplateWidth), u.y(kContentHeight));
     scroll_->setWidget(content_);
     frame(content_, QFrame::Box, QFrame::Sunken, u.rect(7, 7, 352, 32));
-    label(content_,
-          "Files preceded with [R] will be recoverable.\n"
-          "Files preceded with [N] will not (this is useful for README files, NFO files, etc.)",
-          Qt::AlignLeft | Qt::AlignTop, u.rect(14, 14, 338, 18));
-
     list_ = new QListWidget(content_);
+    // Every control has an Alt key: a label's goes to the control it names.
+    label(content_,
+          "&Files preceded with [R] will be recoverable.\n"
+          "Files preceded with [N] will not (this is useful for README files, NFO files, etc.)",
+          Qt::AlignLeft | Qt::AlignTop, u.rect(14, 14, 338, 18), list_);
+
     list_->setObjectName(QStringLiteral("fileList"));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -220,81 +224,89 @@ void CreateParityDialog::buildControls() {
     list_->setItemDelegate(new EntryDelegate(u.x(kListTabStopUnits), list_));
     list_->setGeometry(u.rect(7, 42, 352, 92));
 
-    addButton_ = button(content_, "addFilesButton", "Add files...", u.rect(7, 138, 76, 12));
-    addFolderButton_ = button(content_, "addFolderButton", "Add folder...", u.rect(87, 138, 53, 12));
-    removeButton_ = button(content_, "removeSelectedButton", "Remove selected", u.rect(7, 153, 76, 12));
+    addButton_ = button(content_, "addFilesButton", "&Add files...", u.rect(7, 138, 76, 12));
+    addFolderButton_ = button(content_, "addFolderButton", "Add f&older...", u.rect(87, 138, 53, 12));
+    removeButton_ = button(content_, "removeSelectedButton", "Re&move selected", u.rect(7, 153, 76, 12));
     recoverableButton_ =
-        button(content_, "setRecoverableButton", "Set recoverable", u.rect(144, 138, 76, 12));
+        button(content_, "setRecoverableButton", "Set reco&verable", u.rect(144, 138, 76, 12));
     nonRecoverableButton_ =
-        button(content_, "setNonRecoverableButton", "Set non-recoverable", u.rect(144, 153, 76, 12));
+        button(content_, "setNonRecoverableButton", "Set &non-recoverable", u.rect(144, 153, 76, 12));
     countsEdit_ = new QLineEdit(content_);
     countsEdit_->setObjectName(QStringLiteral("countsEdit"));
     countsEdit_->setReadOnly(true);
     countsEdit_->setFocusPolicy(Qt::ClickFocus);
     countsEdit_->setGeometry(u.rect(283, 138, 76, 12));
-    clearButton_ = button(content_, "clearListButton", "Clear list", u.rect(283, 153, 76, 12));
+    clearButton_ = button(content_, "clearListButton", "C&lear list", u.rect(283, 153, 76, 12));
 
     frame(content_, QFrame::Box, QFrame::Sunken, u.rect(7, 176, 352, 88));
     frame(content_, QFrame::Box, QFrame::Plain, u.rect(14, 182, 338, 20));
-    ratioHint_ = label(content_, kPar1Hint, Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17));
+    // The slider scrolls with the rest of the dialog.
+    ratioSlider_ = new QSlider(Qt::Horizontal, content_);
+    ratioHint_ = label(content_, kPar1Hint, Qt::AlignLeft | Qt::AlignTop, u.rect(17, 184, 333, 17),
+                       ratioSlider_);
     ratioHint_->setObjectName(QStringLiteral("ratioHint"));
     ratioHint_->setWordWrap(true);
     lowestRatioLabel_ = label(content_, "0%", Qt::AlignLeft | Qt::AlignTop, u.rect(34, 206, 15, 10));
     label(content_, "100%", Qt::AlignRight | Qt::AlignTop, u.rect(317, 206, 22, 10));
-    ratioSlider_ = new QSlider(Qt::Horizontal, this);
     ratioSlider_->setObjectName(QStringLiteral("ratioSlider"));
     ratioSlider_->setRange(0, 100);
     ratioSlider_->setTickPosition(QSlider::TicksBelow);
     ratioSlider_->setTickInterval(1);
     ratioSlider_->setGeometry(u.rect(27, 216, 311, 23));
-    ratioText_ = label(content_, "", Qt::AlignRight | Qt::AlignTop, u.rect(27, 247, 311, 8));
+    // Two lines, for why a layout cannot be made.
+    ratioText_ = label(content_, "", Qt::AlignRight | Qt::AlignTop, u.rect(17, 241, 333, 21));
     ratioText_->setObjectName(QStringLiteral("ratioText"));
+    ratioText_->setWordWrap(true);
 
     // The format, and what only a PAR 2.0 set has.
     const int band = kFormatBandTop;
     frame(content_, QFrame::Box, QFrame::Sunken, u.rect(7, band, 352, kFormatBandHeight - 3));
-    label(content_, "Format", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 3, 50, 12));
     formatCombo_ = new QComboBox(content_);
+    label(content_, "Fo&rmat", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 3, 50, 12),
+          formatCombo_);
     formatCombo_->setObjectName(QStringLiteral("formatCombo"));
     formatCombo_->addItems({QStringLiteral("PAR 2.0"), QStringLiteral("PAR 1")});
     formatCombo_->setGeometry(u.rect(66, band + 3, 70, 12));
-    label(content_, "Block size", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 16, 50, 12));
     blockSizeCombo_ = new QComboBox(content_);
+    label(content_, "Bloc&k size", Qt::AlignRight | Qt::AlignVCenter, u.rect(12, band + 16, 50, 12),
+          blockSizeCombo_);
     blockSizeCombo_->setObjectName(QStringLiteral("blockSizeCombo"));
     blockSizeCombo_->addItem(QStringLiteral("Automatic"), QVariant::fromValue<qulonglong>(0));
     for (const std::uint64_t size : kBlockSizes) {
         blockSizeCombo_->addItem(blockSizeLabel(size), QVariant::fromValue<qulonglong>(size));
     }
     blockSizeCombo_->setGeometry(u.rect(66, band + 16, 70, 12));
-    label(content_, "Recovery files", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 3, 60, 12));
     recoveryFileCountSpin_ = new QSpinBox(content_);
+    label(content_, "Recovery f&iles", Qt::AlignRight | Qt::AlignVCenter,
+          u.rect(150, band + 3, 60, 12), recoveryFileCountSpin_);
     recoveryFileCountSpin_->setObjectName(QStringLiteral("recoveryFileCountSpin"));
     recoveryFileCountSpin_->setRange(1, kMaxRecoveryFiles);
     recoveryFileCountSpin_->setValue(kDefaultRecoveryFiles);
     recoveryFileCountSpin_->setGeometry(u.rect(214, band + 3, 36, 12));
-    label(content_, "Sizes", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 16, 60, 12));
     recoveryFileSizesCombo_ = new QComboBox(content_);
+    label(content_, "Si&zes", Qt::AlignRight | Qt::AlignVCenter, u.rect(150, band + 16, 60, 12),
+          recoveryFileSizesCombo_);
     recoveryFileSizesCombo_->setObjectName(QStringLiteral("recoveryFileSizesCombo"));
     recoveryFileSizesCombo_->addItems({QStringLiteral("Doubling"), QStringLiteral("Uniform")});
     recoveryFileSizesCombo_->setGeometry(u.rect(214, band + 16, 70, 12));
 
     const int below = kBelowBand;
-    label(content_, "Base filename for parity set", Qt::AlignRight | Qt::AlignVCenter,
-          u.rect(7, 275 + below, 95, 12));
     baseNameEdit_ = new QLineEdit(content_);
+    label(content_, "&Base filename for parity set", Qt::AlignRight | Qt::AlignVCenter,
+          u.rect(7, 275 + below, 95, 12), baseNameEdit_);
     baseNameEdit_->setObjectName(QStringLiteral("baseNameEdit"));
     baseNameEdit_->setGeometry(u.rect(107, 275 + below, 231, 12));
-    label(content_, "Output directory", Qt::AlignRight | Qt::AlignVCenter,
-          u.rect(7, 291 + below, 95, 12));
     outputDirectoryEdit_ = new QLineEdit(content_);
+    label(content_, "O&utput directory", Qt::AlignRight | Qt::AlignVCenter,
+          u.rect(7, 291 + below, 95, 12), outputDirectoryEdit_);
     outputDirectoryEdit_->setObjectName(QStringLiteral("outputDirectoryEdit"));
     outputDirectoryEdit_->setGeometry(u.rect(107, 291 + below, 231, 12));
-    folderButton_ = button(content_, "chooseFolderButton", "...", u.rect(342, 291 + below, 17, 12));
+    folderButton_ = button(content_, "chooseFolderButton", "&...", u.rect(342, 291 + below, 17, 12));
 
     // Create and Cancel stay below the scrolled part, always on screen.
-    createButton_ = button(this, "createButton", "Create", u.rect(254, 313 + below, 50, 12));
+    createButton_ = button(this, "createButton", "&Create", u.rect(254, 313 + below, 50, 12));
     createButton_->setDefault(true);
-    cancelButton_ = button(this, "cancelButton", "Cancel", u.rect(309, 313 + below, 50, 12));
+    cancelButton_ = button(this, "cancelButton", "Canc&el", u.rect(309, 313 + below, 50, 12));
 
     for (QWidget* child : content_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         templateTops_.emplace_back(child, child->y());
@@ -558,6 +570,9 @@ void CreateParityDialog::applyFormat() {
 }
 
 void CreateParityDialog::updateRatioTexts() {
+    layoutProblem_ = false;
+    createButton_->setEnabled(true);
+    ratioText_->setToolTip(QString());
     const std::vector<std::string> current = entries();
     const std::size_t recoverable = static_cast<std::size_t>(
         std::count_if(current.begin(), current.end(),
@@ -582,11 +597,27 @@ void CreateParityDialog::updateRatioTexts() {
         ratioText_->setText(toQString(rules::par2RatioText(ratio, 0, 0)));
         return;
     }
+    const Par2CreateChoices choices = par2Choices();
     std::string error;
-    const std::optional<BlockShape> shape = previewBlockShape(lengths, protect, par2Choices(), error);
-    ratioText_->setText(shape ? toQString(rules::par2RatioText(ratio, shape->recoveryBlocks,
-                                                               shape->blockSize))
-                              : toQString(error));
+    if (const std::optional<BlockShape> shape = previewBlockShape(lengths, protect, choices, error)) {
+        ratioText_->setText(
+            toQString(rules::par2RatioText(ratio, shape->recoveryBlocks, shape->blockSize)));
+        return;
+    }
+    // What the redundancy gives in one recovery file tells which choice is
+    // at fault; Create waits until the person changes it.
+    Par2CreateChoices oneFile = choices;
+    oneFile.recoveryFileCount = 1;
+    oneFile.uniformSizes = true;
+    std::string ignored;
+    const std::optional<BlockShape> given = previewBlockShape(lengths, protect, oneFile, ignored);
+    const std::string problem = rules::par2LayoutProblem(
+        given ? std::optional<std::uint32_t>(given->recoveryBlocks) : std::nullopt,
+        choices.blockSize, choices.recoveryFileCount.value_or(1), !choices.uniformSizes, error);
+    layoutProblem_ = true;
+    createButton_->setEnabled(false);
+    ratioText_->setText(toQString(problem));
+    ratioText_->setToolTip(ratioText_->text());
 }
 
 void CreateParityDialog::updateButtons() {
@@ -598,6 +629,8 @@ void CreateParityDialog::updateButtons() {
 }
 
 void CreateParityDialog::accept() {
+    // Enter reaches here with Create disabled.
+    if (layoutProblem_) return;
     CreateRequest request;
     request.baseFileName = baseNameEdit_->text().toStdString();
     request.outputDirectory = rules::trimmedOutputDirectory(outputDirectoryEdit_->text().toStdString());
@@ -629,9 +662,39 @@ void CreateParityDialog::accept() {
     QDialog::accept();
 }
 
+void CreateParityDialog::restoreRequest(const CreateRequest& request) {
+    for (const auto* files : {&request.recoverableFiles, &request.nonRecoverableFiles}) {
+        const bool recoverable = files == &request.recoverableFiles;
+        for (const std::string& path : *files) {
+            const std::vector<std::string> current = entries();
+            if (rules::containsPath(current, path)) continue;
+            const std::string entry = rules::entryText(recoverable, path);
+            list_->insertItem(static_cast<int>(rules::insertionIndex(current, entry)),
+                              toQString(entry));
+        }
+    }
+    baseNameEdit_->setText(toQString(request.baseFileName));
+    outputDirectoryEdit_->setText(toQString(rules::folderForField(request.outputDirectory)));
+    const bool par2 = request.format == SetFormat::Par2;
+    formatCombo_->setCurrentIndex(par2 ? 0 : 1);
+    if (par2) {
+        ratioSlider_->setValue(static_cast<int>(request.par2.recoveryPercent));
+        const int blockSize =
+            blockSizeCombo_->findData(QVariant::fromValue<qulonglong>(request.par2.blockSize));
+        if (blockSize >= 0) blockSizeCombo_->setCurrentIndex(blockSize);
+        recoveryFileCountSpin_->setValue(
+            static_cast<int>(request.par2.recoveryFileCount.value_or(kDefaultRecoveryFiles)));
+        recoveryFileSizesCombo_->setCurrentIndex(request.par2.uniformSizes ? 1 : 0);
+    }
+    applyFormat();
+    updateButtons();
+}
+
 std::optional<CreateRequest> runCreateParityDialog(QWidget* parent,
-                                                   const std::vector<std::string>& paths) {
+                                                   const std::vector<std::string>& paths,
+                                                   const CreateRequest* earlier) {
     CreateParityDialog dialog(parent);
+    if (earlier != nullptr) dialog.restoreRequest(*earlier);
     dialog.addPaths(paths);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.request();

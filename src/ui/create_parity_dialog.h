@@ -51,6 +51,9 @@ public:
     // Adds what the command line names (vorlan --create): each folder as
     // Add folder does, each file as a drop does.
     void addPaths(const std::vector<std::string>& paths);
+    // Puts back what a request was made of (files with their marks, names,
+    // format and choices), for a create that failed.
+    void restoreRequest(const CreateRequest& request);
     // The list's entries ("[R]\t" or "[N]\t" and the path) in list order.
     std::vector<std::string> entries() const;
 
@@ -110,12 +113,16 @@ private:
     QPushButton* cancelButton_ = nullptr;
 
     std::uint32_t volumeCount_ = 0;
+    // The PAR 2.0 choices make no set (the ratio text says why).
+    bool layoutProblem_ = false;
     CreateRequest request_;
 };
 
-// Runs the dialog modally over `parent`, starting with `paths` added; the
-// request when it ended with Create.
+// Runs the dialog modally over `parent`, starting with what `earlier` held
+// (a request that failed) and `paths` added; the request when it ended with
+// Create.
 std::optional<CreateRequest> runCreateParityDialog(QWidget* parent,
-                                                   const std::vector<std::string>& paths = {});
+                                                   const std::vector<std::string>& paths = {},
+                                                   const CreateRequest* earlier = nullptr);
 
 } // namespace vorlan

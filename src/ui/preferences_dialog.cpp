@@ -93,41 +93,45 @@ PreferencesDialog::PreferencesDialog(std::uint64_t totalMemory, QWidget* parent)
 void PreferencesDialog::buildControls() {
     const DialogUnits& u = units_;
     heading(this, "General", u.rect(7, 7, 180, 18));
-    fixAfterCheck_ = checkBox(this, "fixAfterCheck", "Automatically fix names after a check",
+    fixAfterCheck_ = checkBox(this, "fixAfterCheck", "Automatically fix names after a c&heck",
                               u.rect(14, 29, 135, 10));
-    fixBeforeRepair_ = checkBox(this, "fixBeforeRepair", "Automatically fix names before a repair",
+    fixBeforeRepair_ = checkBox(this, "fixBeforeRepair", "Automatically fix names before a &repair",
                                 u.rect(14, 42, 141, 10));
-    loadAfterCreate_ = checkBox(this, "loadAfterCreate", "Load archives after creation",
+    loadAfterCreate_ = checkBox(this, "loadAfterCreate", "&Load archives after creation",
                                 u.rect(14, 55, 106, 10));
     rememberStates_ =
-        checkBox(this, "rememberStates", "Remember archive states", u.rect(14, 68, 95, 10));
-    flushButton_ = new QPushButton(QStringLiteral("Flush states"), this);
+        checkBox(this, "rememberStates", "Remember archive &states", u.rect(14, 68, 95, 10));
+    flushButton_ = new QPushButton(QStringLiteral("&Flush states"), this);
     flushButton_->setObjectName(QStringLiteral("flushStatesButton"));
     flushButton_->setAutoDefault(false);
     flushButton_->setGeometry(u.rect(117, 67, 63, 12));
-    disableOverlappingIO_ = checkBox(this, "disableOverlappingIO", "Disable overlapping I/O (slower)",
+    disableOverlappingIO_ = checkBox(this, "disableOverlappingIO", "&Disable overlapping I/O (slower)",
                                      u.rect(14, 82, 119, 10));
-    highContrast_ = checkBox(this, "highContrastColors", "Use high contrast color scheme for maps",
+    highContrast_ = checkBox(this, "highContrastColors", "Use high &contrast color scheme for maps",
                              u.rect(14, 95, 145, 10));
     saveWindowPosition_ =
-        checkBox(this, "saveWindowPos", "Save window position", u.rect(14, 108, 85, 10));
+        checkBox(this, "saveWindowPos", "Save &window position", u.rect(14, 108, 85, 10));
 
-    heading(this, "Download Monitor Check Interval (seconds)", u.rect(7, 124, 180, 18));
+    // Each heading's Alt key goes to the slider below it.
+    QLabel* intervalHeading =
+        heading(this, "Download &Monitor Check Interval (seconds)", u.rect(7, 124, 180, 18));
     staticText(this, "1s", Qt::AlignLeft | Qt::AlignTop, u.rect(39, 146, 8, 8));
     staticText(this, "60s", Qt::AlignLeft | Qt::AlignTop, u.rect(173, 146, 12, 8));
     intervalLabel_ = staticText(this, "10s", Qt::AlignCenter, u.rect(7, 156, 26, 21));
     intervalLabel_->setObjectName(QStringLiteral("intervalLabel"));
     intervalSlider_ = trackbar(this, "intervalSlider", kIntervalMin, kIntervalMax, 5,
                                u.rect(35, 156, 153, 21));
+    intervalHeading->setBuddy(intervalSlider_);
 
     heading(this, "Do the following after loading a parity set", u.rect(194, 7, 180, 18));
     checkOnLoad_ =
-        checkBox(this, "checkOnLoad", "Automatically check the set", u.rect(201, 31, 103, 10));
+        checkBox(this, "checkOnLoad", "&Automatically check the set", u.rect(201, 31, 103, 10));
     repairAfterLoad_ = checkBox(this, "repairAfterLoad",
-                                "Automatically repair the set (includes check)",
+                                "Automatically repair the set (&includes check)",
                                 u.rect(201, 44, 158, 10));
 
-    heading(this, "Memory Consumption (% of total physical RAM)", u.rect(194, 60, 180, 18));
+    QLabel* memoryHeading =
+        heading(this, "Memor&y Consumption (% of total physical RAM)", u.rect(194, 60, 180, 18));
     staticText(this, "5%", Qt::AlignLeft | Qt::AlignTop, u.rect(225, 82, 12, 8));
     staticText(this, "50%", Qt::AlignLeft | Qt::AlignTop, u.rect(292, 82, 16, 8));
     staticText(this, "100%", Qt::AlignLeft | Qt::AlignTop, u.rect(353, 82, 20, 8));
@@ -135,27 +139,29 @@ void PreferencesDialog::buildControls() {
     memoryPercentLabel_->setObjectName(QStringLiteral("memoryPercentLabel"));
     memorySlider_ = trackbar(this, "memorySlider", kMemoryStepsMin, kMemoryStepsMax, 1,
                              u.rect(221, 92, 153, 21));
+    memoryHeading->setBuddy(memorySlider_);
     memoryUsageLabel_ = staticText(this, "", Qt::AlignCenter, u.rect(194, 114, 180, 8));
     memoryUsageLabel_->setObjectName(QStringLiteral("memoryUsageLabel"));
 
     heading(this, "File Associations", u.rect(194, 130, 180, 18));
     associatePar_ =
-        checkBox(this, "associatePAR", "Associate with PAR files", u.rect(201, 154, 91, 10));
+        checkBox(this, "associatePAR", "Associa&te with PAR files", u.rect(201, 154, 91, 10));
     associateSfv_ =
         checkBox(this, "associateSFV", "Associate with SFV files", u.rect(201, 165, 92, 10));
     associateSfv_->setEnabled(false);
     associateSfv_->hide();
-    staticText(this, "Format of new sets", Qt::AlignLeft | Qt::AlignVCenter, u.rect(201, 166, 70, 12));
     newSetFormat_ = new QComboBox(this);
+    staticText(this, "Format of new s&ets", Qt::AlignLeft | Qt::AlignVCenter, u.rect(201, 166, 70, 12))
+        ->setBuddy(newSetFormat_);
     newSetFormat_->setObjectName(QStringLiteral("newSetFormat"));
     newSetFormat_->addItems({QStringLiteral("PAR 2.0"), QStringLiteral("PAR 1")});
     newSetFormat_->setGeometry(u.rect(274, 166, 60, 12));
 
-    okButton_ = new QPushButton(QStringLiteral("OK"), this);
+    okButton_ = new QPushButton(QStringLiteral("&OK"), this);
     okButton_->setObjectName(QStringLiteral("okButton"));
     okButton_->setDefault(true);
     okButton_->setGeometry(u.rect(138, 182, 50, 12));
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton_ = new QPushButton(QStringLiteral("Ca&ncel"), this);
     cancelButton_->setObjectName(QStringLiteral("cancelButton"));
     cancelButton_->setAutoDefault(false);
     cancelButton_->setGeometry(u.rect(194, 182, 50, 12));

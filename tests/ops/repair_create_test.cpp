@@ -305,6 +305,24 @@ TEST_F(CreateTest, EngineFailureShowsOnlyItsMessage) {
     EXPECT_FALSE(std::filesystem::exists(setDir_ / "made.par"));
 }
 
+// A create that writes nothing goes back to the dialog with what was asked,
+// and the answer given there is made.
+TEST_F(CreateTest, AFailedCreateReopensTheDialogWithItsRequest) {
+    const CreateRequest tooMany = requestFor({{"one.bin", contentBytes(500, 4)}}, 3);
+    CreateRequest fixed = tooMany;
+    fixed.volumeCount = 1;
+    view_.createRequests.push_back(tooMany);
+    view_.createRequests.push_back(fixed);
+    controller_.createCommand();
+    ASSERT_EQ(view_.reopenedCreates.size(), 1u);
+    EXPECT_EQ(view_.reopenedCreates[0].recoverableFiles, tooMany.recoverableFiles);
+    EXPECT_EQ(view_.reopenedCreates[0].baseFileName, tooMany.baseFileName);
+    EXPECT_EQ(view_.reopenedCreates[0].volumeCount, 3u);
+    EXPECT_EQ(view_.messages.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(setDir_ / "made.p01"));
+    EXPECT_EQ(paritySetOf(controller_).baseName, "made");
+}
+
 TEST_F(CreateTest, BaseNameWithADirectoryIsRefused) {
     CreateRequest request = requestFor({{"one.bin", contentBytes(500, 4)}}, 0);
     request.baseFileName = "../escaped";

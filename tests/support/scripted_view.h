@@ -54,6 +54,7 @@ public:
     std::vector<CompletionSound> sounds;
     std::vector<std::string> progressTexts;
     std::vector<std::string> confirmations;
+    std::vector<CreateRequest> reopenedCreates;
     // Runs when the renames are shown for confirmation, before the answer.
     std::function<void()> onConfirmRenames;
     std::vector<bool> busyLayouts;
@@ -93,6 +94,7 @@ public:
         sounds.clear();
         progressTexts.clear();
         confirmations.clear();
+        reopenedCreates.clear();
         busyLayouts.clear();
         renameConfirmations.clear();
         monitorProgress.clear();
@@ -160,6 +162,15 @@ public:
             ADD_FAILURE() << "unscripted create dialog";
             return std::nullopt;
         }
+        std::optional<CreateRequest> request = createRequests.front();
+        createRequests.pop_front();
+        return request;
+    }
+    // After a create that wrote nothing: recorded, and answered from the
+    // same script (none left: the person cancels).
+    std::optional<CreateRequest> reopenCreateDialog(const CreateRequest& failed) override {
+        reopenedCreates.push_back(failed);
+        if (createRequests.empty()) return std::nullopt;
         std::optional<CreateRequest> request = createRequests.front();
         createRequests.pop_front();
         return request;

@@ -2,7 +2,9 @@
 // The Create parity archive dialog: its rules (ratio texts, counts, paths,
 // the checks of Create) and the dialog driven through its controls.
 
+#include <QComboBox>
 #include <QDropEvent>
+#include <QSpinBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -92,6 +95,11 @@ private slots:
     void fileAndFolderPickersStoreTheLastDirectory();
     void addFolderTakesTheTreeButNotParFiles();
     void fitsASmallScreenAndGivesExtraHeightToTheList();
+    void theSliderScrollsWithTheDialog();
+    void layoutsThatCannotBeMadeDisableCreateAndSayWhy_data();
+    void layoutsThatCannotBeMadeDisableCreateAndSayWhy();
+    void everyControlHasItsOwnAltKey();
+    void restoredRequestKeepsFilesMarksAndChoices();
 
 private:
     std::string makeFile(const QTemporaryDir& dir, const char* name, std::size_t size) {
@@ -285,9 +293,12 @@ void CreateParityDialogTest::startsEmptyAtTheStoredRatio() {
         QCOMPARE(text(dialog, "ratioText"),
                  QStringLiteral("Ratio set to 10% - Only a single PAR file will be created (no volumes)"));
         QCOMPARE(text(dialog, "countsEdit"), QStringLiteral("0 [R] + 0 [N] = 0"));
-        // The marks are explained, spelled right.
+        // The marks are explained, spelled right (as shown: without the
+        // marker of the Alt key).
         QStringList labels;
-        for (const QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            labels << QString(label->text()).remove(QLatin1Char('&'));
+        }
         QVERIFY(labels.contains(QStringLiteral(
             "Files preceded with [R] will be recoverable.\n"
             "Files preceded with [N] will not (this is useful for README files, NFO files, "
@@ -538,6 +549,140 @@ void CreateParityDialogTest::fitsASmallScreenAndGivesExtraHeightToTheList() {
     QVERIFY(dialog.fileList()->height() > listHeight);
     QCOMPARE(scroll->verticalScrollBar()->maximum(), 0);
     QVERIFY(output->geometry().bottom() < scroll->viewport()->height());
+}
+
+// At 1024x600 the dialog scrolls as one: the redundancy slider keeps its
+// place above the Format row however far the dialog is scrolled, so a click
+// on Format reaches Format.
+void CreateParityDialogTest::theSliderScrollsWithTheDialog() {
+    testing::PrivateSettings settings;
+    CreateParityDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.resize(dialog.width(), 450);
+    QTRY_COMPARE(dialog.height(), 450);
+    auto* scroll = dialog.findChild<QScrollArea*>(QStringLiteral("createScroll"));
+    auto* format = dialog.findChild<QComboBox*>(QStringLiteral("formatCombo"));
+    QSlider* slider = ratio(dialog);
+    const auto gap = [&] {
+        return format->mapTo(&dialog, QPoint()).y() - slider->mapTo(&dialog, QPoint()).y();
+    };
+    const int before = gap();
+    QVERIFY(before > slider->height());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QVERIFY(scroll->verticalScrollBar()->value() > 0);
+    QCOMPARE(gap(), before);
+    const QPoint formatCentre = format->mapTo(&dialog, format->rect().center());
+    QCOMPARE(dialog.childAt(formatCentre), static_cast<QWidget*>(format));
+}
+
+// Choices the dialog knows cannot make a set: Create is disabled and the
+// ratio line says why in the window's words (no terminal option), whole
+// within its room; a choice that works enables Create again.
+void CreateParityDialogTest::layoutsThatCannotBeMadeDisableCreateAndSayWhy_data() {
+    QTest::addColumn<qulonglong>("fileSize");
+    QTest::addColumn<QString>("blockSize");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("sizes");
+    QTest::addColumn<int>("redundancy");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("fix");  // the control changed, as "object=value"
+    QTest::newRow("7 doubling files") << qulonglong{100000} << "Automatic" << 7 << "Doubling" << 1
+                                      << "7 recovery files of doubling sizes need at least 64 recovery blocks; this redundancy gives 19. Choose Uniform sizes, fewer recovery files or more redundancy."
+                                      << "recoveryFileSizesCombo=Uniform";
+    QTest::newRow("more files than blocks") << qulonglong{100000} << "Automatic" << 30 << "Uniform" << 1
+                                            << "30 recovery files need at least 30 recovery blocks; this redundancy gives 19. Choose fewer recovery files or more redundancy."
+                                            << "recoveryFileCountSpin=10";
+    QTest::newRow("64KB blocks of 3 GB") << (qulonglong{3} << 30) << "64KB" << 4 << "Uniform" << 5
+                                         << "Blocks of 64.00KB make more than 32768 blocks of these files: choose a larger block size."
+                                         << "blockSizeCombo=256KB";
+}
+
+void CreateParityDialogTest::layoutsThatCannotBeMadeDisableCreateAndSayWhy() {
+    QFETCH(qulonglong, fileSize);
+    QFETCH(QString, blockSize);
+    QFETCH(int, files);
+    QFETCH(QString, sizes);
+    QFETCH(int, redundancy);
+    QFETCH(QString, reason);
+    QFETCH(QString, fix);
+    testing::PrivateSettings settings;
+    writeOption(options::newSetFormat, 2);
+    QTemporaryDir dir;
+    // Sparse: only its length is read.
+    const std::string data = dir.filePath(QStringLiteral("data.bin")).toStdString();
+    { std::ofstream create(data); }
+    std::filesystem::resize_file(data, fileSize);
+
+    CreateParityDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.addFiles(dir.path().toStdString(), {"data.bin"});
+    dialog.findChild<QComboBox*>(QStringLiteral("blockSizeCombo"))->setCurrentText(blockSize);
+    dialog.findChild<QSpinBox*>(QStringLiteral("recoveryFileCountSpin"))->setValue(files);
+    dialog.findChild<QComboBox*>(QStringLiteral("recoveryFileSizesCombo"))->setCurrentText(sizes);
+    ratio(dialog)->setValue(redundancy);
+
+    auto* line = dialog.findChild<QLabel*>(QStringLiteral("ratioText"));
+    QCOMPARE(line->text(), reason);
+    QVERIFY(!button(dialog, "createButton")->isEnabled());
+    QVERIFY2(line->heightForWidth(line->width()) <= line->height(), qPrintable(line->text()));
+    QVERIFY(!line->text().contains(QStringLiteral("-u")));
+    // Return does not get past the disabled button either.
+    QTest::keyClick(&dialog, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+
+    const QString object = fix.section(QLatin1Char('='), 0, 0);
+    const QString value = fix.section(QLatin1Char('='), 1);
+    if (auto* spin = dialog.findChild<QSpinBox*>(object)) {
+        spin->setValue(value.toInt());
+    } else {
+        dialog.findChild<QComboBox*>(object)->setCurrentText(value);
+    }
+    QVERIFY(line->text().startsWith(QStringLiteral("Redundancy set to")));
+    QVERIFY(button(dialog, "createButton")->isEnabled());
+}
+
+void CreateParityDialogTest::everyControlHasItsOwnAltKey() {
+    testing::PrivateSettings settings;
+    for (const int format : {1, 2}) {
+        writeOption(options::newSetFormat, static_cast<std::uint32_t>(format));
+        CreateParityDialog dialog;
+        const QStringList problems = testing::altKeyProblems(dialog);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+    }
+}
+
+// What a failed create puts back: every file with its mark, the names and
+// the PAR 2.0 choices.
+void CreateParityDialogTest::restoredRequestKeepsFilesMarksAndChoices() {
+    testing::PrivateSettings settings;
+    CreateRequest request;
+    request.recoverableFiles = {"/data/b.rar", "/data/a.rar"};
+    request.nonRecoverableFiles = {"/data/info.nfo"};
+    request.baseFileName = "movie";
+    request.outputDirectory = "/out";
+    request.format = SetFormat::Par2;
+    request.par2.recoveryPercent = 25;
+    request.par2.blockSize = 256u << 10;
+    request.par2.recoveryFileCount = 3;
+    request.par2.uniformSizes = false;
+    writeOption(options::newSetFormat, 1);
+
+    CreateParityDialog dialog;
+    dialog.restoreRequest(request);
+    QCOMPARE(qList(dialog.entries()),
+             (QStringList{"[N]\t/data/info.nfo", "[R]\t/data/a.rar", "[R]\t/data/b.rar"}));
+    QCOMPARE(text(dialog, "baseNameEdit"), QStringLiteral("movie"));
+    QCOMPARE(text(dialog, "outputDirectoryEdit"), QStringLiteral("/out/"));
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("formatCombo"))->currentText(),
+             QStringLiteral("PAR 2.0"));
+    QCOMPARE(ratio(dialog)->value(), 25);
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("blockSizeCombo"))->currentText(),
+             QStringLiteral("256KB"));
+    QCOMPARE(dialog.findChild<QSpinBox*>(QStringLiteral("recoveryFileCountSpin"))->value(), 3);
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("recoveryFileSizesCombo"))->currentText(),
+             QStringLiteral("Doubling"));
 }
 
 QTEST_MAIN(CreateParityDialogTest)

@@ -55,6 +55,7 @@ private slots:
     void afterLoadBoxesExcludeEachOther();
     void okWritesTheControlsAndCancelDoesNot();
     void flushStatesTakesEffectEvenWhenCancelled();
+    void everyControlHasItsOwnAltKey();
 };
 
 void PreferencesDialogTest::openingStoresEveryDefaultEvenWhenCancelled() {
@@ -199,6 +200,13 @@ void PreferencesDialogTest::flushStatesTakesEffectEvenWhenCancelled() {
     const ArchiveStates after = readArchiveStates(store);
     QVERIFY(after.records.empty());
     QCOMPARE(after.capacity, kDefaultArchiveStateCapacity);
+}
+
+void PreferencesDialogTest::everyControlHasItsOwnAltKey() {
+    testing::PrivateSettings settings;
+    PreferencesDialog dialog;
+    const QStringList problems = testing::altKeyProblems(dialog);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 QTEST_MAIN(PreferencesDialogTest)

@@ -6,10 +6,19 @@
 // while an operation is in progress (inside the events it dispatches).
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QMap>
+#include <QSet>
 #include <QTimer>
 
 #include <cstdlib>
@@ -121,5 +130,64 @@ private:
     std::size_t next_ = 0;
     bool running_ = false;
 };
+
+// What keeps a person from reaching every control of `dialog` with Alt and
+// a letter: a control a person can operate (shown, taking focus) with no
+// key of its own or of a label naming it, and keys given twice. Empty when
+// all is well.
+inline QStringList altKeyProblems(const QWidget& dialog) {
+    QStringList problems;
+    QMap<QString, QString> owners;
+    const auto claim = [&](const QString& text, const QWidget* control) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (key.isEmpty()) return false;
+        const QString name = key.toString();
+        if (owners.contains(name)) {
+            problems << QStringLiteral("%1 given to both \"%2\" and \"%3\"")
+                            .arg(name, owners.value(name), text);
+        }
+        owners.insert(name, text);
+        (void)control;
+        return true;
+    };
+    QSet<const QWidget*> named;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&dialog) || label->buddy() == nullptr) continue;
+        if (claim(label->text(), label->buddy())) named.insert(label->buddy());
+    }
+    for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&dialog) || button->focusPolicy() == Qt::NoFocus) continue;
+        if (qobject_cast<const QAbstractSpinBox*>(button->parentWidget()) != nullptr) continue;
+        if (claim(button->text(), button)) named.insert(button);
+    }
+    for (const QWidget* control : dialog.findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(&dialog) || named.contains(control)) continue;
+        const auto* edit = qobject_cast<const QLineEdit*>(control);
+        const bool operable =
+            qobject_cast<const QAbstractButton*>(control) != nullptr ||
+            qobject_cast<const QComboBox*>(control) != nullptr ||
+            qobject_cast<const QAbstractSpinBox*>(control) != nullptr ||
+            qobject_cast<const QAbstractSlider*>(control) != nullptr ||
+            (qobject_cast<const QAbstractItemView*>(control) != nullptr &&
+             control->focusPolicy() != Qt::NoFocus) ||
+            (edit != nullptr && !edit->isReadOnly() &&
+             qobject_cast<const QAbstractSpinBox*>(edit->parentWidget()) == nullptr &&
+             qobject_cast<const QComboBox*>(edit->parentWidget()) == nullptr);
+        if (!operable || control->focusPolicy() == Qt::NoFocus) continue;
+        // A scroll area's own bars are reached with the control they scroll.
+        if (qobject_cast<const QAbstractSlider*>(control) != nullptr &&
+            control->objectName().startsWith(QStringLiteral("qt_scrollarea"))) {
+            continue;
+        }
+        if (control->parentWidget() != nullptr &&
+            control->parentWidget()->objectName().startsWith(QStringLiteral("qt_scrollarea"))) {
+            continue;
+        }
+        problems << QStringLiteral("no Alt key for %1 %2")
+                        .arg(QString::fromLatin1(control->metaObject()->className()),
+                             control->objectName());
+    }
+    return problems;
+}
 
 } // namespace vorlan::testing
