@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/display_text.h"
+#include "ops/outcome_notes.h"
 #include "ops/set_controller.h"
 
 namespace vorlan {
@@ -97,6 +98,13 @@ void SetController::checkSingleFile(FileMap map, std::size_t index) {
     if (set_) set_->checkOne(*this, map, index);
     setBusy(false);
     saveArchiveState();
+    if (map == FileMap::Data && index < memberCount()) {
+        const MemberRecord file = memberRecords()[index];
+        view_.showConfirmation(singleCheckOutcome(displayName(file.name), file.status));
+    } else if (map == FileMap::Parity && index < recoveryFileRecords().size()) {
+        const RecoveryFileRecord file = recoveryFileRecords()[index];
+        view_.showConfirmation(singleCheckOutcome(displayName(file.name), file.status));
+    }
 }
 
 void SetController::repairSingleFile(std::size_t index) {
@@ -109,6 +117,10 @@ void SetController::repairSingleFile(std::size_t index) {
     setBusy(false);
     view_.playSound(CompletionSound::Information);
     saveArchiveState();
+    if (index < memberCount()) {
+        const MemberRecord file = memberRecords()[index];
+        view_.showConfirmation(singleRepairOutcome(displayName(file.name), file.status));
+    }
 }
 
 void SetController::deleteSingleFile(FileMap map, std::size_t index) {

@@ -9,6 +9,7 @@
 #include "app/display_text.h"
 #include "app/file_system.h"
 #include "app/options.h"
+#include "ops/outcome_notes.h"
 #include "ops/set_controller.h"
 #include "io/staged_file.h"
 #include "ops/set_formats.h"
@@ -110,9 +111,12 @@ void SetController::checkCommand() {
     setBusy(false);
     if (stopped) {
         view_.showMessage("Operation cancelled", MessageIcon::Information);
-    } else if (!quietMode_) {
+        return;
+    }
+    if (!quietMode_) {
         view_.playSound(allValid ? CompletionSound::Information : CompletionSound::Warning);
     }
+    view_.showConfirmation(checkOutcome(countStatuses(), summary().needUnit, repairable()));
 }
 
 void SetController::checkAllCommand() {

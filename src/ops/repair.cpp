@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "ops/outcome_notes.h"
 #include "ops/set_controller.h"
 
 namespace vorlan {
@@ -58,13 +59,6 @@ void SetController::repairCommand() {
     }
     setBusy(false);
     if (repaired) view_.showConfirmation(repairOutcome(countStatuses()));
-}
-
-std::string repairOutcome(const StatusCounts& counts) {
-    const std::uint32_t damaged = counts.recoverable - counts.validRecoverable;
-    if (damaged == 0) return "Repair finished: every data file is valid.";
-    return "Repair finished: " + std::to_string(damaged) +
-           (damaged == 1 ? " data file is still not valid." : " data files are still not valid.");
 }
 
 } // namespace vorlan

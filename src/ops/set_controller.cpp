@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "ops/set_controller.h"
 
+#include <unistd.h>
+
 #include <new>
 #include <utility>
 
+#include "app/display_text.h"
+#include "app/file_system.h"
 #include "app/options.h"
+#include "ops/set_formats.h"
 
 namespace vorlan {
 
@@ -107,8 +112,49 @@ void SetController::dropFiles(const std::vector<std::string>& paths) {
         return;
     }
     if (paths.empty() || paths.front().empty()) return;
-    commandLineFile_ = paths.front();
-    loadCommand();
+    // A PAR file, or a folder standing for the set in it, is loaded (the
+    // first one dropped).
+    if (isDirectory(paths.front()) || isParFile(paths.front())) {
+        commandLineFile_ = paths.front();
+        loadCommand();
+        return;
+    }
+    // Other files are data to protect: they start a new set in the Create
+    // dialog, and the loaded set stays as it is whatever the person does
+    // there. Files that can be neither are named with the reason.
+    std::vector<std::string> toProtect;
+    std::string refused;
+    for (const std::string& path : paths) {
+        std::string reason;
+        if (isDirectory(path)) {
+            toProtect.push_back(path);
+            continue;
+        }
+        if (!fileExists(path)) {
+            reason = "it no longer exists";
+        } else if (isSpecialFile(path)) {
+            reason = "it is not a regular file";
+        } else if (isParFile(path)) {
+            reason = "it is a PAR file: drop it on its own to load its set";
+        } else if (::access(path.c_str(), R_OK) != 0) {
+            reason = "it cannot be read";
+        } else if (fileLength64(path) == 0) {
+            reason = "it is empty";
+        } else {
+            toProtect.push_back(path);
+            continue;
+        }
+        refused += "\n" + displayName(fileNameOf(path)) + ": " + reason;
+    }
+    if (!refused.empty()) {
+        view_.showMessage(std::string(toProtect.empty()
+                                          ? "Nothing was loaded or added from the files dropped; "
+                                            "the loaded set is unchanged.\n"
+                                          : "Some files dropped were left out of the new set.\n") +
+                              refused,
+                          MessageIcon::Warning);
+    }
+    if (!toProtect.empty()) createCommand(toProtect);
 }
 
 bool SetController::closeCommand() {

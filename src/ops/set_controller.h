@@ -32,10 +32,6 @@ namespace vorlan {
 // Every file the controller writes, renames or deletes lies in the loaded
 // set's directory (or, for Create, the chosen output directory) and is named
 // by one plain path component.
-// The note a finished repair leaves: whether every recoverable data file is
-// now valid.
-std::string repairOutcome(const StatusCounts& counts);
-
 class SetController : private SetHost {
 public:
     // `commandLineFile`: the PAR file to load at start (empty: none).
@@ -100,7 +96,10 @@ public:
     void stopCommand();
     void pauseCommand(bool checked);
     void prefsCommand();
-    // Files dropped on the window; only the first is loaded.
+    // Files dropped on the window: a PAR file or a folder first is loaded
+    // (only the first); other files open the Create dialog with them, the
+    // loaded set staying as it is. Files that are neither are refused with
+    // the reason.
     void dropFiles(const std::vector<std::string>& paths);
     // The Close button and the window's close request. False (after telling
     // the person) while an operation runs; true when the window may close,

@@ -30,6 +30,7 @@
 #include "ui/app_icon.h"
 #include "ui/create_parity_dialog.h"
 #include "ui/desktop_association.h"
+#include "ui/elided_label.h"
 #include "ui/help_dialog.h"
 #include "ui/info_windows.h"
 #include "ui/preferences_dialog.h"
@@ -39,6 +40,7 @@
 #include "ui/file_list_view.h"
 #include "ui/file_map_widget.h"
 #include "ui/legend_swatch.h"
+#include "ui/menu_mnemonics.h"
 #include "ui/message_boxes.h"
 #include "ui/monitor_bar.h"
 #include "ui/par_file_chooser.h"
@@ -63,6 +65,23 @@ void setEditText(QLineEdit* edit, const std::string& text) {
     edit->setCursorPosition(0);
 }
 
+// A line that may be wider than its field: with its gaps narrowed, and cut
+// with an ellipsis when still too wide; the whole line is the tooltip.
+void setFittedEditText(QLineEdit* edit, const std::string& text, const QString& toolTip) {
+    QString shown = toQString(text);
+    // The field's frame and its text margins of 2 pixels each side.
+    const int room = edit->contentsRect().width() - edit->textMargins().left() -
+                     edit->textMargins().right() - 2 * 2 - 1;
+    const QFontMetrics metrics = edit->fontMetrics();
+    if (metrics.horizontalAdvance(shown) > room) {
+        shown.replace(QStringLiteral("    "), QStringLiteral("  "));
+        shown = metrics.elidedText(shown, Qt::ElideRight, room);
+    }
+    edit->setText(shown);
+    edit->setCursorPosition(0);
+    edit->setToolTip(shown == toQString(text) ? toolTip : toQString(text));
+}
+
 } // namespace
 
 MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
@@ -76,6 +95,7 @@ MainDialog::MainDialog(std::string commandLineFile, QWidget* parent)
     setObjectName(QStringLiteral("mainDialog"));
     buildControls();
     setToolTips();
+    summaryToolTip_ = summaryEdit_->toolTip();
     // The maps read the list's copy of the records: painting and hovering
     // never go back to the set.
     dataMap_->setSource([this] { return fileModel_->maplets(FileMap::Data); });
@@ -290,9 +310,10 @@ void MainDialog::refreshMaps() {
     const std::vector<MemberRecord> members = controller_.memberRecords();
     const std::vector<RecoveryFileRecord> recoveryFiles = controller_.recoveryFileRecords();
     fileModel_->update(members, recoveryFiles);
-    setEditText(summaryEdit_,
-                summaryText(controller_.countStatuses(), members.size(), recoveryFiles.size(),
-                            controller_.needCountsBlocks(), !controller_.hasUncheckedFiles()));
+    setFittedEditText(summaryEdit_,
+                      summaryText(controller_.countStatuses(), members.size(), recoveryFiles.size(),
+                                  controller_.needCountsBlocks(), !controller_.hasUncheckedFiles()),
+                      summaryToolTip_);
     dataHoverEdit_->clear();
     parityHoverEdit_->clear();
     controller_.updateCommandButtons(true);
@@ -332,6 +353,10 @@ std::optional<CreateRequest> MainDialog::runCreateDialog(const std::vector<std::
     return runCreateParityDialog(this, paths);
 }
 
+std::optional<CreateRequest> MainDialog::reopenCreateDialog(const CreateRequest& failed) {
+    return runCreateParityDialog(this, {}, &failed);
+}
+
 bool MainDialog::confirmRenames(const std::vector<std::string>& currentNames,
                                 const std::vector<std::string>& newNames) {
     RenameConfirmationDialog dialog(currentNames, newNames, this);
@@ -357,7 +382,6 @@ bool MainDialog::setClipboardText(const std::string& text) {
 
 void MainDialog::showConfirmation(const std::string& text) {
     confirmationLabel_->setText(toQString(text));
-    confirmationLabel_->setToolTip(confirmationLabel_->text());
 }
 
 WindowPlacement MainDialog::windowPlacement() {
@@ -465,6 +489,7 @@ void MainDialog::showFileMenu(FileMap map, std::size_t index, const QPoint& glob
     if (items.empty()) return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("fileMenu"));
+    MenuMnemonics mnemonics;
     for (const FileMenuItem& item : items) {
         if (item.separator) {
             menu.addSeparator();
@@ -473,7 +498,7 @@ void MainDialog::showFileMenu(FileMap map, std::size_t index, const QPoint& glob
         // The text is the file's name for the first item: no accelerators.
         QString text = toQString(item.text);
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* action = menu.addAction(text);
+        QAction* action = menu.addAction(item.command ? mnemonics.mark(toQString(item.text)) : text);
         action->setEnabled(item.enabled);
         if (item.command) action->setData(static_cast<int>(*item.command));
     }

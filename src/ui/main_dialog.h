@@ -28,6 +28,7 @@ class FileListModel;
 class FileListView;
 class FileMapWidget;
 class LegendSwatch;
+class ElidedLabel;
 class MonitorBar;
 
 // The application's window: the loaded set's file maps and legend, the list
@@ -86,6 +87,7 @@ public:
     bool cancelMonitorTimer() override;
     std::optional<std::string> chooseParFile(const std::string& initialDirectory) override;
     std::optional<CreateRequest> runCreateDialog(const std::vector<std::string>& paths) override;
+    std::optional<CreateRequest> reopenCreateDialog(const CreateRequest& failed) override;
     bool confirmRenames(const std::vector<std::string>& currentNames,
                         const std::vector<std::string>& newNames) override;
     void runPreferences() override;
@@ -193,10 +195,12 @@ private:
     QPushButton* stopButton_ = nullptr;
     QLabel* fileListHeading_ = nullptr;
     QCheckBox* onlyDamagedBox_ = nullptr;
-    QLabel* confirmationLabel_ = nullptr;
+    ElidedLabel* confirmationLabel_ = nullptr;
     FileListModel* fileModel_ = nullptr;
     FileListView* fileList_ = nullptr;
 
+    // The status line's own tooltip, while the line shows whole.
+    QString summaryToolTip_;
     // The bar's value when the progress text was last painted with it.
     int barValueShown_ = -1;
     QTimer monitorTimer_;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 
+#include "ui/elided_label.h"
 #include "ui/file_list_filter.h"
 #include "ui/file_list_model.h"
 #include "ui/file_list_view.h"
@@ -207,7 +208,8 @@ void MainDialog::buildFileList() {
     onlyDamagedBox_->setObjectName(QStringLiteral("onlyDamagedBox"));
     onlyDamagedBox_->adjustSize();
     onlyDamagedBox_->move(u.x(7) + u.x(100), u.y(kListHeadingTop));
-    confirmationLabel_ = makeLabel(this, QString(), u.rect(7 + 40, kListHeadingTop, 200, 12));
+    confirmationLabel_ = new ElidedLabel(this);
+    confirmationLabel_->setGeometry(u.rect(7 + 40, kListHeadingTop, 200, 12));
     confirmationLabel_->setObjectName(QStringLiteral("confirmationLabel"));
     fileModel_ = new FileListModel(this);
     fileList_ = new FileListView(fileModel_, this);

@@ -322,6 +322,42 @@ TEST_F(LoadCheckTest, DropLoadsTheFirstFileAndIsRefusedWhileBusy) {
     EXPECT_TRUE(allDataValid());
 }
 
+// Data files dropped start a new set in the Create dialog; the loaded set
+// stays loaded when the person cancels there. Files that are neither PAR
+// files nor data to protect are named with the reason and change nothing.
+TEST_F(LoadCheckTest, DroppedDataFilesOpenCreateAndKeepTheSet) {
+    writeSet(threeFiles(), 1);
+    controller_.dropFiles({pathOf("set.par")});
+    const std::string shown = view_.parFileText;
+    writeBytes(setDir_ / "new.bin", contentBytes(700, 7));
+    writeBytes(setDir_ / "empty.bin", {});
+    ASSERT_EQ(::mkfifo(pathOf("pipe").c_str(), 0600), 0);
+
+    view_.clearRecords();
+    view_.createRequests.push_back(std::nullopt);
+    controller_.dropFiles({pathOf("new.bin"), pathOf("empty.bin"), pathOf("pipe"), pathOf("set.p01")});
+    EXPECT_EQ(view_.createDialogs, 1);
+    EXPECT_EQ(view_.createDialogPaths, std::vector<std::string>{pathOf("new.bin")});
+    EXPECT_EQ(view_.messageTexts(),
+              std::vector<std::string>{
+                  "Some files dropped were left out of the new set.\n\n"
+                  "empty.bin: it is empty\n"
+                  "pipe: it is not a regular file\n"
+                  "set.p01: it is a PAR file: drop it on its own to load its set"});
+    EXPECT_EQ(view_.parFileText, shown);
+    EXPECT_TRUE(controller_.setLoaded());
+    EXPECT_TRUE(allDataValid());
+
+    view_.clearRecords();
+    controller_.dropFiles({pathOf("empty.bin")});
+    EXPECT_EQ(view_.createDialogs, 1);
+    EXPECT_EQ(view_.messageTexts(),
+              std::vector<std::string>{"Nothing was loaded or added from the files dropped; the "
+                                       "loaded set is unchanged.\n\nempty.bin: it is empty"});
+    EXPECT_EQ(view_.parFileText, shown);
+    EXPECT_TRUE(allDataValid());
+}
+
 // A folder dropped stands for the set in it: one set loads, several open
 // the chooser there, none says so.
 TEST_F(LoadCheckTest, AFolderDroppedLoadsItsSet) {

@@ -36,8 +36,10 @@ TEST_F(RepairTest, RebuildsDamagedFilesAndChecksAgain) {
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_TRUE(view_.renameConfirmations.empty());
     EXPECT_FALSE(controller_.busy());
+    // The check after the rebuild says its words first; the repair's stay.
     EXPECT_EQ(view_.confirmations,
-              std::vector<std::string>{"Repair finished: every data file is valid."});
+              (std::vector<std::string>{"Check finished: every data file is valid.",
+                                        "Repair finished: every data file is valid."}));
 }
 
 TEST_F(RepairTest, RebuiltFileKeepsItsOwnerGroupAndMode) {
@@ -215,7 +217,8 @@ TEST_F(CreateTest, LoadsTheNewSetWithEveryFileValid) {
     EXPECT_EQ(view_.sounds, std::vector<CompletionSound>{CompletionSound::Information});
     EXPECT_FALSE(controller_.busy());
     EXPECT_EQ(view_.confirmations,
-              std::vector<std::string>{"Created 3 PAR files in " + dir() + "."});
+              (std::vector<std::string>{"Check finished: every data file is valid.",
+                                        "Created 3 PAR files in " + dir() + "."}));
 }
 
 // Refused before anything is written: two inputs of one name would be one

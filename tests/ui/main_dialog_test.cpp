@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <unistd.h>
@@ -47,13 +48,20 @@ namespace {
 // A menu as shown: "-" for a separator, a leading "!" for a disabled item.
 using MenuShape = QStringList;
 
+// An item's text as shown: without the marker of its Alt key.
+QString shownText(const QAction* action) {
+    QString text = action->text();
+    static const QRegularExpression marker(QStringLiteral("&(.)"));
+    return text.replace(marker, QStringLiteral("\\1"));
+}
+
 MenuShape shapeOf(const QMenu& menu) {
     MenuShape shape;
     for (const QAction* action : menu.actions()) {
         if (action->isSeparator()) {
             shape << QStringLiteral("-");
         } else {
-            shape << (action->isEnabled() ? QString() : QStringLiteral("!")) + action->text();
+            shape << (action->isEnabled() ? QString() : QStringLiteral("!")) + shownText(action);
         }
     }
     return shape;
@@ -69,6 +77,8 @@ public:
         timer_.start();
     }
     const std::optional<MenuShape>& shape() const { return shape_; }
+    // The Alt keys of the items, in order ("" for an item without one).
+    const QStringList& altKeys() const { return altKeys_; }
 
 private:
     void poll() {
@@ -76,8 +86,11 @@ private:
         if (menu == nullptr || shape_) return;
         timer_.stop();
         shape_ = shapeOf(*menu);
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator()) altKeys_ << QKeySequence::mnemonic(action->text()).toString();
+        }
         for (QAction* action : menu->actions()) {
-            if (!choice_.isEmpty() && action->text() == choice_) {
+            if (!choice_.isEmpty() && shownText(action) == choice_) {
                 menu->setActiveAction(action);
                 QTest::keyClick(menu, Qt::Key_Return);
                 return;
@@ -89,6 +102,7 @@ private:
     QString choice_;
     QTimer timer_;
     std::optional<MenuShape> shape_;
+    QStringList altKeys_;
 };
 
 template <typename Widget>
@@ -144,6 +158,9 @@ private slots:
     void menuStatesWhileIdle();
     void menuWhileBusyOffersOnlyCopy();
     void deleteFromTheMenuAsksAndMarksMissing();
+    void aFailedCreateReopensWithItsFiles();
+    void checkEndsWithItsWordsBesideTheList();
+    void droppedDataFilesOpenCreateAndKeepTheSet();
 
 private:
     std::filesystem::path setDirectory() const {
@@ -621,6 +638,13 @@ void MainDialogTest::menuStatesWhileIdle() {
              (MenuShape{"!set.par", "-", "Check this file", "Copy filename to clipboard", "-",
                         "Delete this file", "-", "Cancel"}));
 
+    // Each item but the file's name has its own Alt key.
+    {
+        MenuPicker picker;
+        QTest::mouseClick(dataMap, Qt::RightButton, {}, mapletCentre(dataMap, 1, 3));
+        QCOMPARE(picker.altKeys(), (QStringList{"", "Alt+C", "Alt+R", "Alt+O", "Alt+D", "Alt+A"}));
+    }
+
     // Between the maps no menu opens.
     MenuPicker none;
     QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(dataMap->x() + 5, dataMap->y() - 3));
@@ -678,6 +702,108 @@ void MainDialogTest::deleteFromTheMenuAsksAndMarksMissing() {
     QCOMPARE(QString::fromStdString(index.statusText), QStringLiteral("Deleted"));
     const QImage image = parityMap->grab().toImage();
     QCOMPARE(QColor(image.pixel(mapletCentre(parityMap, 0, 2))).rgb(), qRgb(228, 228, 0));
+}
+
+// Create that fails (the output directory does not exist) tells why, then
+// opens the dialog again with the files and names the person entered.
+void MainDialogTest::aFailedCreateReopensWithItsFiles() {
+    writeOption(options::newSetFormat, 1);
+    const std::filesystem::path data = setDirectory() / "data.bin";
+    writeFileBytes(data, patternBytes(3000, 1));
+    const QString nowhere = QString::fromStdString((setDirectory() / "no" / "such").string());
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    MessageBoxAnswerer answers;
+    answers.queue(QMessageBox::Ok);
+    QPointer<CreateParityDialog> first;
+    std::vector<std::string> entries;
+    QString base;
+    QString output;
+    Script script({[&] {
+                       auto* dialog = qobject_cast<CreateParityDialog*>(QApplication::activeModalWidget());
+                       if (dialog == nullptr) return false;
+                       first = dialog;
+                       dialog->addFiles(setDirectory().string(), {"data.bin"});
+                       dialog->findChild<QLineEdit*>(QStringLiteral("outputDirectoryEdit"))->setText(nowhere);
+                       dialog->findChild<QPushButton*>(QStringLiteral("createButton"))->click();
+                       return true;
+                   },
+                   [&] {
+                       auto* dialog = qobject_cast<CreateParityDialog*>(QApplication::activeModalWidget());
+                       if (dialog == nullptr || !first.isNull()) return false;
+                       entries = dialog->entries();
+                       base = dialog->findChild<QLineEdit*>(QStringLiteral("baseNameEdit"))->text();
+                       output = dialog->findChild<QLineEdit*>(QStringLiteral("outputDirectoryEdit"))->text();
+                       dialog->reject();
+                       return true;
+                   }});
+    QTest::mouseClick(button(window, "createButton"), Qt::LeftButton);
+    QVERIFY(script.finished());
+    QCOMPARE(answers.texts().size(), std::size_t{1});
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(entries, std::vector<std::string>{"[R]\t" + data.string()});
+    QCOMPARE(base, QStringLiteral("data"));
+    QCOMPARE(output, nowhere + "/");
+    QVERIFY(!window.controller().busy());
+}
+
+// A check ends with what it found in words beside the list, the PAR 1
+// shortfall in volumes; the status line never shows a line cut without
+// saying so.
+void MainDialogTest::checkEndsWithItsWordsBesideTheList() {
+    const std::filesystem::path par = writeSmallSet(0);
+    std::filesystem::remove(setDirectory() / "alpha.bin");
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadQuietly(window, par));
+    MessageBoxAnswerer answers;
+    QTest::mouseClick(button(window, "checkButton"), Qt::LeftButton);
+    QTRY_VERIFY(!window.controller().busy());
+    const auto* note = child<QLabel>(window, "confirmationLabel");
+    QCOMPARE(note->text(),
+             QStringLiteral("Check finished: 1 missing. Not repairable: 1 more recovery volume needed"));
+    QCOMPARE(answers.unexpected(), 0);
+
+    window.resize(window.minimumWidth(), window.height());
+    QTRY_COMPARE(window.width(), window.minimumWidth());
+    auto* summary = child<QLineEdit>(window, "summaryEdit");
+    const QString whole = QString::fromStdString(
+        summaryText(window.controller().countStatuses(), 3, 1, false, true));
+    const int room = summary->contentsRect().width() - 4;
+    const QString shown = summary->text();
+    QVERIFY2(shown == whole || shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    QVERIFY2(summary->fontMetrics().horizontalAdvance(shown) <= room, qPrintable(shown));
+    if (shown != whole) QCOMPARE(summary->toolTip(), whole);
+}
+
+// Data files dropped on the window open Create with them; cancelled, the
+// loaded set is still there, named in "PAR file:".
+void MainDialogTest::droppedDataFilesOpenCreateAndKeepTheSet() {
+    const std::filesystem::path par = writeSmallSet(1);
+    const std::filesystem::path data = setDirectory() / "new.bin";
+    writeFileBytes(data, patternBytes(2000, 9));
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(loadQuietly(window, par));
+    const QString shown = child<QLineEdit>(window, "parFileEdit")->text();
+    MessageBoxAnswerer answers;
+    std::vector<std::string> entries;
+    Script script({[&] {
+        auto* dialog = qobject_cast<CreateParityDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return false;
+        entries = dialog->entries();
+        dialog->reject();
+        return true;
+    }});
+    dropFile(window, data);
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(entries, std::vector<std::string>{"[R]\t" + data.string()});
+    QCOMPARE(child<QLineEdit>(window, "parFileEdit")->text(), shown);
+    QCOMPARE(window.controller().memberRecords().size(), std::size_t{3});
+    QCOMPARE(answers.unexpected(), 0);
 }
 
 QTEST_MAIN(MainDialogTest)
