@@ -285,11 +285,7 @@ void MainDialog::setBusyLayout(bool busy) {
     if (!busy && busyLayout_) focusToRestore_ = true;
     progressText_->setEnabled(busy);
     progressBar_->setEnabled(busy);
-    const int height = busy ? busyHeight() : idleHeight();
-    busyLayout_ = busy;
-    updateMinimumHeight();
-    resize(width(), height);
-    layoutForHeight(height);
+    placeForBusyState(busy);
     update();
     // An operation's start changes no file's state: the maps repaint in
     // their busy look, and the list of thousands is rebuilt only at its end.
@@ -403,6 +399,13 @@ void MainDialog::showEvent(QShowEvent* event) {
         startupDone_ = true;
         QTimer::singleShot(0, this, [this] { controller_.runStartupActions(); });
     }
+}
+
+// The window system's frame is known only after the window shows, by the
+// time the window is first activated; settling again then fits it whole.
+void MainDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) settleWidth();
 }
 
 void MainDialog::closeEvent(QCloseEvent* event) {

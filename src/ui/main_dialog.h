@@ -113,6 +113,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -130,6 +131,11 @@ private:
     // Places the list and everything below it for the client height.
     void layoutForHeight(int clientHeight);
     void updateMinimumHeight();
+    // Takes the height of the busy state `busy` (with or without the band)
+    // and lays the window out for it. A band that would cross the screen's
+    // bottom takes its room from the list, then by raising the window; both
+    // are given back at the end of the operation.
+    void placeForBusyState(bool busy);
     // The client width at which the summary line shows whole with
     // three-digit counts.
     int summaryFitWidth() const;
@@ -157,6 +163,9 @@ private:
     int bandHeight_ = 0;
     int listHeight_ = 0;
     bool busyLayout_ = false;
+    // While busy: the list's idle height, and how far the window was raised.
+    int idleListHeight_ = 0;
+    int raisedForBand_ = 0;
     // The controls below the list, with their template tops.
     std::vector<std::pair<QWidget*, int>> lowerControls_;
     QPointer<QWidget> focusBeforeBusy_;
@@ -208,6 +217,7 @@ private:
     // The stored outer width, until the frame is known and it can be met.
     std::optional<int> storedOuterWidth_;
     bool settlingWidth_ = false;
+    bool frameKnown_ = false;
     QRect lastNormalFrame_;
 
     // Last: it talks to the widgets above from its first call on.

@@ -23,6 +23,7 @@
 #include "ui/legend_swatch.h"
 #include "ui/main_dialog.h"
 #include "ui/monitor_bar.h"
+#include "ui/screen_fit.h"
 #include "ui/status_texts.h"
 
 namespace vorlan {
@@ -226,6 +227,53 @@ void MainDialog::updateMinimumHeight() {
     setMinimumHeight(fixedHeight_ + units_.y(kListLeastHeight) + (busyLayout_ ? bandHeight_ : 0));
 }
 
+// Raising and lowering go with the new height in one request, so that the
+// window system never sees the window in between (and edge snapping never
+// pulls it back); the least height is lowered before the window shrinks
+// and raised after it grew.
+void MainDialog::placeForBusyState(bool busy) {
+    const QScreen* screen = this->screen();
+    const bool placed = isVisible() && !isMinimized() && screen != nullptr;
+    const bool entering = busy && !busyLayout_;
+    const bool leaving = !busy && busyLayout_;
+    int height = busy ? busyHeight() : idleHeight();
+    QRect client(geometry().topLeft(), QSize(width(), height));
+    if (entering) {
+        idleListHeight_ = listHeight_;
+        raisedForBand_ = 0;
+        if (placed) {
+            const BandRoom room = roomForBand(frameGeometry(), bandHeight_,
+                                              listHeight_ - units_.y(kListLeastHeight),
+                                              screen->availableGeometry());
+            raisedForBand_ = room.raisedBy;
+            height -= room.fromList;
+            client = QRect(client.topLeft() - QPoint(0, room.raisedBy), QSize(width(), height));
+        }
+    } else if (leaving) {
+        listHeight_ = idleListHeight_;
+        height = idleHeight();
+        client.setHeight(height);
+        if (placed && raisedForBand_ > 0) {
+            const QRect frame = frameGeometry();
+            const QPoint clientOffset = geometry().topLeft() - frame.topLeft();
+            const QRect lowered(frame.topLeft() + QPoint(0, raisedForBand_),
+                                QSize(frame.width(), height + frame.height() - this->height()));
+            client.moveTopLeft(fitIntoArea(lowered, screen->availableGeometry()).topLeft() +
+                               clientOffset);
+        }
+        raisedForBand_ = 0;
+    }
+    busyLayout_ = busy;
+    if (!busy) updateMinimumHeight();
+    if (client.topLeft() != geometry().topLeft()) {
+        setGeometry(client);
+    } else {
+        resize(client.size());
+    }
+    if (busy) updateMinimumHeight();
+    layoutForHeight(height);
+}
+
 // Whatever height the window is given beyond its fixed parts goes to the
 // list; the band, while shown, is taken off first.
 void MainDialog::layoutForHeight(int clientHeight) {
@@ -347,6 +395,12 @@ void MainDialog::settleWidth(bool fitScreen) {
     settlingWidth_ = true;
     updateMinimumWidth();
     const int frameWidth = std::max(0, frameGeometry().width() - geometry().width());
+    // The window system adds its frame after the window shows: once it is
+    // known, the window is fitted again, title bar and all.
+    if (!frameKnown_ && frameGeometry().height() > geometry().height()) {
+        frameKnown_ = true;
+        fitScreen = true;
+    }
     int wanted = width();
     // With a frame of no width the stored width is the client's already.
     if (storedOuterWidth_ && frameWidth > 0) {
@@ -370,6 +424,17 @@ void MainDialog::settleWidth(bool fitScreen) {
         wantedHeight = std::max(minimumHeight(), std::min(wantedHeight, room));
     }
     if (wanted != width() || wantedHeight != height()) resize(wanted, wantedHeight);
+    // A position stored on another screen, or one the platform chose for a
+    // window taller than the room: the whole window is moved onto the
+    // screen its top-left corner is on.
+    if (fitScreen && screen != nullptr) {
+        const int frameHeight =
+            std::max(frameGeometry().height() - geometry().height(), units_.y(14));
+        const QRect frame(frameGeometry().topLeft(),
+                          QSize(wanted + frameWidth, wantedHeight + frameHeight));
+        const QRect fitted = fitIntoArea(frame, screen->availableGeometry());
+        if (fitted.topLeft() != frame.topLeft()) move(fitted.topLeft());
+    }
     settlingWidth_ = false;
 }
 
