@@ -3,7 +3,13 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+
+#include <algorithm>
 
 #include "ui/dialog_units.h"
 
@@ -37,6 +43,36 @@ void HelpDialog::layoutControls() {
     browser()->setGeometry(inset.left(), inset.top(), inset.width(),
                            inset.height() - button.height() - kButtonGapPixels);
     closeButton()->move(inset.right() + 1 - button.width(), inset.bottom() + 1 - button.height());
+    fitPicturesToWidth();
+}
+
+void HelpDialog::fitPicturesToWidth() {
+    QTextDocument* page = browser()->document();
+    // The page's own margins and the list indents are left to the text.
+    const qreal room = browser()->viewport()->width() - 2 * page->documentMargin() - 8;
+    if (room <= 0) return;
+    for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (!part.charFormat().isImageFormat()) continue;
+            QTextImageFormat image = part.charFormat().toImageFormat();
+            // The size the page asks for, kept beside the one shown.
+            constexpr int kAskedSize = QTextFormat::UserProperty;
+            if (!image.hasProperty(kAskedSize)) {
+                image.setProperty(kAskedSize, QSizeF(image.width(), image.height()));
+            }
+            const QSizeF asked = image.property(kAskedSize).toSizeF();
+            if (asked.width() <= 0 || asked.height() <= 0) continue;
+            const qreal width = std::min<qreal>(asked.width(), room);
+            if (qFuzzyCompare(image.width(), width)) continue;
+            image.setWidth(width);
+            image.setHeight(asked.height() * width / asked.width());
+            QTextCursor cursor(page);
+            cursor.setPosition(part.position());
+            cursor.setPosition(part.position() + part.length(), QTextCursor::KeepAnchor);
+            cursor.setCharFormat(image);
+        }
+    }
 }
 
 void HelpDialog::resizeEvent(QResizeEvent* event) {

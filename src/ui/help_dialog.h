@@ -20,6 +20,9 @@ protected:
 
 private:
     void layoutControls();
+    // The pictures of the page are shown at most as wide as the browser's
+    // page, keeping their proportions, so no label needs scrolling sideways.
+    void fitPicturesToWidth();
 };
 
 // F1 in a modal dialog: one Help window over `parent`, returning once it

@@ -5,6 +5,7 @@
 // and a temporary directory that cannot be used.
 
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -88,6 +89,9 @@ void DialogsTest::aboutTogglesAndRemovesItsFiles() {
     const QString page = about->browser()->toPlainText();
     QVERIFY(page.contains(QStringLiteral("Version ") + QLatin1String(vorlan::kVersionText)));
     QVERIFY(page.contains(QStringLiteral("Press F1 for help")));
+    // Both formats, and the terminal program.
+    QVERIFY(page.contains(QStringLiteral("A desktop tool for PAR 2.0 and PAR 1 parity sets")));
+    QVERIFY(page.contains(QStringLiteral("vorlan-cli")));
     QCOMPARE(imageFor(about->browser(), "logo.png").size(), QSize(200, 200));
 
     windows.toggleAbout();
@@ -119,10 +123,21 @@ void DialogsTest::helpTogglesAndClosingForgetsTheWindow() {
     }
     QCOMPARE(imageFor(help->browser(), "help1.png").size(), QSize(550, 440));
     QCOMPARE(imageFor(help->browser(), "logo.png").size(), QSize(200, 200));
-    // The table of contents has eighteen entries, and one more link leads
+    // The table of contents has nineteen entries, and one more link leads
     // from the window's section to the list's.
     const QString html = help->browser()->toHtml();
-    QCOMPARE(html.count(QStringLiteral("href=\"#")) - html.count(QStringLiteral("href=\"#contents\"")), 19);
+    QCOMPARE(html.count(QStringLiteral("href=\"#")) - html.count(QStringLiteral("href=\"#contents\"")), 20);
+    // One section tells of the terminal program: its commands and par2's.
+    const QString text = help->browser()->toPlainText();
+    for (const char* words : {"The terminal program vorlan-cli", "vorlan-cli r -p", "par2verify",
+                              "fix-names PARFILE", "monitor PARFILE", "PAR 2.0 and PAR 1"}) {
+        QVERIFY2(text.contains(QString::fromLatin1(words)), words);
+    }
+    // The annotated picture is read without scrolling sideways, also in a
+    // window narrower than the picture.
+    help->show();
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QCOMPARE(help->browser()->horizontalScrollBar()->maximum(), 0);
 
     // Closed by its own Close button: the files go, the window is forgotten
     // at once, and the next toggle opens a new one.
