@@ -3,15 +3,9 @@
 
 #include <algorithm>
 
+#include "ui/screen_fit.h"
+
 namespace vorlan {
-namespace {
-
-// `start` moved into [low, high - length], or to `low` when it cannot fit.
-int keepWithin(int start, int length, int low, int high) {
-    return std::max(low, std::min(start, high - length));
-}
-
-} // namespace
 
 QRect besidePlacement(const QRect& owner, const QSize& size, const QRect& screen,
                       int leastWidth) {
@@ -29,10 +23,8 @@ QRect besidePlacement(const QRect& owner, const QSize& size, const QRect& screen
         right = roomRight >= roomLeft;
         width = std::max(std::min(leastWidth, width), right ? roomRight : roomLeft);
     }
-    int x = right ? ownerRight : owner.x() - width;
-    x = keepWithin(x, width, screen.x(), screenRight);
-    const int y = keepWithin(owner.y(), size.height(), screen.y(), screen.y() + screen.height());
-    return {x, y, width, size.height()};
+    const int x = right ? ownerRight : owner.x() - width;
+    return fitIntoArea(QRect(x, owner.y(), width, size.height()), screen);
 }
 
 } // namespace vorlan
