@@ -25,6 +25,7 @@
 #include <algorithm>
 
 #include "app/command_line.h"
+#include "app/display_text.h"
 #include "app/options.h"
 #include "ui/about_box.h"
 #include "ui/app_icon.h"
@@ -210,7 +211,22 @@ void MainDialog::setProgressRange(int low, int high) { progressBar_->setRange(lo
 
 void MainDialog::setProgressPosition(int position) {
     // A bar takes no position outside its range; the nearest end stands in.
+    const int before = progressBar_->value();
     progressBar_->setValue(std::clamp(position, progressBar_->minimum(), progressBar_->maximum()));
+    if (progressBar_->value() != before) updateTitle();
+}
+
+void MainDialog::updateTitle() {
+    QString title = QStringLiteral("Vorlan");
+    if (controller_.setLoaded()) {
+        title = toQString(displayName(controller_.summary().baseName)) + QStringLiteral(" - ") + title;
+    }
+    const int span = progressBar_->maximum() - progressBar_->minimum();
+    if (busyLayout_ && span > 0 && progressBar_->value() > progressBar_->minimum()) {
+        const int percent = (progressBar_->value() - progressBar_->minimum()) * 100 / span;
+        title = QStringLiteral("%1% - ").arg(percent) + title;
+    }
+    if (title != windowTitle()) setWindowTitle(title);
 }
 
 void MainDialog::setProgressText(const std::string& text) {
@@ -286,6 +302,7 @@ void MainDialog::setBusyLayout(bool busy) {
     progressText_->setEnabled(busy);
     progressBar_->setEnabled(busy);
     placeForBusyState(busy);
+    updateTitle();
     update();
     // An operation's start changes no file's state: the maps repaint in
     // their busy look, and the list of thousands is rebuilt only at its end.
@@ -313,6 +330,7 @@ void MainDialog::refreshMaps() {
     dataHoverEdit_->clear();
     parityHoverEdit_->clear();
     controller_.updateCommandButtons(true);
+    updateTitle();
     if (const auto current = fileList_->currentFile()) {
         markFile(current->first, current->second);
     } else {

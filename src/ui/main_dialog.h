@@ -153,6 +153,9 @@ private:
     void showFileMenu(FileMap map, std::size_t index, const QPoint& globalPosition);
     // The file chosen in the list or on a map: its line and its mark.
     void markFile(FileMap map, std::size_t index);
+    // The title names the loaded set and, during an operation, how far it
+    // has come ("42% - set - Vorlan").
+    void updateTitle();
     // After an operation the focus goes back where the person left it, or
     // to the list when that control is now disabled.
     void restoreFocus();

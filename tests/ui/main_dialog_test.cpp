@@ -161,6 +161,7 @@ private slots:
     void aFailedCreateReopensWithItsFiles();
     void checkEndsWithItsWordsBesideTheList();
     void droppedDataFilesOpenCreateAndKeepTheSet();
+    void titleNamesTheSetAndTheProgress();
 
 private:
     std::filesystem::path setDirectory() const {
@@ -804,6 +805,22 @@ void MainDialogTest::droppedDataFilesOpenCreateAndKeepTheSet() {
     QCOMPARE(child<QLineEdit>(window, "parFileEdit")->text(), shown);
     QCOMPARE(window.controller().memberRecords().size(), std::size_t{3});
     QCOMPARE(answers.unexpected(), 0);
+}
+
+// The title names the loaded set, and while an operation runs how far it
+// has come; at its end the percentage goes.
+void MainDialogTest::titleNamesTheSetAndTheProgress() {
+    MainDialog window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Vorlan"));
+    QVERIFY(loadQuietly(window, writeSmallSet(1)));
+    QCOMPARE(window.windowTitle(), QStringLiteral("set - Vorlan"));
+    window.setBusyLayout(true);
+    window.setProgressPosition(42);
+    QCOMPARE(window.windowTitle(), QStringLiteral("42% - set - Vorlan"));
+    window.setBusyLayout(false);
+    QCOMPARE(window.windowTitle(), QStringLiteral("set - Vorlan"));
 }
 
 QTEST_MAIN(MainDialogTest)
