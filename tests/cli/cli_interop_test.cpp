@@ -145,7 +145,7 @@ TEST_F(CliInteropTest, Par2BlocksAreFoundInFilesGivenAfterTheSet) {
     // The set once, the other files searched, a folder without a set
     // passed over: `repair split.par2 *` as the shell expands it.
     std::filesystem::create_directories(pathOf("empty folder"));
-    std::vector<std::string> everything = {"repair", "split.par2"};
+    std::vector<std::string> everything = {"repair", "--report", "split.par2"};
     for (const std::string& name : directoryNames()) everything.push_back(name);
     const CliResult repaired = run(everything);
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
@@ -192,7 +192,7 @@ TEST_F(CliInteropTest, Par2FixNamesAndMonitor) {
     // repair takes no other), then rebuilds what is still missing.
     std::filesystem::rename(pathOf("one.rar"), pathOf("x.bin"));
     std::filesystem::remove(pathOf("three.rar"));
-    const CliResult repaired = run({"repair", "--fix-names", "--yes", "movie.par2", "x.bin"});
+    const CliResult repaired = run({"repair", "--report", "--fix-names", "--yes", "movie.par2", "x.bin"});
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     EXPECT_NE(repaired.out.find("Rebuilt   three.rar\nRenamed   x.bin -> one.rar\n"), std::string::npos)
         << repaired.out;
@@ -495,7 +495,7 @@ TEST_F(CliInteropTest, SetsMadeElsewhereLoadCheckAndRepair) {
     EXPECT_EQ(run({"check", "-q", "win.par2"}).exitCode, 0);
     std::filesystem::remove(pathOf("sub/deep.rar"));
     flipByte(pathOf("one.rar"), 100);
-    const CliResult repaired = run({"repair", "win.par2"});
+    const CliResult repaired = run({"repair", "--report", "win.par2"});
     EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
     EXPECT_NE(repaired.out.find("Rebuilt   sub/deep.rar\n"), std::string::npos) << repaired.out;
     expectContents(files);
