@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev
   xvfb xauth
   par2 parchive
+  # the programs that call par2, run with vorlan-cli as their par2
+  duplicity python3-pexpect bup dar
   # the installed data files: made at build time, checked by the tests
   scdoc librsvg2-bin desktop-file-utils appstream libxml2-utils shared-mime-info
   man-db bash-completion zsh fish
