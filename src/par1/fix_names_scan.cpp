@@ -175,7 +175,8 @@ void ReporterFixNamesHost::resumeAfterDeclinedStop() {
 }
 
 FixNamesScanResult scanForMisnamedFiles(const ParitySet& set, ProgressCallback progress,
-                                        void* progressContext, FixNamesHost& host) {
+                                        void* progressContext, FixNamesHost& host,
+                                        const std::set<std::string>* onlyNames) {
     host.setStatusText(kScanningText);
     const std::optional<std::vector<std::string>> listing = listDirectory(set.directory);
     if (!listing) return endWith(kNoListing);
@@ -195,7 +196,7 @@ FixNamesScanResult scanForMisnamedFiles(const ParitySet& set, ProgressCallback p
             set.dataFiles.begin(), set.dataFiles.end(), [&](const DataFile& file) {
                 return file.status == FileStatus::Valid && file.name == name;
             });
-        if (!settled) candidates.push_back(name);
+        if (!settled && (onlyNames == nullptr || onlyNames->count(name) != 0)) candidates.push_back(name);
     }
 
     MisnamedFileSearch search(set, host);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "app/progress.h"
@@ -52,8 +53,10 @@ struct FixNamesScanResult {
 // Valid (by size, 16 KiB fingerprint, then whole-file fingerprint) and PAR
 // files of the set whose volume has no Valid parity file. The directory is
 // listed once and sorted by name (byte order), so "first found" means first
-// in that order. Nothing is renamed here.
+// in that order. With `onlyNames`, no other entry is looked at. Nothing is
+// renamed here.
 FixNamesScanResult scanForMisnamedFiles(const ParitySet& set, ProgressCallback progress,
-                                        void* progressContext, FixNamesHost& host);
+                                        void* progressContext, FixNamesHost& host,
+                                        const std::set<std::string>* onlyNames = nullptr);
 
 } // namespace vorlan

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "app/file_system.h"
 #include "app/settings_store.h"
@@ -331,8 +333,13 @@ bool Par1Set::repair(SetHost& host, std::optional<std::size_t> index, RepairReco
 RenameOutcome Par1Set::fixNames(SetHost& host, RepairRecord&) {
     ProgressReporter& reporter = host.progress();
     ReporterFixNamesHost scanHost(reporter);
-    FixNamesScanResult scan =
-        scanForMisnamedFiles(set_, &ProgressReporter::callback, &reporter, scanHost);
+    // par2's verbs take for a member only a file named beside the set.
+    std::set<std::string> named;
+    for (const std::string& path : extra_.files) {
+        if (directoryOf(path) == set_.directory) named.insert(fileNameOf(path));
+    }
+    FixNamesScanResult scan = scanForMisnamedFiles(set_, &ProgressReporter::callback, &reporter, scanHost,
+                                                   extra_.namedOnly ? &named : nullptr);
     RenameOutcome outcome;
     if (!scan.message.empty() || scan.plan.empty()) {
         outcome.message = scan.message;

@@ -30,7 +30,9 @@ public:
     bool mayDelete(FileMap map, std::size_t index) const override;
     void markDeleted(FileMap map, std::size_t index) override;
 
-    void setExtraSources(const ExtraSources&) override {}
+    // Files elsewhere hold no blocks of a PAR 1 set; only `namedOnly` is
+    // heeded, by Fix names.
+    void setExtraSources(const ExtraSources& sources) override { extra_ = sources; }
 
     void forgetStatuses() override;
     bool hasUncheckedFiles() const override;
@@ -53,6 +55,7 @@ private:
     bool rescanParityFiles();
 
     ParitySet set_;
+    ExtraSources extra_;
 };
 
 } // namespace vorlan

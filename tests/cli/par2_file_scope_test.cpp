@@ -256,5 +256,31 @@ TEST_F(Par2FileScopeTest, NoCopyAndNoRebuiltFileWhenOneCannotBeKept) {
     EXPECT_TRUE(leftoverNames().empty());
 }
 
+// A PAR 1 set under r: the copy beside it stays, the missing file is
+// rebuilt from a volume, the damaged one kept as NAME.1.
+TEST_F(Par2FileScopeTest, APar1SetKeepsToItsOwnFilesToo) {
+    Files before = dataFiles();
+    for (const auto& [name, bytes] : before) writeFileBytes(pathOf(name), bytes);
+    const CliResult created = run({"create", "--par1", "-q", "-n", "2", "-a", "set.par", "test-0.data",
+                                   "test-1.data", "test-2.data"});
+    ASSERT_EQ(created.exitCode, 0) << describe(created);
+    before = filesIn(setDir());
+    move(setDir(), before, "test-1.data", "test-1.data.orig");
+    put(setDir(), before, "test-0.data", damaged(before.at("test-0.data")));
+    const fs::path turboCopy = root_.path() / "turbo";
+    fs::copy(setDir(), turboCopy, fs::copy_options::recursive);
+
+    const CliResult repaired = run({"r", "set.par"});
+    EXPECT_EQ(repaired.exitCode, 0) << describe(repaired);
+    Files expected = before;
+    expected["test-0.data.1"] = before.at("test-0.data");
+    expected["test-0.data"] = dataFiles().at("test-0.data");
+    expected["test-1.data"] = dataFiles().at("test-1.data");
+    EXPECT_EQ(filesIn(setDir()), expected) << namesOf(filesIn(setDir()));
+    if (::access(kTurbo, X_OK) != 0) return;
+    EXPECT_EQ(runTurbo(turboCopy, {"r", "set.par"}), 0);
+    EXPECT_EQ(filesIn(turboCopy), expected) << "par2-turbo left: " << namesOf(filesIn(turboCopy));
+}
+
 } // namespace
 } // namespace vorlan::testing
