@@ -47,7 +47,7 @@ EntryKind entryKindOf(const std::string& path) {
 }
 
 // The files to protect, as par2 takes them: the FILEs (with none, the set's
-// name itself when that is a file), each once, those also named by -N not
+// name itself when that is a file or a link to one), each once, those also named by -N not
 // protected; the base directory is where their stored names start. Passed
 // over without a word, as par2 does: what is not there, a symbolic link
 // (also inside a folder), a folder without -R, anything but a regular file.
@@ -78,8 +78,16 @@ void gatherFiles(const CliOptions& options, const std::string& base, CreateReque
     };
     for (const std::string& typed : options.nonRecoverableFiles) add(typed, false);
     for (const std::string& typed : options.operands) add(typed, true);
-    if (options.operands.empty() && options.setName && entryKindOf(*options.setName) == EntryKind::File) {
-        add(*options.setName, true);
+    if (options.operands.empty() && options.setName) {
+        // The one file named alone is protected through a link too, as par2
+        // does (duplicity names a link to each volume it uploads).
+        const std::string path = absolutePath(*options.setName);
+        struct stat target {};
+        const EntryKind kind = entryKindOf(path);
+        if (kind == EntryKind::File ||
+            (kind == EntryKind::Link && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))) {
+            named.emplace_back(path, true);
+        }
     }
 
     std::set<std::string> seen;

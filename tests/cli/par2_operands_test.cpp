@@ -66,6 +66,7 @@ struct OperandCase {
 //   file), the volumes found by the set; the files after it are extra files.
 const std::vector<OperandCase> kCases = {
     {false, "par2 c -qq -n1 test-0.data", 0, {"+test-0.data.par2", "+test-0.data.vol00+63.par2"}, ""},
+    {false, "par2 c -qq -n1 -c4 link1 && par2 v -qq link1", 0, {"+link1.par2", "+link1.vol0+4.par2"}, ""},
     {false, "par2 create -qq -n1 -c20 -- set test-0.data test-1.data", 0,
      {"+set.par2", "+set.vol00+20.par2"}, ""},
     {false, "par2 c -qq -n1 test-0.data test-1.data && rm test-0.data && par2 v -qq test-0.data.par2", 0,
