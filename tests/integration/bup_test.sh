@@ -17,7 +17,13 @@ bup init > bup.log 2>&1 || { cat bup.log; fail "bup init"; }
 bup index tree > bup.log 2>&1 || { cat bup.log; fail "bup index"; }
 bup save -q -n backup tree > bup.log 2>&1 || { cat bup.log; fail "bup save"; }
 
-bup fsck -g > fsck.log 2>&1 || { cat fsck.log; fail "bup fsck -g"; }
+if ! bup fsck -g > fsck.log 2>&1; then
+  cat fsck.log
+  # bup names links to the pack and its index, in a folder of its own.
+  grep -q "You must specify a list of files when creating." fsck.log &&
+    fail "bup fsck -g: par2 create refused the links bup makes to the pack files (FILEs that are links)"
+  fail "bup fsck -g"
+fi
 pack=$(ls "$BUP_DIR"/objects/pack/pack-*.pack)
 [ -f "${pack%.pack}.par2" ] || { ls "$BUP_DIR/objects/pack"; fail "no recovery files for the pack"; }
 expect_ours "$BUP_DIR"/objects/pack/*.par2
