@@ -140,7 +140,9 @@ int runCli(const std::vector<std::string>& arguments, const TerminalIo& io) {
         return toInt(ExitCode::Ok);
     }
     if (options.version) {
-        io.out << versionText() << '\n' << std::flush;
+        io.out << versionText() << '\n';
+        if (options.versionAndCopyright) io.out << '\n' << copyrightText();
+        io.out << std::flush;
         return toInt(ExitCode::Ok);
     }
     const ListStyle lists = options.par2Style ? ListStyle::Par2 : ListStyle::Vorlan;

@@ -227,7 +227,11 @@ private:
         if (spec.only != kEveryCommand) restricted_.push_back(&spec);
         switch (spec.id) {
         case OptionId::Help: options_.help = true; break;
-        case OptionId::Version: options_.version = true; break;
+        case OptionId::Version:
+            // -VV adds the copyright, as par2's does.
+            if (options_.version) options_.versionAndCopyright = true;
+            options_.version = true;
+            break;
         case OptionId::Quiet:
             // A second -q silences, as par2cmdline's does.
             if (options_.quiet) options_.silent = true;

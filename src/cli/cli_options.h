@@ -24,6 +24,7 @@ struct CliOptions {
     bool par2Style = false;
     bool help = false;
     bool version = false;
+    bool versionAndCopyright = false;  // -VV
     bool quiet = false;   // -q: the verdict only
     bool silent = false;  // -qq: nothing on standard output
     bool verbose = false;  // a line per file as its check ends

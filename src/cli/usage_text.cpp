@@ -43,6 +43,53 @@ std::string helpTable(std::initializer_list<HelpRow> rows) {
     return text;
 }
 
+// par2's own help, line for line where an option means the same here, so
+// that programs which read `par2 -h` to choose their options find the lines
+// they look for. Vorlan's own commands and options follow it.
+constexpr const char* kPar2Help =
+    "Usage:\n"
+    "  par2 -h  : show this help\n"
+    "  par2 -V  : show version\n"
+    "  par2 -VV : show version and copyright\n"
+    "\n"
+    "  par2 c(reate) [options] <PAR2 file> [files] : Create PAR2 files\n"
+    "  par2 v(erify) [options] <PAR2 file> [files] : Verify files using PAR2 file\n"
+    "  par2 r(epair) [options] <PAR2 file> [files] : Repair files using PAR2 files\n"
+    "\n"
+    "You may also leave out the \"c\", \"v\", and \"r\" commands by using \"par2create\",\n"
+    "\"par2verify\", or \"par2repair\" instead.\n"
+    "\n"
+    "Options: (all uses)\n"
+    "  -a<file> : Set the main PAR2 archive name\n"
+    "  -B<path> : Set the basepath to use as reference for the datafiles\n"
+    "  -v [-v]  : Be more verbose\n"
+    "  -q [-q]  : Be more quiet (-q -q gives silence)\n"
+    "  -m<n>    : Memory (in MB) to use\n"
+    "  -t<n>    : Number of threads used for main processing\n"
+    "  -T<n>    : Number of files hashed in parallel\n"
+    "  --       : Treat all following arguments as filenames\n"
+    "Options: (verify or repair)\n"
+    "  -p       : Purge backup files and par files on successful recovery or\n"
+    "             when no recovery is needed\n"
+    "  -N       : Data skipping (find badly mispositioned data blocks)\n"
+    "  -S<n>    : Skip leaway (distance +/- from expected block position)\n"
+    "Options: (create)\n"
+    "  -b<n>    : Set the Block-Count (default 2000)\n"
+    "  -s<n>    : Set the Block-Size (don't use both -b and -s)\n"
+    "  -r<n>    : Level of redundancy (%, default 5%)\n"
+    "  -r<c><n> : Redundancy target size, <c>=g(iga),m(ega),k(ilo) bytes\n"
+    "  -c<n>    : Recovery Block-Count (don't use both -r and -c)\n"
+    "  -f<n>    : First Recovery-Block-Number (default 0)\n"
+    "  -u       : Uniform recovery file sizes (default is variable)\n"
+    "  -l       : Limit size of recovery files (don't use both -u and -l)\n"
+    "  -n<n>    : Number of recovery files (don't use both -n and -l)\n"
+    "  -R       : Recurse into subdirectories\n"
+    "   @       : Process a listing of files specified in text (file) input\n"
+    "             (eg. @filelist.txt, or bare @ to read from stdin)\n"
+    "\n"
+    "Example:\n"
+    "   par2 repair *.par2\n";
+
 std::string commonOptions() {
     return "Options of every command:\n" +
            helpTable({
@@ -236,13 +283,22 @@ std::string commandText(Subcommand command) {
 } // namespace
 
 std::string usageText(Subcommand command) {
-    if (command == Subcommand::None) return overview() + "\n" + commonOptions() + "\n" + exitCodes();
+    if (command == Subcommand::None) {
+        return std::string(kPar2Help) + "\n" + overview() + "\n" + commonOptions() + "\n" + exitCodes();
+    }
     return commandText(command) + "\n" + commonOptions() +
            "\nExit codes: see vorlan-cli --help or man vorlan-cli.\n";
 }
 
 std::string versionText() {
     return std::string("vorlan-cli (Vorlan v") + kVersionText + ")";
+}
+
+std::string copyrightText() {
+    return "Copyright (c) 2026 The Vorlan developers.\n"
+           "\n"
+           "vorlan-cli is free software under the MIT License: you may use, copy,\n"
+           "modify and distribute it; it comes with ABSOLUTELY NO WARRANTY.\n";
 }
 
 } // namespace vorlan::cli

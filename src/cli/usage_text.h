@@ -14,4 +14,8 @@ std::string usageText(Subcommand command);
 // The line --version prints, without a line break.
 std::string versionText();
 
+// What -VV prints after the version line: the copyright and licence, ending
+// with a line break.
+std::string copyrightText();
+
 } // namespace vorlan::cli

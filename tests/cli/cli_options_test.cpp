@@ -237,7 +237,9 @@ TEST(CliOptionsTest, HelpForTheProgramAndForEachSubcommand) {
     // a row's meaning starts there too.
     for (const auto& arguments : std::vector<std::vector<std::string>>{
              {"--help"}, {"repair", "--help"}, {"create", "--help"}, {"monitor", "--help"}}) {
-        std::istringstream lines(runInProcess(arguments).out);
+        // par2's own help heads the program's, in par2's layout.
+        const std::string text = runInProcess(arguments).out;
+        std::istringstream lines(text.substr(arguments.size() == 1 ? text.find("Usage: vorlan-cli") : 0));
         std::string line;
         while (std::getline(lines, line)) {
             EXPECT_LE(line.size(), 80u) << line;
@@ -251,6 +253,39 @@ TEST(CliOptionsTest, HelpForTheProgramAndForEachSubcommand) {
             EXPECT_EQ(meaning, 26u) << line;
         }
     }
+}
+
+// Programs read `par2 -h` to choose their options: par2's lines are there
+// as par2 prints them, every option par2 documents is, and Vorlan's own
+// commands and options come after them.
+TEST(CliOptionsTest, HelpStartsWithPar2sOwnLines) {
+    const std::string help = runInProcess({"-h"}).out;
+    EXPECT_TRUE(help.starts_with("Usage:\n  par2 -h  : show this help\n")) << help;
+    for (const char* line : {
+             "  par2 c(reate) [options] <PAR2 file> [files] : Create PAR2 files\n",
+             "  par2 v(erify) [options] <PAR2 file> [files] : Verify files using PAR2 file\n",
+             "  par2 r(epair) [options] <PAR2 file> [files] : Repair files using PAR2 files\n",
+             "\"par2verify\", or \"par2repair\" instead.\n",
+             "  -B<path> : Set the basepath to use as reference for the datafiles\n",
+             "  -q [-q]  : Be more quiet (-q -q gives silence)\n",
+             "  -p       : Purge backup files and par files on successful recovery or\n",
+             "  -r<c><n> : Redundancy target size, <c>=g(iga),m(ega),k(ilo) bytes\n",
+             "  -R       : Recurse into subdirectories\n",
+             "  --       : Treat all following arguments as filenames\n",
+         }) {
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+    }
+    for (const char* option : {"-a<file>", "-v [-v]", "-m<n>", "-t<n>", "-T<n>", "-N ", "-S<n>", "-b<n>",
+                               "-s<n>", "-r<n>", "-c<n>", "-f<n>", "-u ", "-l ", "-n<n>", " @ "}) {
+        EXPECT_NE(help.find(std::string("\n  ") + option), std::string::npos) << option;
+    }
+    EXPECT_LT(help.find("Example:\n   par2 repair *.par2\n"), help.find("Usage: vorlan-cli"));
+    EXPECT_EQ(runInProcess({"--help"}).out, help);
+
+    const InProcessRun copyright = runInProcess({"-VV"});
+    EXPECT_EQ(copyright.exitCode, 0);
+    EXPECT_TRUE(copyright.out.starts_with(std::string("vorlan-cli (Vorlan v") + kVersionText + ")\n\nCopyright"))
+        << copyright.out;
 }
 
 TEST(CliOptionsTest, VersionNamesTheGenerator) {
