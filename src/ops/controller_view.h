@@ -117,6 +117,13 @@ public:
     virtual bool isAssociated() = 0;
     virtual void associateFileTypes() = 0;
 
+    // Shows `folder` in the desktop's file manager; false when that could
+    // not be started. Front ends without one return false.
+    virtual bool openFolder(const std::string& folder) {
+        (void)folder;
+        return false;
+    }
+
     // False when the text could not be placed on the clipboard.
     virtual bool setClipboardText(const std::string& text) = 0;
 

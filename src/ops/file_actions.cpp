@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/display_text.h"
+#include "app/file_system.h"
 #include "ops/outcome_notes.h"
 #include "ops/set_controller.h"
 
@@ -33,6 +34,7 @@ std::vector<FileMenuItem> SetController::openFileMenu(FileMap map, std::size_t i
                 commandItem(FileMenuCommand::CheckDataFile, "Check this file", !busy_),
                 commandItem(FileMenuCommand::RepairDataFile, "Repair this file", repairable),
                 commandItem(FileMenuCommand::CopyDataFileName, "Copy filename to clipboard", true),
+                commandItem(FileMenuCommand::OpenDataFileFolder, "Open containing folder", true),
                 separator(),
                 commandItem(FileMenuCommand::DeleteDataFile, "Delete this file",
                             !busy_ && file.status != FileStatus::Missing),
@@ -47,6 +49,7 @@ std::vector<FileMenuItem> SetController::openFileMenu(FileMap map, std::size_t i
                 commandItem(FileMenuCommand::CheckParityFile, "Check this file", !busy_),
                 commandItem(FileMenuCommand::CopyParityFileName, "Copy filename to clipboard",
                             true),
+                commandItem(FileMenuCommand::OpenParityFileFolder, "Open containing folder", true),
                 separator(),
                 commandItem(FileMenuCommand::DeleteParityFile, "Delete this file",
                             !busy_ && file.status != FileStatus::Missing),
@@ -87,6 +90,12 @@ void SetController::runFileMenuCommand(FileMenuCommand command) {
         break;
     case FileMenuCommand::CopyParityFileName:
         if (onParity) copyFileName(recoveryFiles[index].name);
+        break;
+    case FileMenuCommand::OpenDataFileFolder:
+        if (onData) openContainingFolder(set_->memberPath(index));
+        break;
+    case FileMenuCommand::OpenParityFileFolder:
+        if (onParity) openContainingFolder(set_->recoveryFilePath(index));
         break;
     case FileMenuCommand::Cancel:
         break;
@@ -146,6 +155,13 @@ void SetController::deleteSingleFile(FileMap map, std::size_t index) {
     }
     saveArchiveState();
     updateCommandButtons(true);
+}
+
+void SetController::openContainingFolder(const std::string& path) {
+    const std::string folder = directoryOf(path);
+    if (!view_.openFolder(folder)) {
+        view_.showMessage("Unable to open the folder " + displayName(folder), MessageIcon::Error);
+    }
 }
 
 void SetController::copyFileName(const std::string& name) {

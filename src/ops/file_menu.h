@@ -18,6 +18,8 @@ enum class FileMenuCommand {
     CopyDataFileName = 518,
     CopyParityFileName = 519,
     Cancel = 520,
+    OpenDataFileFolder = 521,
+    OpenParityFileFolder = 522,
 };
 
 // One entry of a context menu as the front end shows it, in order. The first

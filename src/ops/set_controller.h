@@ -154,6 +154,8 @@ private:
     void repairSingleFile(std::size_t index);
     void deleteSingleFile(FileMap map, std::size_t index);
     void copyFileName(const std::string& name);
+    // The folder of the file at `path`, in the desktop's file manager.
+    void openContainingFolder(const std::string& path);
     // Shows a command's failure after leaving the busy state; an empty text
     // ends silently.
     void endWithMessage(const std::string& message);

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
@@ -392,6 +393,11 @@ bool MainDialog::setClipboardText(const std::string& text) {
     if (clipboard == nullptr) return false;
     clipboard->setText(toQString(text));
     return true;
+}
+
+// The desktop's own handler of folders (xdg-open), never a shell.
+bool MainDialog::openFolder(const std::string& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(folder)));
 }
 
 void MainDialog::showConfirmation(const std::string& text) {

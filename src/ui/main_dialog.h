@@ -94,6 +94,7 @@ public:
     bool isAssociated() override;
     void associateFileTypes() override;
     bool setClipboardText(const std::string& text) override;
+    bool openFolder(const std::string& folder) override;
     WindowPlacement windowPlacement() override;
     void showConfirmation(const std::string& text) override;
 

@@ -25,22 +25,42 @@ TEST_F(FileActionsTest, DataMenuLayout) {
     writeSet(threeFiles(), 1);
     load();
     const auto menu = controller_.openFileMenu(FileMap::Data, 1);
-    ASSERT_EQ(menu.size(), 9u);
+    ASSERT_EQ(menu.size(), 10u);
     EXPECT_EQ(menu[0], (FileMenuItem{std::nullopt, "beta.bin", false, false}));
     EXPECT_TRUE(menu[1].separator);
     EXPECT_EQ(menu[2].text, "Check this file");
     EXPECT_EQ(menu[3].text, "Repair this file");
     EXPECT_EQ(menu[4].text, "Copy filename to clipboard");
-    EXPECT_TRUE(menu[5].separator);
-    EXPECT_EQ(menu[6].text, "Delete this file");
-    EXPECT_TRUE(menu[7].separator);
-    EXPECT_EQ(menu[8].text, "Cancel");
+    EXPECT_EQ(menu[5].text, "Open containing folder");
+    EXPECT_TRUE(menu[6].separator);
+    EXPECT_EQ(menu[7].text, "Delete this file");
+    EXPECT_TRUE(menu[8].separator);
+    EXPECT_EQ(menu[9].text, "Cancel");
     EXPECT_TRUE(controller_.openFileMenu(FileMap::Data, 3).empty());
     EXPECT_TRUE(controller_.openFileMenu(FileMap::Parity, 2).empty());
     const auto parity = controller_.openFileMenu(FileMap::Parity, 1);
-    ASSERT_EQ(parity.size(), 8u);
+    ASSERT_EQ(parity.size(), 9u);
     EXPECT_EQ(parity[0].text, "set.p01");
     EXPECT_EQ(parity[3].command, FileMenuCommand::CopyParityFileName);
+    EXPECT_EQ(parity[4].command, FileMenuCommand::OpenParityFileFolder);
+}
+
+// "Open containing folder" hands the file's folder to the desktop (even for
+// a missing file); when the desktop cannot, the person is told.
+TEST_F(FileActionsTest, OpenContainingFolder) {
+    writeSet(threeFiles(), 1);
+    std::filesystem::remove(setDir_ / "alpha.bin");
+    load();
+    view_.clearRecords();
+    controller_.openFileMenu(FileMap::Data, 0);
+    controller_.runFileMenuCommand(FileMenuCommand::OpenDataFileFolder);
+    controller_.openFileMenu(FileMap::Parity, 1);
+    controller_.runFileMenuCommand(FileMenuCommand::OpenParityFileFolder);
+    EXPECT_EQ(view_.openedFolders, (std::vector<std::string>{dir(), dir()}));
+    EXPECT_TRUE(view_.messages.empty());
+    view_.folderOpens = false;
+    controller_.runFileMenuCommand(FileMenuCommand::OpenParityFileFolder);
+    EXPECT_EQ(view_.messageTexts(), std::vector<std::string>{"Unable to open the folder " + dir()});
 }
 
 // Item states: Repair only for a damaged recoverable file while no more

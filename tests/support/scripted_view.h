@@ -39,6 +39,7 @@ public:
     std::deque<bool> renameAnswers;
     bool associated = true;
     bool clipboardWorks = true;
+    bool folderOpens = true;
     WindowPlacement placement{10, 20, 600};
     // Runs inside every progress text change (the test presses Stop or Pause
     // here, as a person would while the operation runs).
@@ -55,6 +56,7 @@ public:
     std::vector<std::string> progressTexts;
     std::vector<std::string> confirmations;
     std::vector<CreateRequest> reopenedCreates;
+    std::vector<std::string> openedFolders;
     // Runs when the renames are shown for confirmation, before the answer.
     std::function<void()> onConfirmRenames;
     std::vector<bool> busyLayouts;
@@ -165,6 +167,10 @@ public:
         std::optional<CreateRequest> request = createRequests.front();
         createRequests.pop_front();
         return request;
+    }
+    bool openFolder(const std::string& folder) override {
+        openedFolders.push_back(folder);
+        return folderOpens;
     }
     // After a create that wrote nothing: recorded, and answered from the
     // same script (none left: the person cancels).

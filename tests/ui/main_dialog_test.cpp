@@ -627,23 +627,23 @@ void MainDialogTest::menuStatesWhileIdle() {
     // Missing and recoverable, with enough volumes: repairable, not deletable.
     QCOMPARE(menuAt(dataMap, 0, 3),
              (MenuShape{"!alpha.bin", "-", "Check this file", "Repair this file",
-                        "Copy filename to clipboard", "-", "!Delete this file", "-", "Cancel"}));
+                        "Copy filename to clipboard", "Open containing folder", "-", "!Delete this file", "-", "Cancel"}));
     QCOMPARE(menuAt(dataMap, 1, 3),
              (MenuShape{"!beta.bin", "-", "Check this file", "Repair this file",
-                        "Copy filename to clipboard", "-", "Delete this file", "-", "Cancel"}));
+                        "Copy filename to clipboard", "Open containing folder", "-", "Delete this file", "-", "Cancel"}));
     // Valid and not recoverable: nothing to repair.
     QCOMPARE(menuAt(dataMap, 2, 3),
              (MenuShape{"!notes.txt", "-", "Check this file", "!Repair this file",
-                        "Copy filename to clipboard", "-", "Delete this file", "-", "Cancel"}));
+                        "Copy filename to clipboard", "Open containing folder", "-", "Delete this file", "-", "Cancel"}));
     QCOMPARE(menuAt(parityMap, 0, 3),
-             (MenuShape{"!set.par", "-", "Check this file", "Copy filename to clipboard", "-",
+             (MenuShape{"!set.par", "-", "Check this file", "Copy filename to clipboard", "Open containing folder", "-",
                         "Delete this file", "-", "Cancel"}));
 
     // Each item but the file's name has its own Alt key.
     {
         MenuPicker picker;
         QTest::mouseClick(dataMap, Qt::RightButton, {}, mapletCentre(dataMap, 1, 3));
-        QCOMPARE(picker.altKeys(), (QStringList{"", "Alt+C", "Alt+R", "Alt+O", "Alt+D", "Alt+A"}));
+        QCOMPARE(picker.altKeys(), (QStringList{"", "Alt+C", "Alt+R", "Alt+O", "Alt+P", "Alt+D", "Alt+A"}));
     }
 
     // Between the maps no menu opens.
@@ -670,7 +670,7 @@ void MainDialogTest::menuWhileBusyOffersOnlyCopy() {
     }});
     QCOMPARE(shape.value_or(MenuShape{}),
              (MenuShape{"!small.bin", "-", "!Check this file", "!Repair this file",
-                        "Copy filename to clipboard", "-", "!Delete this file", "-", "Cancel"}));
+                        "Copy filename to clipboard", "Open containing folder", "-", "!Delete this file", "-", "Cancel"}));
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("small.bin"));
 }
 
