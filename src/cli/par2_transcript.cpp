@@ -26,7 +26,10 @@ Par2Verbosity par2VerbosityOf(const CliOptions& options) {
 Par2Transcript::Par2Transcript(std::ostream& out, std::ostream& err, Par2Verbosity verbosity)
     : out_(out), err_(err), verbosity_(verbosity) {}
 
-void Par2Transcript::line(const std::string& text) { out_ << text << '\n' << std::flush; }
+void Par2Transcript::line(const std::string& text) {
+    out_ << text << '\n' << std::flush;
+    progressShown_ = 0;
+}
 
 // A step of the default level that later progress counts.
 void Par2Transcript::steps(const std::string& text) {
@@ -39,7 +42,9 @@ void Par2Transcript::progress(int percent) {
     percent = std::clamp(percent, 0, 100);
     if (percent == lastPercent_) return;
     lastPercent_ = percent;
-    out_ << step_ << ": " << percent << ".0%\r" << std::flush;
+    const std::string shown = step_ + ": " + std::to_string(percent) + ".0%";
+    out_ << shown << '\r' << std::flush;
+    progressShown_ = shown.size();
 }
 
 void Par2Transcript::parFileRead(const std::string& name, std::uint64_t newPackets,
@@ -141,6 +146,13 @@ void Par2Transcript::extraFileChecked(const std::string& name, const std::string
         line("File: " + quoted(name) + " - found " + std::to_string(blocksFound) + " of " +
              std::to_string(blocksTotal) + " data blocks from " + quoted(member) + ".");
     }
+}
+
+void Par2Transcript::noDataBetween(std::uint64_t begin, std::uint64_t end) {
+    if (verbosity_ < Par2Verbosity::Verbose || checkTold()) return;
+    // The progress line is blanked first: the line may be shorter.
+    if (progressShown_ != 0) out_ << std::string(progressShown_, ' ') << '\r';
+    line("No data found between offset " + std::to_string(begin) + " and " + std::to_string(end));
 }
 
 void Par2Transcript::checkEnded(const CheckTally& tally) {

@@ -52,6 +52,7 @@ public:
     void extraFileOpening(const std::string& name) override;
     void extraFileChecked(const std::string& name, const std::string& member, bool whole,
                           std::uint64_t blocksFound, std::uint64_t blocksTotal) override;
+    void noDataBetween(std::uint64_t begin, std::uint64_t end) override;
     void checkEnded(const CheckTally& tally) override;
     void solveStarting(std::uint64_t recoveryBlocks) override;
     void solveEnded() override;
@@ -81,6 +82,8 @@ private:
     // What progress counts now ("Scanning"); empty: none is shown.
     std::string step_;
     int lastPercent_ = -1;
+    // Characters of the progress line last drawn and not yet ended.
+    std::size_t progressShown_ = 0;
     bool verdictTold_ = false;
 };
 

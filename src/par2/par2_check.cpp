@@ -114,6 +114,27 @@ std::pair<std::size_t, std::uint64_t> mostFoundMember(const std::vector<FoundSli
     return most;
 }
 
+// Tells the journal the stretches of a file of `length` bytes that none of
+// `found` covers.
+void tellEmptyStretches(SetJournal* journal, const Par2Set& set, const std::vector<FoundSlice>& found,
+                        std::uint64_t length) {
+    if (journal == nullptr) return;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
+    for (const FoundSlice& slice : found) {
+        const Par2Member& member = set.members[slice.key.member];
+        const std::uint64_t start = std::uint64_t{slice.key.slice} * set.sliceSize;
+        const std::uint64_t bytes = std::min(set.sliceSize, member.size - std::min(member.size, start));
+        covered.emplace_back(slice.offset, slice.offset + bytes);
+    }
+    std::sort(covered.begin(), covered.end());
+    std::uint64_t at = 0;
+    for (const auto& [begin, end] : covered) {
+        if (begin > at) journal->noDataBetween(at, begin);
+        at = std::max(at, end);
+    }
+    if (length > at) journal->noDataBetween(at, length);
+}
+
 } // namespace
 
 std::int32_t Par2Check::sourceIndex(const std::string& path) {
@@ -263,6 +284,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
             continue;
         }
         record(found, source);
+        tellEmptyStretches(journal, set, found, sizeOnDisk);
         std::set<std::uint32_t> own;
         for (const FoundSlice& slice : found) {
             if (slice.key.member == m) own.insert(slice.key.slice);
@@ -358,6 +380,7 @@ void Par2Check::run(Par2Set& set, const Par2CheckOptions& options) {
         std::string error;
         if (findSlices(path, index, found, error) && !found.empty()) record(found, sourceIndex(path));
         if (journal != nullptr) {
+            tellEmptyStretches(journal, set, found, fileLength64(path));
             const auto [member, blocks] = mostFoundMember(found);
             journal->extraFileChecked(shownName(path), blocks == 0 ? std::string() : set.members[member].name,
                                       false, blocks, blocks == 0 ? 0 : set.members[member].blockCount());

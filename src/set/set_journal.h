@@ -75,6 +75,9 @@ public:
                                   std::uint64_t blocksFound, std::uint64_t blocksTotal) {
         (void)name, (void)member, (void)whole, (void)blocksFound, (void)blocksTotal;
     }
+    // A stretch of the file searched last, [begin, end) in bytes, where
+    // none of the set's blocks was found.
+    virtual void noDataBetween(std::uint64_t begin, std::uint64_t end) { (void)begin, (void)end; }
     virtual void checkEnded(const CheckTally& tally) { (void)tally; }
 
     // The repair: the recovery blocks a solve takes (none: it is skipped),

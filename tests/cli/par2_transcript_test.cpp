@@ -43,9 +43,14 @@ struct Transcript {
     std::set<std::string> progressSteps;
 };
 
+// par2-turbo's -v names the methods it picked for this processor; a
+// section of those alone is left out whole.
 Transcript transcriptOf(const std::string& out) {
     static const std::regex progress(R"(^([A-Za-z ]+): \d+\.\d%$)");
+    static const std::regex ownMethod(
+        R"(^(Data hash method|MD5/CRC32 method|Construction accel|Inversion method|Multiply method): .*)");
     Transcript transcript;
+    bool methodsOnly = false;  // the section so far holds par2-turbo's methods only
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
@@ -67,10 +72,14 @@ Transcript transcriptOf(const std::string& out) {
         }
         if (std::regex_match(last, match, progress)) {
             transcript.progressSteps.insert(match[1]);
+        } else if (std::regex_match(last, ownMethod)) {
+            methodsOnly = transcript.sections.back().empty();
         } else if (last.empty()) {
-            transcript.sections.emplace_back();
+            if (!methodsOnly) transcript.sections.emplace_back();
+            methodsOnly = false;
         } else {
             transcript.sections.back().push_back(last);
+            methodsOnly = false;
         }
     }
     for (auto& section : transcript.sections) std::sort(section.begin(), section.end());
@@ -241,6 +250,15 @@ TEST_F(Par2TranscriptTest, QuietLevelsKeepWhatPar2TurboKeeps) {
             compare(scenario, {verb, "-q"});
             compare(scenario, {verb, "-qq"});
         }
+    }
+}
+
+// -v adds where no block was found in a damaged file.
+TEST_F(Par2TranscriptTest, VerboseAddsWhatPar2TurboAdds) {
+    for (const Scenario& scenario : scenarios()) {
+        const std::string name = scenario.name;
+        if (name == "damaged") compare(scenario, {"r", "-v"});
+        if (name == "misdamaged" || name == "intact") compare(scenario, {"v", "-v"});
     }
 }
 
