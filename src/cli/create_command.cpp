@@ -64,7 +64,7 @@ void warnWhenDataFilesElsewhere(const CreateRequest& request, const CreatedSet& 
 
 ExitCode runCreate(const CliOptions& options, const TerminalIo& io) {
     ViewChoices viewChoices{options.quiet, options.yes};
-    if (options.par2Style && !options.json && !options.report) viewChoices.par2Transcript = par2VerbosityOf(options);
+    viewChoices.par2Transcript = par2TranscriptOf(options);
     TerminalView view(io, viewChoices);
     SetController controller(view);
     view.attach(controller);

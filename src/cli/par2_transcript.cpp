@@ -17,7 +17,8 @@ std::string fileCount(std::uint64_t count, const char* what) {
 
 } // namespace
 
-Par2Verbosity par2VerbosityOf(const CliOptions& options) {
+std::optional<Par2Verbosity> par2TranscriptOf(const CliOptions& options) {
+    if (!options.par2Style || options.json || options.report) return std::nullopt;
     if (options.silent) return Par2Verbosity::Silent;
     if (options.quiet) return Par2Verbosity::Quiet;
     return options.verbose ? Par2Verbosity::Verbose : Par2Verbosity::Normal;

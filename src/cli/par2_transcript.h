@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -13,8 +14,9 @@ namespace vorlan::cli {
 // How much of the transcript is printed: -qq, -q, the default, -v.
 enum class Par2Verbosity { Silent, Quiet, Normal, Verbose };
 
-// The level the options ask for.
-Par2Verbosity par2VerbosityOf(const CliOptions& options);
+// The transcript's level the options ask for: none on Vorlan's own
+// commands, nor with --json or --report, which print Vorlan's report.
+std::optional<Par2Verbosity> par2TranscriptOf(const CliOptions& options);
 
 // par2's account of a verify or repair, in its own lines and sections, told
 // as the set's operations happen: the PAR files loaded, the set's figures,

@@ -32,7 +32,7 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
       parFile_(absolutePath(parFile)),
       view_(io, [&] {
           choices.verbose = options.verbose;
-          if (options.par2Style && !options.json && !options.report) choices.par2Transcript = par2VerbosityOf(options);
+          choices.par2Transcript = par2TranscriptOf(options);
           return std::move(choices);
       }()),
       controller_(view_, parFile_) {
