@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -35,6 +36,8 @@ HelpDialog::HelpDialog(QWidget* parent) : PageDialog(parent, "helpBrowser") {
     showPages({page_resources::logo, page_resources::helpPicture, page_resources::helpPage},
               page_resources::helpPage);
     layoutControls();
+    // A link followed may load the page again, at its own sizes.
+    connect(browser(), &QTextBrowser::sourceChanged, this, [this] { fitPicturesToWidth(); });
 }
 
 void HelpDialog::layoutControls() {
@@ -49,7 +52,11 @@ void HelpDialog::layoutControls() {
 void HelpDialog::fitPicturesToWidth() {
     QTextDocument* page = browser()->document();
     // The page's own margins and the list indents are left to the text.
-    const qreal room = browser()->viewport()->width() - 2 * page->documentMargin() - 8;
+    // From the browser's own width: its viewport is laid out only later
+    // while the window is not yet shown. Room for the scroll bar is kept.
+    const int viewport = browser()->width() - 2 * browser()->frameWidth() -
+                         browser()->verticalScrollBar()->sizeHint().width();
+    const qreal room = viewport - 2 * page->documentMargin() - 8;
     if (room <= 0) return;
     for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
         for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {

@@ -138,6 +138,9 @@ void DialogsTest::helpTogglesAndClosingForgetsTheWindow() {
     help->show();
     QVERIFY(QTest::qWaitForWindowExposed(help));
     QCOMPARE(help->browser()->horizontalScrollBar()->maximum(), 0);
+    // Following a link of the contents loads the page again: still fitted.
+    help->browser()->setSource(help->browser()->source().resolved(QUrl(QStringLiteral("#window"))));
+    QCOMPARE(help->browser()->horizontalScrollBar()->maximum(), 0);
 
     // Closed by its own Close button: the files go, the window is forgotten
     // at once, and the next toggle opens a new one.
