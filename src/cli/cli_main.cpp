@@ -46,7 +46,12 @@ void applyRunOptions(const CliOptions& options) {
     overrideOption(options::checkOnLoad, 0);
     overrideOption(options::repairAfterLoad, 0);
     overrideOption(options::fixAfterCheck, 0);
-    overrideOption(options::fixBeforeRepair, options.fixNames ? 1 : 0);
+    // par2's r puts a whole file named after the set in its member's place
+    // rather than writing its data a second time: Fix names first, over the
+    // files named. --fix-names asks for Vorlan's own, which looks through
+    // the set's folders too.
+    const bool par2Repair = options.par2Style && options.command == Subcommand::Repair;
+    overrideOption(options::fixBeforeRepair, options.fixNames || par2Repair ? 1 : 0);
     overrideOption(options::loadAfterCreate, 0);
     if (options.memoryPercent) overrideOption(options::memoryPercent, *options.memoryPercent);
     if (options.memoryMegabytes) {

@@ -314,9 +314,6 @@ private:
         options_.par2 = options_.command == Subcommand::Create && !par1_;
         // --par1 is Vorlan's own create, with its own operands.
         if (par1_) options_.par2Style = false;
-        // par2cmdline's r puts a whole file found under another name in its
-        // place rather than writing its data a second time.
-        if (options_.par2Style && options_.command == Subcommand::Repair) options_.fixNames = true;
         takeSetNameOperand();
         for (const OptionSpec* spec : restricted_) {
             if ((spec->only & bitOf(options_.command)) == 0) {

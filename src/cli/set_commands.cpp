@@ -79,7 +79,8 @@ SetReport repairOf(SetRun& run, const CliOptions& options) {
     // par2's r goes no further than its verdict when the set cannot be repaired.
     Par2Transcript* transcript = run.view().transcript();
     const bool told = transcript != nullptr && transcript->spoke();
-    if ((controller.hasInvalidRecoverable() || (options.fixNames && anyDataFileDamaged(controller))) &&
+    if ((controller.hasInvalidRecoverable() ||
+         ((options.fixNames || options.par2Style) && anyDataFileDamaged(controller))) &&
         (!told || controller.repairable())) {
         if (told) transcript->repairStarting();
         controller.repairCommand();

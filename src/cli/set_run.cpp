@@ -44,8 +44,10 @@ SetRun::SetRun(const CliOptions& options, const TerminalIo& io, ViewChoices choi
     ExtraSources extra;
     for (const std::string& path : extraFiles) extra.files.push_back(absolutePath(path));
     extra.scanDirectory = options.scanExtra;
-    // par2's verbs use, and rename, only the set's files and those named.
-    extra.namedOnly = options.par2Style;
+    // par2's verbs use, and rename, only the set's files and those named;
+    // --fix-names asks for Vorlan's Fix names, which looks through the
+    // set's folders.
+    extra.namedOnly = options.par2Style && !options.fixNames;
     controller_.setExtraSources(std::move(extra));
     if (options.basePath) {
         std::string base = absolutePath(*options.basePath);
