@@ -19,6 +19,9 @@
 namespace vorlan::cli {
 namespace {
 
+// par2's block count when neither -b nor -s is given.
+constexpr std::size_t kDefaultBlockCount = 2000;
+
 struct CreateFailure {
     std::string message;
     ExitCode code = ExitCode::CreateFailed;
@@ -155,6 +158,18 @@ std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const 
     Par2CreateChoices& choices = request.par2;
     choices.blockSize = options.blockSize.value_or(0);
     choices.blockCount = options.blockCount;
+    // Every file needs a block of its own: par2 raises its default block
+    // count to the number of files, and refuses a smaller one asked for.
+    const std::size_t fileCount = request.recoverableFiles.size() + request.nonRecoverableFiles.size();
+    if (options.blockCount && *options.blockCount < fileCount) {
+        io.err << "Block count (" << *options.blockCount << ") cannot be smaller than the number of files("
+               << fileCount << "). \n" << std::flush;
+        refusal = ExitCode::Usage;
+        return std::nullopt;
+    }
+    if (!options.blockCount && !options.blockSize && fileCount > kDefaultBlockCount) {
+        choices.blockCount = static_cast<std::uint32_t>(fileCount);
+    }
     choices.recoveryBlocks = options.recoveryBlocks;
     // par2's default redundancy.
     choices.recoveryPercent = options.recoveryRatio.value_or(5);

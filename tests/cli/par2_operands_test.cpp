@@ -89,6 +89,12 @@ const std::vector<OperandCase> kCases = {
     {false, "par2 c -qq -c1 -s20000 set 'test-*' && rm test-1.data && par2 v -qq set", 1,
      {"+set.par2", "+set.vol0+1.par2", "-test-1.data"}, ""},
     {false, "par2create -qq -n1 -c20 set test-0.data", 0, {"+set.par2", "+set.vol00+20.par2"}, ""},
+    // More files than par2's default 2000 blocks: the block count is raised;
+    // a smaller one asked for is refused.
+    {false, "mkdir d && for i in $(seq 1 2001); do echo $i > d/f$i; done && par2 c -qq -n1 -R set d && rm -r d", 0,
+     {"+set.par2", "+set.vol000+100.par2"}, ""},
+    {false, "par2 c -qq -b2 set test-0.data test-1.data test-2.data", 3, {},
+     "Block count (2) cannot be smaller than the number of files(3). "},
     {true, "par2 v -qq set", 0, {}, ""},
     {true, "par2 verify -qq -t1 -- sub2/set", 0, {}, ""},
     {true, "par2 v -qq set.vol00+10.par2", 0, {}, ""},
