@@ -6,7 +6,7 @@ _vorlan_cli() {
     _init_completion || return
 
     local commands="info check verify repair create fix-names monitor help c v r"
-    local common="-h --help -V --version -q --quiet -v --verbose --json -y --yes --memory --remember -m -t -T"
+    local common="-h --help -V --version -q --quiet -v --verbose --json --report -y --yes --memory --remember -m -t -T"
 
     local command="" word
     for word in "${words[@]:1:cword-1}"; do

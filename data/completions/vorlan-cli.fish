@@ -21,6 +21,7 @@ complete -c vorlan-cli -s V -l version -d 'Show the version'
 complete -c vorlan-cli -s q -l quiet -d 'Print the verdict and errors only (-qq: errors only)'
 complete -c vorlan-cli -s v -l verbose -d 'Print each file as its check ends'
 complete -c vorlan-cli -l json -d 'Print one JSON document on standard output'
+complete -c vorlan-cli -l report -d "Print Vorlan's report on the par2 verbs"
 complete -c vorlan-cli -s y -l yes -d 'Answer Yes to every question'
 complete -c vorlan-cli -l memory -x -d 'Share of physical memory for buffers (1-100)'
 complete -c vorlan-cli -l remember -d 'Use and update the archive state memory'
