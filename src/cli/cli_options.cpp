@@ -382,6 +382,11 @@ private:
         if (options_.volumeCount && *options_.volumeCount == 0) {
             throw UsageError{"-n needs at least 1 recovery file with --par2"};
         }
+        if (options_.volumeCount && *options_.volumeCount > 31) {
+            throw UsageError{"Invalid recovery file count option: " + std::to_string(*options_.volumeCount) +
+                                 "\n  the maximum allowed recovery file count is 31",
+                             true};
+        }
     }
 
     static bool needsPar2(OptionId id) {

@@ -41,6 +41,7 @@ TEST(CliOptionsTest, RejectsUnusableCommandLinesWithAReason) {
         {{"create", "-n", "-1", "a"}, "-n needs a whole number"},
         {{"create", "-n", "two", "a"}, "-n needs a whole number"},
         {{"create", "-n", "256", "a"}, "-n needs a whole number from 0 to 255"},
+        {{"c", "-n40", "s", "a"}, "Invalid recovery file count option: 40\n  the maximum allowed recovery file count is 31"},
         {{"create", "-r", "101", "a"}, "-r needs a whole number from 0 to 100"},
         {{"create", "-r", "", "a"}, "-r needs a whole number"},
         {{"create", "-r", "10%", "a"}, "-r needs a whole number"},
