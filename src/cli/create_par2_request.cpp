@@ -49,11 +49,23 @@ EntryKind entryKindOf(const std::string& path) {
     return EntryKind::Other;
 }
 
+// A regular file, or a symbolic link to one. A FILE named on the command
+// line is taken through a link as Debian's par2 takes it: bup names links to
+// its pack files. par2-turbo passes such links over, which leaves bup's
+// packs without recovery files.
+bool isFileOrLinkToFile(const std::string& path) {
+    const EntryKind kind = entryKindOf(path);
+    struct stat target {};
+    return kind == EntryKind::File ||
+           (kind == EntryKind::Link && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode));
+}
+
 // The files to protect, as par2 takes them: the FILEs (with none, the set's
-// name itself when that is a file or a link to one), each once, those also named by -N not
-// protected; the base directory is where their stored names start. Passed
-// over without a word, as par2 does: what is not there, a symbolic link
-// (also inside a folder), a folder without -R, anything but a regular file.
+// name itself), each once, those also named by -N not protected; the base
+// directory is where their stored names start. A FILE may be a link to a
+// file; links found inside a folder are not followed. Passed over without a
+// word, as par2 does: what is not there, a link to anything but a file, a
+// folder without -R, anything but a regular file.
 // Passed over with par2's line on standard output (`notes`): an empty file,
 // a file outside the base directory. Folders are descended with -R, their
 // files in name order.
@@ -75,22 +87,17 @@ void gatherFiles(const CliOptions& options, const std::string& base, CreateReque
             }
             std::sort(found.begin(), found.end());
             for (const std::string& file : found) named.emplace_back(file, recoverable);
-        } else if (kind == EntryKind::File) {
+        } else if (isFileOrLinkToFile(path)) {
             named.emplace_back(path, recoverable);
         }
     };
     for (const std::string& typed : options.nonRecoverableFiles) add(typed, false);
     for (const std::string& typed : options.operands) add(typed, true);
     if (options.operands.empty() && options.setName) {
-        // The one file named alone is protected through a link too, as par2
-        // does (duplicity names a link to each volume it uploads).
+        // The one file named alone (duplicity names a link to each volume
+        // it uploads).
         const std::string path = absolutePath(*options.setName);
-        struct stat target {};
-        const EntryKind kind = entryKindOf(path);
-        if (kind == EntryKind::File ||
-            (kind == EntryKind::Link && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode))) {
-            named.emplace_back(path, true);
-        }
+        if (isFileOrLinkToFile(path)) named.emplace_back(path, true);
     }
 
     std::set<std::string> seen;
@@ -170,10 +177,18 @@ std::optional<CreateRequest> par2CreateRequest(const CliOptions& options, const 
     if (!options.blockCount && !options.blockSize && fileCount > kDefaultBlockCount) {
         choices.blockCount = static_cast<std::uint32_t>(fileCount);
     }
+    if (options.recoveryBlocks && options.volumeCount && *options.volumeCount > *options.recoveryBlocks) {
+        io.err << "Too many recovery files specified.\n" << std::flush;
+        refusal = ExitCode::Usage;
+        return std::nullopt;
+    }
     choices.recoveryBlocks = options.recoveryBlocks;
     // par2's default redundancy.
     choices.recoveryPercent = options.recoveryRatio.value_or(5);
-    choices.uniformSizes = options.uniformSizes;
+    // A count of recovery files shares the blocks out evenly, as par2-turbo
+    // does (Debian's par2 doubles them, and leaves files empty when the
+    // blocks run out first).
+    choices.uniformSizes = options.uniformSizes || options.volumeCount.has_value();
     choices.limitedSizes = options.limitedSizes;
     choices.recoveryFileCount = options.volumeCount;
     choices.firstExponent = options.firstExponent.value_or(0);

@@ -176,7 +176,7 @@ TEST_F(CreatePar2Use, RefusedRequestsWriteNothing) {
         // par2's words for a set with no file to protect.
         {{"create", "dir"}, 3, "You must specify a list of files when creating."},
         {{"create", "-s", "4", "a.bin"}, 6, "32768"},
-        {{"create", "-c", "8", "-n", "5", "a.bin"}, 6, "-u"},
+        {{"create", "-c", "3", "-n", "5", "a.bin"}, 3, "Too many recovery files specified."},
         {{"create", "-B", "dir", "a.bin"}, 3, "You must specify a list of files when creating."},
     };
     for (const Refusal& refusal : refusals) {
